@@ -1,0 +1,96 @@
+#pragma once
+// The measurement state: the application's one module-level state, shared by all units of
+// app/ and touched only from the window's thread.
+//
+// Pixel units: full-size pixels are pixels of the picture file; displayed pixels are full-size
+// pixels divided by ReductionFactor; screen pixels are displayed pixels plus the picture offset.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "library/input.h"
+
+class TBitmap;
+class TJpegPicture;
+class TTextFile;
+class TOpenDialog;
+
+// A circle in displayed pixels relative to the picture's top-left corner, y downwards.
+struct Circle {
+    int32_t X = 0;
+    int32_t Y = 0;
+    int32_t Radius = 0;
+    bool operator==(const Circle&) const = default;
+};
+
+constexpr int TextSlots = 30;
+
+struct MeasurementState {
+    MeasurementState();
+    ~MeasurementState();
+    MeasurementState(const MeasurementState&) = delete;
+    MeasurementState& operator=(const MeasurementState&) = delete;
+
+    int32_t LastKey = 0;
+    bool NewInputPending = false;
+    bool Paused = false;
+    bool HelpShown = false;
+    Circle CurrentCircle;
+    int32_t MarksListY = 0;
+    int32_t PictureOffsetX = 0;    // screen pixels
+    int32_t PictureOffsetY = 0;    // screen pixels
+    int32_t InitialRadius = 0;     // displayed pixels
+    int32_t SunImageCount = 0;
+    int32_t TimeDifference = 0;    // seconds
+    int32_t SunShiftX = 0;         // displayed pixels
+    int32_t SunShiftY = 0;         // displayed pixels
+    int32_t ReductionFactor = 0;
+    int32_t ScreenshotNumber = 1;
+    Real Declination = 0;          // radians
+    Real RotationAngle = 0;        // radians, the entered angle negated
+    std::string PictureFileName = "Hannover1200.jpg";
+    std::string OffsetXText = "0";
+    std::string OffsetYText = "0";
+    std::string RadiusText = "400";
+    std::string SunImageCountText = "2";
+    std::string DeclinationText = "17.5";
+    std::string TimeDifferenceText = "150";
+    std::string TimeText = "12:00:00";
+    std::string TitlePageFileName;
+    std::string RotationText = "0.0";
+    std::string ResultsFileName = "mercury.txt";
+    std::string ResultPictureFileName;
+    std::string PixelFileName;
+    std::string ReductionText = "2";
+    std::string PictureName;                   // short text
+    std::array<Circle, 5> MarkedCircle{};      // slots 1..4; slot 0 unused
+    int32_t MarkedCount = 0;
+    bool PictureIsJpeg = false;
+    bool EvaluationDone = false;
+    bool ResultsHeaderWritten = false;
+    bool PixelHeaderWritten = false;
+    std::unique_ptr<TTextFile> ResultsFile;
+    std::unique_ptr<TTextFile> PixelFile;
+    char LanguageLetter = 0;
+    int Language = 0;                          // 1 German, 2 English: the TextTable row
+    std::string PictureFolder;                 // short text, ends with '/'
+    std::string ProgramFolder;                 // short text, ends with '/'
+    std::unique_ptr<TJpegPicture> JpegPicture;
+    std::unique_ptr<TBitmap> BitmapPicture;
+    std::unique_ptr<TOpenDialog> OpenPictureDialog;
+    int32_t StepWidth = 0;
+    std::array<std::array<std::string, TextSlots>, 3> TextTable{};  // [Language][slot]
+    int32_t PictureWidth = 0;                  // full-size pixels
+    int32_t PictureHeight = 0;                 // full-size pixels
+};
+
+// The one instance.
+extern MeasurementState State;
+
+// Starts the state afresh with its initial values, releasing pictures and closing files
+// (used by hosts that run the program more than once in a process).
+void ResetMeasurementState();
+
+// Texts the state calls "short": at most 255 characters.
+std::string ShortText(const std::string& text);

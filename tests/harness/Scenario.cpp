@@ -1,0 +1,90 @@
+#include "harness/Scenario.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QTest>
+#include <cstring>
+#include <map>
+#include <memory>
+
+namespace {
+
+struct Registered {
+    std::function<void(User&, const QStringList&)> Script;
+    Hook Start;
+    Hook Tick;
+};
+
+std::map<std::string, Registered>& Scenarios()
+{
+    static std::map<std::string, Registered> scenarios;
+    return scenarios;
+}
+
+void Nothing() {}
+
+// Tick routine of scenarios that drive the library alone: runs the start routine once.
+void StartOnce()
+{
+    if (ProgramStarted) return;
+    ProgramStarted = true;
+    StartHook();
+}
+
+// The child's state: its scenario, user and the program's own start routine.
+Registered* Current = nullptr;
+QStringList CurrentArgs;
+User* CurrentUser = nullptr;
+
+// Start routine of the child: the first tick begins the user's script, then the program's own
+// start routine runs as usual.
+void ScenarioStart()
+{
+    if (!CurrentUser) {
+        CurrentUser = new User;
+        Current->Script(*CurrentUser, CurrentArgs);
+        CurrentUser->Start();
+    }
+    Current->Start();
+}
+
+} // namespace
+
+Scenario::Scenario(const char* name, std::function<void(User&, const QStringList&)> script, Hook start, Hook tick)
+{
+    Scenarios()[name] = Registered{std::move(script), start ? start : Nothing, tick ? tick : StartOnce};
+}
+
+ChildResult RunScenarioInChild(const QString& name, const QString& folder, const QStringList& args, int timeLimitMs)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setWorkingDirectory(folder);
+    process.start(QCoreApplication::applicationFilePath(), QStringList{"--scenario", name} + args);
+    ChildResult result;
+    if (!process.waitForStarted()) return result;
+    result.Finished = process.waitForFinished(timeLimitMs);
+    if (!result.Finished) {
+        process.kill();
+        process.waitForFinished();
+    }
+    result.Crashed = process.exitStatus() == QProcess::CrashExit;
+    result.ExitCode = process.exitCode();
+    result.Output = QString::fromLocal8Bit(process.readAll());
+    return result;
+}
+
+int TestMainWithScenarios(int argc, char** argv, QObject* (*makeTest)())
+{
+    if (argc >= 3 && std::strcmp(argv[1], "--scenario") == 0) {
+        auto found = Scenarios().find(argv[2]);
+        if (found == Scenarios().end()) return 99;
+        Current = &found->second;
+        for (int i = 3; i < argc; ++i) CurrentArgs << QString::fromLocal8Bit(argv[i]);
+        int childArgc = 1;
+        return RunProgram(childArgc, argv, ScenarioStart, Current->Tick);
+    }
+    QApplication application(argc, argv);
+    std::unique_ptr<QObject> test(makeTest());
+    return QTest::qExec(test.get(), argc, argv);
+}
