@@ -66,7 +66,7 @@ QPen LinePen(Rgb colour)
 {
     QPen pen(ToQColor(colour));
     pen.setWidth(0);
-    pen.setCapStyle(Qt::FlatCap);   // a line leaves out its end point
+    pen.setCapStyle(Qt::SquareCap);   // both ends drawn; DrawLine takes its end point back
     return pen;
 }
 
@@ -150,9 +150,15 @@ void DrawLine(int x1, int y1, int x2, int y2, int colour)
 {
     LineColour = ColourTable[colour];
     if (x1 == x2 && y1 == y2) return;
-    SurfacePainter painter;
-    painter.setPen(LinePen(LineColour));
-    painter.drawLine(x1, y1, x2, y2);
+    // A line leaves out its end point, whichever way it runs.
+    const bool endOnSurface = Surface.valid(x2, y2);
+    const Rgb underEnd = endOnSurface ? Surface.pixel(x2, y2) : 0;
+    {
+        SurfacePainter painter;
+        painter.setPen(LinePen(LineColour));
+        painter.drawLine(x1, y1, x2, y2);
+    }
+    if (endOnSurface) Surface.setPixel(x2, y2, underEnd);
     Invalidate(Normalised(x1, y1, x2, y2));
 }
 
