@@ -156,6 +156,8 @@ std::string TEingabeDialog::Ask(const std::string& prompt, const std::string& te
          CentredPosition(client.y(), owner->height(), outerHeight));
     setWindowTitle("Eingabe");
     exec();
+    // The main window takes the keyboard again, also where no window manager hands it back.
+    owner->activateWindow();
     return Edit->text().toStdString();
 }
 

@@ -295,6 +295,7 @@ bool MainWindowActive()
 void ShowErrorMessage(const std::string& text)
 {
     QMessageBox::critical(Grundfenster, QString::fromStdString(ProgramTitle), QString::fromStdString(text));
+    if (Grundfenster) Grundfenster->activateWindow();
 }
 
 int ScreenWidth() { return ScreenW; }

@@ -1,5 +1,8 @@
 #include "library/input.h"
 
+#include "library/Eingabe.h"
+#include "library/drawing.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -262,5 +265,33 @@ void WaitMs(int milliseconds)
     const auto start = std::chrono::floor<Millis>(Clock::now());
     const Millis wait(milliseconds);
     while (std::chrono::floor<Millis>(Clock::now()) - start <= wait) {
+    }
+}
+
+// ---------------------------------------------------------------- prompts
+
+void AskLine(const std::string& prompt, std::string& text) { text = EingabeDialog->Ask(prompt, text); }
+
+void AskReal(const std::string& prompt, std::string& text, Real& value)
+{
+    for (;;) {
+        AskLine(prompt, text);
+        std::string copy = text;
+        std::replace(copy.begin(), copy.end(), ',', '.');
+        int errorPos = 0;
+        ParseReal(copy, value, errorPos);
+        if (errorPos == 0) return;
+        WriteText("\a");
+    }
+}
+
+void AskInteger(const std::string& prompt, std::string& text, int32_t& value)
+{
+    for (;;) {
+        AskLine(prompt, text);
+        int errorPos = 0;
+        ParseInteger(text, value, errorPos);
+        if (errorPos == 0) return;
+        WriteText("\a");
     }
 }

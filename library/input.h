@@ -30,4 +30,11 @@ bool FileReadable(const std::string& name);
 // millisecond resolution from the call; runs no event loop. Negative values return at once.
 void WaitMs(int milliseconds);
 
-// Prompts (AskLine, AskReal, AskInteger) follow.
+// Shows the line-entry dialog with the prompt and text as the proposed answer; text receives
+// the answer. Cancelling ends the program instead, so it always returns with an answer.
+void AskLine(const std::string& prompt, std::string& text);
+// As AskLine, again and again until text is a number (a comma counts as the decimal point).
+// Every rejection writes the bell character on the main window (WriteText).
+void AskReal(const std::string& prompt, std::string& text, Real& value);
+// As AskReal for a 32-bit integer; commas are not replaced.
+void AskInteger(const std::string& prompt, std::string& text, int32_t& value);
