@@ -41,12 +41,18 @@ public:
     // How often the data has been decoded since the load.
     int DecodeCount() const;
 
+    // Hands the pixel memory of the decoded picture over to the next picture, which decodes
+    // into it when its size is the same (as it is along a series of photographs): fresh memory
+    // for a large picture costs the system a good part of the decoding time.
+    void PassPixelMemoryTo(TJpegPicture& next);
+
 private:
     std::vector<unsigned char> data_;
     int width_ = 0;
     int height_ = 0;
     int scale_ = 1;
-    std::unique_ptr<TBitmap> decoded_;
+    std::unique_ptr<TBitmap> pixels_;   // the decoded picture while decoded_, else memory to reuse
+    bool decoded_ = false;
     int decodeCount_ = 0;
 };
 

@@ -25,7 +25,9 @@ TOpenDialog::TOpenDialog() : dialog_(new QFileDialog(Grundfenster))
     dialog_->setFileMode(QFileDialog::AnyFile);
 }
 
-TOpenDialog::~TOpenDialog() { delete dialog_; }
+TOpenDialog::~TOpenDialog() { delete dialog_.data(); }
+
+QFileDialog* TOpenDialog::Dialog() const { return dialog_.data(); }
 
 bool TOpenDialog::Execute()
 {

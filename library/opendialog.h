@@ -2,6 +2,8 @@
 // The file-open dialog for pictures, owned by the main window and created once.
 #include <string>
 
+#include <QPointer>
+
 class QFileDialog;
 
 class TOpenDialog {
@@ -20,10 +22,10 @@ public:
     // and the process's current folder is the file's folder. False when cancelled.
     bool Execute();
 
-    QFileDialog* Dialog() const { return dialog_; }
+    QFileDialog* Dialog() const;
 
 private:
-    QFileDialog* dialog_;
+    QPointer<QFileDialog> dialog_;   // the main window owns it and may delete it first
 };
 
 // The Qt name filter of a filter "description|patterns" ("*.bmp, *.jpg (*.bmp *.jpg)").

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -60,10 +61,31 @@ void TypeInto(QWindow* window, const QString& text)
 
 } // namespace
 
+// Delivered at once through the platform's input path, without running the event loop: a step
+// must never wait inside the program's nested dialog loops, or the next step could not run.
 void SendKey(QWindow* window, int key, Qt::KeyboardModifiers modifiers, const QString& text)
 {
-    QTest::sendKeyEvent(QTest::Press, window, Qt::Key(key), text, modifiers);
-    QTest::sendKeyEvent(QTest::Release, window, Qt::Key(key), text, modifiers);
+    struct Modifier {
+        Qt::KeyboardModifier flag;
+        Qt::Key key;
+    };
+    const Modifier held[] = {{Qt::ShiftModifier, Qt::Key_Shift},
+                             {Qt::ControlModifier, Qt::Key_Control},
+                             {Qt::AltModifier, Qt::Key_Alt}};
+    Qt::KeyboardModifiers down;
+    for (const Modifier& m : held) {
+        if (!modifiers.testFlag(m.flag)) continue;
+        qt_handleKeyEvent(window, QEvent::KeyPress, m.key, down);
+        down |= m.flag;
+    }
+    QPointer<QWindow> target(window);
+    qt_handleKeyEvent(window, QEvent::KeyPress, key, modifiers, text);
+    if (target) qt_handleKeyEvent(window, QEvent::KeyRelease, key, modifiers, text);
+    for (int i = 2; i >= 0 && target; --i) {
+        if (!modifiers.testFlag(held[i].flag)) continue;
+        down &= ~Qt::KeyboardModifiers(held[i].flag);
+        qt_handleKeyEvent(window, QEvent::KeyRelease, held[i].key, down);
+    }
 }
 
 QWindow* MainWindowHandle() { return Grundfenster ? Grundfenster->windowHandle() : nullptr; }

@@ -1,0 +1,218 @@
+#include "app/adjust.h"
+
+#include "app/entry.h"
+#include "app/evaluate.h"
+#include "app/picture.h"
+#include "app/screen.h"
+#include "app/state.h"
+#include "library/FensterGraf.h"
+#include "library/drawing.h"
+#include "library/input.h"
+#include "library/pages.h"
+
+namespace {
+
+constexpr int MarksListX = 150;   // marks list: this far left of the right edge
+constexpr int PanStep = 50;       // screen pixels per pan key
+
+int MarksBlockHeight() { return 3 * LineHeight + 6; }
+
+void DrawCircle(const Circle& c)
+{
+    DrawArc(c.X + State.PictureOffsetX, c.Y + State.PictureOffsetY, c.Radius, 0, 360);
+}
+
+void DrawConfirmedCircles()
+{
+    for (int i = 1; i <= State.MarkedCount; ++i) DrawCircle(State.MarkedCircle[i]);
+}
+
+std::string Scaled(int32_t value) { return FormatNumber(Real(value) * State.ReductionFactor, 3); }
+
+// Three lines for a confirmed circle at MarksListY, which then moves below them.
+void DrawMarksBlock(const Circle& c)
+{
+    const int x = MaxX() - MarksListX;
+    const int y = State.MarksListY;
+    DrawText(x, y, " Radius = " + Scaled(c.Radius), ColLightRed);
+    DrawText(x, y + LineHeight + 2, " xKm = " + Scaled(c.X), ColLightRed);
+    DrawText(x, y + 2 * LineHeight + 4, " yKm = " + Scaled(c.Y), ColLightRed);
+    State.MarksListY += MarksBlockHeight();
+}
+
+// Moves or resizes CurrentCircle and redraws the measurement screen.
+void ChangeCircle(int key)
+{
+    Circle& c = State.CurrentCircle;
+    const int step = State.StepWidth;
+    SetLineColor(ColBlack);
+    DrawCircle(c);   // erases the old circle where it lies outside the picture
+    SetLineColor(ColLightRed);
+    switch (key) {
+    case KeyLeft:
+        if (c.X + State.PictureOffsetX - step >= 0) c.X -= step;
+        break;
+    case KeyRight:
+        if (c.X + State.PictureOffsetX + step < MaxX()) c.X += step;
+        break;
+    case KeyUp:
+        if (c.Y + State.PictureOffsetY - step >= 0) c.Y -= step;
+        break;
+    case KeyDown:
+        if (c.Y + State.PictureOffsetY + step <= MaxY()) c.Y += step;
+        break;
+    case KeyPageUp: ++c.Radius; break;
+    case KeyPageDown: --c.Radius; break;
+    }
+    DrawPicture();
+    StatusLine();
+    DrawConfirmedCircles();
+    DrawCircle(c);
+    CircleReadout();
+}
+
+void Pan(int dx, int dy)
+{
+    State.PictureOffsetX += dx;
+    State.PictureOffsetY += dy;
+    FillBox(0, 0, MaxX() + 1, MaxY() + 1);
+    DrawPicture();
+    DrawConfirmedCircles();
+    DrawCircle(State.CurrentCircle);
+    RedrawMarksList();
+}
+
+// The start circle proposed after a confirmation.
+void ProposeNextCircle()
+{
+    auto& marked = State.MarkedCircle;
+    Circle& current = State.CurrentCircle;
+    const int count = State.MarkedCount;
+    const int radius = current.Radius;
+    // Mercury's start circle, unless the slot holds a circle of an earlier measurement.
+    if (count == 1 && State.SunImageCount == 1 && marked[2].Radius == 0)
+        marked[2] = {marked[1].X, marked[1].Y, PredictedRadius(radius)};
+    if (count == 2 && State.SunImageCount == 2 && marked[3].Radius == 0)
+        marked[3] = {marked[1].X, marked[1].Y, PredictedRadius(radius)};
+    if (State.SunImageCount == 1) {
+        current = marked[2];
+    } else if (count == 2) {
+        State.SunShiftX = marked[2].X - marked[1].X;
+        State.SunShiftY = marked[2].Y - marked[1].Y;
+        current = {marked[3].X, marked[3].Y, PredictedRadius(marked[2].Radius)};
+    } else {
+        current.X += State.SunShiftX;
+        current.Y += State.SunShiftY;
+    }
+}
+
+void Confirm()
+{
+    const int count = ++State.MarkedCount;
+    if (count == 1 || count == 2) State.StepWidth = 16;
+    if (count == 3) State.StepWidth = 1;
+    State.MarkedCircle[count] = State.CurrentCircle;
+    DrawMarksBlock(State.CurrentCircle);
+    DrawPicture();
+    StatusLine();
+    DrawConfirmedCircles();
+    ProposeNextCircle();
+    const bool complete = count == 2 * State.SunImageCount;
+    if (!complete) {
+        DrawCircle(State.CurrentCircle);
+        return;
+    }
+    ClosingDrawing();
+    State.EvaluationDone = true;
+}
+
+void Screenshot()
+{
+    SaveScreenRegion(ScreenshotName(State.ScreenshotNumber), 0, 0, ScreenshotWidth() - 1, MaxY());
+    ++State.ScreenshotNumber;
+}
+
+// Keys that act also after the evaluation.
+bool ActAlways(int key)
+{
+    switch (key) {
+    case KeyF1:
+        HelpPage();
+        Pause();
+        return true;
+    case KeyF9: Screenshot(); return true;
+    case KeyEscape:
+        State.NewInputPending = true;
+        EnterData();
+        return true;
+    case '+': State.StepWidth = 10; return true;
+    case '-':
+        if (State.StepWidth > 1) State.StepWidth = 1;
+        return true;
+    case 'a': Pan(-PanStep, 0); return true;
+    case 'd': Pan(PanStep, 0); return true;
+    case 'w': Pan(0, -PanStep); return true;
+    case 's': Pan(0, PanStep); return true;
+    case 'p': Pause(); return true;
+    default: return false;
+    }
+}
+
+// Keys that adjust circles: ignored once the measurement is evaluated.
+void ActOnCircles(int key)
+{
+    switch (key) {
+    case KeyLeft:
+    case KeyRight:
+    case KeyUp:
+    case KeyDown:
+    case KeyPageUp:
+    case KeyPageDown: ChangeCircle(key); break;
+    case KeyReturn: Confirm(); break;
+    default: break;
+    }
+}
+
+} // namespace
+
+std::string ScreenshotName(int number)
+{
+    std::string digits = std::to_string(number);
+    if (number < 10) digits = "0" + digits;
+    return "Ergebnis" + digits + ".bmp";
+}
+
+int ScreenshotWidth() { return (MaxX() + 1) / 32 * 32; }
+
+void HandleKeys()
+{
+    if (!ProgramStarted) StartHook();
+    if (State.NewInputPending || !ProgramStarted) return;
+    if (KeyWaiting() && State.Paused) {
+        Resume();
+        NextKey();
+    }
+    if (State.Paused) return;
+    State.LastKey = NextKey();
+    if (State.LastKey == 0 || ActAlways(State.LastKey) || State.EvaluationDone) return;
+    ActOnCircles(State.LastKey);
+}
+
+void RedrawMarksList()
+{
+    State.MarksListY -= State.MarkedCount * MarksBlockHeight();
+    for (int i = 1; i <= State.MarkedCount; ++i) DrawMarksBlock(State.MarkedCircle[i]);
+}
+
+void Pause() { State.Paused = true; }
+
+void Resume()
+{
+    if (State.HelpShown) {
+        DrawPicture();
+        DrawConfirmedCircles();
+        DrawCircle(State.CurrentCircle);
+        State.HelpShown = false;
+    }
+    State.Paused = false;
+}

@@ -1,0 +1,164 @@
+#include "app/entry.h"
+
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+
+#include "app/picture.h"
+#include "app/results.h"
+#include "app/startup.h"
+#include "app/state.h"
+#include "library/FensterGraf.h"
+#include "library/angles.h"
+#include "library/drawing.h"
+#include "library/input.h"
+#include "library/opendialog.h"
+#include "library/pages.h"
+
+namespace {
+
+constexpr Real RadiansPerDegree = 0.017453292519943295L;   // pi / 180
+
+void BlackTitlePage()
+{
+    SetFillColor(255, ColBlack, ColBlack);
+    FillBox(0, 0, MaxX() + 1, MaxY() + 1);
+    ShowTitlePage(State.ProgramFolder + State.TitlePageFileName, "Courier", TitlePageVersion, ColWhite);
+}
+
+// The file-open dialog until a readable file is chosen; cancelling ends the program.
+void ChoosePicture()
+{
+    do {
+        if (!State.OpenPictureDialog->Execute()) EndProgram();
+        State.PictureFileName = State.OpenPictureDialog->FileName;
+    } while (!FileReadable(State.PictureFileName));
+}
+
+// Splits the chosen path into the picture's folder and its bare name.
+void SplitPictureName()
+{
+    const std::string& path = State.PictureFileName;
+    size_t slash = path.find_last_of('/');
+    State.PictureFolder = ShortText(path.substr(0, slash + 1));
+    std::string bare = path.substr(slash + 1);
+    State.PictureFileName = bare;
+    State.PictureName = ShortText(bare);
+}
+
+void AskReductionFactor()
+{
+    const bool large = MaxX() < State.PictureWidth || MaxY() < State.PictureHeight;
+    if (!State.PictureIsJpeg || !large) {
+        State.ReductionFactor = 1;
+        return;
+    }
+    do {
+        AskInteger(Text(23), State.ReductionText, State.ReductionFactor);
+    } while (State.ReductionFactor != 1 && State.ReductionFactor != 2 && State.ReductionFactor != 4 &&
+             State.ReductionFactor != 8);
+}
+
+void AskTime()
+{
+    do {
+        AskLine(Text(5), State.TimeText);
+    } while (!IsTimeText(State.TimeText));
+}
+
+// A declination the angle reader does not understand is asked for again: storing 0 would give
+// a wrong angular radius without any sign.
+void AskDeclination()
+{
+    for (;;) {
+        AskLine(Text(6), State.DeclinationText);
+        bool ok = false;
+        State.Declination = ParseAngle(State.DeclinationText, ok);
+        if (ok) return;
+        WriteText("\a");
+    }
+}
+
+// Only one or two Sun images can be measured; anything else is asked for again.
+void AskSunImageCount()
+{
+    do {
+        AskInteger(Text(7), State.SunImageCountText, State.SunImageCount);
+    } while (State.SunImageCount != 1 && State.SunImageCount != 2);
+}
+
+void AskReferenceDirection()
+{
+    if (State.SunImageCount == 2) {
+        AskInteger(Text(8), State.TimeDifferenceText, State.TimeDifference);
+    } else {
+        AskReal(Text(9), State.RotationText, State.RotationAngle);
+        State.RotationAngle = -State.RotationAngle * RadiansPerDegree;
+    }
+}
+
+// Full-size pixels asked for, displayed pixels stored (truncated toward zero).
+void AskReduced(int slot, std::string& text, int32_t& value)
+{
+    AskInteger(Text(slot), text, value);
+    value /= State.ReductionFactor;
+}
+
+// One pass from the file-open dialog to the prepared measurement screen. False when the
+// picture or the results file failed; the user has then seen why.
+bool PrepareMeasurement()
+{
+    ChoosePicture();
+    BlackTitlePage();
+    SplitPictureName();
+    State.PictureIsJpeg = IsJpegName(State.PictureFileName);
+    try {
+        LoadPicture(State.PictureFileName, State.PictureWidth, State.PictureHeight);
+    } catch (const std::exception& error) {
+        ShowErrorMessage(error.what());
+        return false;
+    }
+    AskReductionFactor();
+    if (State.PictureIsJpeg) SetJpegScale(State.ReductionFactor);
+    AskTime();
+    AskDeclination();
+    AskSunImageCount();
+    AskReferenceDirection();
+    AskReduced(10, State.OffsetXText, State.PictureOffsetX);
+    AskReduced(11, State.OffsetYText, State.PictureOffsetY);
+    AskReduced(12, State.RadiusText, State.InitialRadius);
+    try {
+        OpenResultFiles();
+    } catch (const std::exception& error) {
+        ShowErrorMessage(error.what());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool IsJpegName(const std::string& bareName)
+{
+    std::string upper = bareName;
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+    return upper.find(".JPG") != std::string::npos || upper.find(".JPEG") != std::string::npos;
+}
+
+bool IsTimeText(const std::string& text) { return text.size() == 8 && text[2] == ':' && text[5] == ':'; }
+
+void EnterData()
+{
+    if (!MainWindowActive()) return;
+    if (!ProgramStarted) InitialiseOnce();
+    // A picture that does not load or a results file that cannot be created sends the user
+    // back to the file-open dialog; key handling must never stay blocked.
+    do {
+        BlackTitlePage();
+        SetFont("Courier", 10, 0);
+        SetTextAlign(0, 0);
+    } while (!PrepareMeasurement());
+    ProgramStarted = true;
+    State.NewInputPending = false;
+    State.Paused = false;
+}

@@ -1,0 +1,317 @@
+#include "app/picture.h"
+
+#include <QFile>
+#include <QString>
+
+#include <bit>
+#include <csetjmp>
+#include <cstdio>
+#include <stdexcept>
+
+#include <jpeglib.h>
+
+#include "app/state.h"
+#include "library/bitmap.h"
+#include "library/drawing.h"
+
+namespace {
+
+// libjpeg reports errors through this manager. Errors leave libjpeg's C frames by longjmp
+// (C++ exceptions must not pass through them) and become exceptions afterwards; warnings,
+// such as data that ends too early, are ignored so a damaged picture decodes as far as it goes.
+struct JpegErrorManager {
+    jpeg_error_mgr pub;   // first, so libjpeg's pointer to it is also a pointer to the whole
+    std::jmp_buf escape;
+    char message[JMSG_LENGTH_MAX];
+};
+
+void LeaveOnError(j_common_ptr cinfo)
+{
+    auto* manager = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, manager->message);
+    std::longjmp(manager->escape, 1);
+}
+
+void IgnoreMessage(j_common_ptr, int) {}
+
+jpeg_error_mgr* InitErrorManager(JpegErrorManager& manager)
+{
+    jpeg_std_error(&manager.pub);
+    manager.pub.error_exit = LeaveOnError;
+    manager.pub.emit_message = IgnoreMessage;
+    manager.message[0] = '\0';
+    return &manager.pub;
+}
+
+// libjpeg-turbo writes colour straight in the bitmap's pixel layout (0xffRRGGBB as a 32-bit
+// word, alpha byte 0xff); grey pictures are expanded to the same layout.
+constexpr J_COLOR_SPACE BitmapColourSpace =
+    std::endian::native == std::endian::little ? JCS_EXT_BGRA : JCS_EXT_ARGB;
+
+bool IsCmyk(J_COLOR_SPACE space)
+{
+    return space == JCS_CMYK || space == JCS_YCCK;
+}
+
+// Pixels decoded as CMYK bytes become RGB in place. Adobe's files (the usual source of CMYK
+// JPEGs) store the ink values inverted.
+void CmykToRgb(uint32_t* row, int width, bool inverted)
+{
+    for (int x = 0; x < width; ++x) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(row + x);
+        int c = bytes[0], m = bytes[1], y = bytes[2], k = bytes[3];
+        if (!inverted) {
+            c = 255 - c;
+            m = 255 - m;
+            y = 255 - y;
+            k = 255 - k;
+        }
+        const uint32_t r = uint32_t(c * k + 127) / 255;
+        const uint32_t g = uint32_t(m * k + 127) / 255;
+        const uint32_t b = uint32_t(y * k + 127) / 255;
+        row[x] = 0xff000000u | (r << 16) | (g << 8) | b;
+    }
+}
+
+// Gives the bitmap its size without letting an exception pass the decoder's setjmp frame.
+bool SizeBitmap(TBitmap& bitmap, int width, int height, std::string& error) noexcept
+{
+    try {
+        bitmap.SetSize(width, height);
+        return true;
+    } catch (const std::exception& e) {
+        error = e.what();
+        return false;
+    }
+}
+
+// Rows offered to one jpeg_read_scanlines call: at least one iMCU row at every scale (at most
+// 4 x 8 rows), so libjpeg can write all the rows it has ready straight into the bitmap.
+constexpr int RowBatch = 32;
+
+// Reads the size from the header of the JPEG data. false with libjpeg's text in error when
+// the header cannot be read.
+bool ReadJpegSize(const std::vector<unsigned char>& data, int& width, int& height, std::string& error)
+{
+    // Step 1: allocate and initialise the decompression object.
+    jpeg_decompress_struct cinfo;
+    JpegErrorManager jerr;
+    cinfo.err = InitErrorManager(jerr);
+    if (setjmp(jerr.escape)) {
+        error = jerr.message;
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+
+    // Step 2: the data source is the file's bytes in memory.
+    jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
+
+    // Step 3: read the header; nothing more.
+    jpeg_read_header(&cinfo, TRUE);
+    width = static_cast<int>(cinfo.image_width);
+    height = static_cast<int>(cinfo.image_height);
+
+    // Step 8: release the decompression object.
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+
+// Decodes the JPEG data at scale 1/denominator into bitmap. false with the reason in error
+// when the picture is too large or libjpeg reports an error.
+bool DecodeJpeg(const std::vector<unsigned char>& data, int denominator, TBitmap& bitmap,
+                std::string& error)
+{
+    // Step 1: allocate and initialise the decompression object.
+    jpeg_decompress_struct cinfo;
+    JpegErrorManager jerr;
+    cinfo.err = InitErrorManager(jerr);
+    if (setjmp(jerr.escape)) {
+        error = jerr.message;
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+
+    // Step 2: the data source is the file's bytes in memory.
+    jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
+
+    // Step 3: read the header.
+    jpeg_read_header(&cinfo, TRUE);
+
+    // Step 4: decompression parameters; jpeg_read_header has just reset them to defaults.
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = static_cast<unsigned int>(denominator);
+    cinfo.do_block_smoothing = TRUE;
+    const bool cmyk = IsCmyk(cinfo.jpeg_color_space);
+    cinfo.out_color_space = cmyk ? JCS_CMYK : BitmapColourSpace;
+    jpeg_calc_output_dimensions(&cinfo);
+    if (!SizeBitmap(bitmap, static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height),
+                    error)) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+
+    // Step 5: start the decompressor.
+    jpeg_start_decompress(&cinfo);
+
+    // Step 6: read the scanlines in batches, straight into the bitmap's rows.
+    const int width = static_cast<int>(cinfo.output_width);
+    const int height = static_cast<int>(cinfo.output_height);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        const int first = static_cast<int>(cinfo.output_scanline);
+        const int wanted = height - first < RowBatch ? height - first : RowBatch;
+        JSAMPROW rows[RowBatch];
+        for (int i = 0; i < wanted; ++i)
+            rows[i] = reinterpret_cast<JSAMPROW>(bitmap.ScanLine(first + i));
+        const int got = static_cast<int>(jpeg_read_scanlines(&cinfo, rows, static_cast<JDIMENSION>(wanted)));
+        if (cmyk)
+            for (int i = 0; i < got; ++i)
+                CmykToRgb(bitmap.ScanLine(first + i), width, cinfo.saw_Adobe_marker);
+    }
+
+    // Step 7: finish decompression (reads on to the end of the data).
+    jpeg_finish_decompress(&cinfo);
+
+    // Step 8: release the decompression object.
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+
+std::vector<unsigned char> ReadWholeFile(const std::string& name)
+{
+    QFile file(QString::fromUtf8(name.data(), qsizetype(name.size())));
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot open \"" + name + "\": " + file.errorString().toStdString());
+    std::vector<unsigned char> data(static_cast<size_t>(file.size()));
+    const qint64 got = file.read(reinterpret_cast<char*>(data.data()), qint64(data.size()));
+    if (got != qint64(data.size()))
+        throw std::runtime_error("cannot read \"" + name + "\": " + file.errorString().toStdString());
+    return data;
+}
+
+bool ValidScale(int denominator)
+{
+    return denominator == 1 || denominator == 2 || denominator == 4 || denominator == 8;
+}
+
+} // namespace
+
+TJpegPicture::TJpegPicture() = default;
+
+TJpegPicture::~TJpegPicture() = default;
+
+void TJpegPicture::LoadFromFile(const std::string& name)
+{
+    std::vector<unsigned char> data = ReadWholeFile(name);
+    int width = 0;
+    int height = 0;
+    std::string error;
+    if (!ReadJpegSize(data, width, height, error))
+        throw std::runtime_error("\"" + name + "\" is not a readable JPEG picture: " + error);
+    data_ = std::move(data);
+    width_ = width;
+    height_ = height;
+    decoded_ = false;
+    decodeCount_ = 0;
+}
+
+bool TJpegPicture::Loaded() const
+{
+    return !data_.empty();
+}
+
+int TJpegPicture::Width() const
+{
+    return width_;
+}
+
+int TJpegPicture::Height() const
+{
+    return height_;
+}
+
+void TJpegPicture::SetScale(int denominator)
+{
+    if (!ValidScale(denominator))
+        throw std::invalid_argument("JPEG scale must be 1/1, 1/2, 1/4 or 1/8, not 1/"
+                                    + std::to_string(denominator));
+    if (denominator == scale_)
+        return;
+    scale_ = denominator;
+    decoded_ = false;
+}
+
+int TJpegPicture::Scale() const
+{
+    return scale_;
+}
+
+const TBitmap& TJpegPicture::Picture()
+{
+    if (decoded_)
+        return *pixels_;
+    if (!Loaded())
+        throw std::runtime_error("no JPEG picture loaded");
+    if (!pixels_)
+        pixels_ = std::make_unique<TBitmap>();
+    std::string error;
+    if (!DecodeJpeg(data_, scale_, *pixels_, error))
+        throw std::runtime_error("the JPEG picture cannot be decoded: " + error);
+    decoded_ = true;
+    ++decodeCount_;
+    return *pixels_;
+}
+
+bool TJpegPicture::Decoded() const
+{
+    return decoded_;
+}
+
+int TJpegPicture::DecodeCount() const
+{
+    return decodeCount_;
+}
+
+void TJpegPicture::PassPixelMemoryTo(TJpegPicture& next)
+{
+    next.pixels_ = std::move(pixels_);
+    next.decoded_ = false;
+    decoded_ = false;
+}
+
+void LoadPicture(const std::string& name, int32_t& width, int32_t& height)
+{
+    if (State.PictureIsJpeg) {
+        auto picture = std::make_unique<TJpegPicture>();
+        if (State.JpegPicture)
+            State.JpegPicture->PassPixelMemoryTo(*picture);
+        State.JpegPicture.reset();
+        picture->LoadFromFile(name);
+        State.JpegPicture = std::move(picture);
+        width = State.JpegPicture->Width();
+        height = State.JpegPicture->Height();
+    } else {
+        if (!State.BitmapPicture)
+            State.BitmapPicture = std::make_unique<TBitmap>();
+        State.BitmapPicture->LoadFromFile(name);
+        width = State.BitmapPicture->Width();
+        height = State.BitmapPicture->Height();
+    }
+}
+
+void SetJpegScale(int reductionFactor)
+{
+    if (State.JpegPicture)
+        State.JpegPicture->SetScale(reductionFactor);
+}
+
+void DrawPicture()
+{
+    if (State.PictureIsJpeg) {
+        if (State.JpegPicture && State.JpegPicture->Loaded())
+            DrawBitmap(State.PictureOffsetX, State.PictureOffsetY, State.JpegPicture->Picture());
+    } else if (State.BitmapPicture && !State.BitmapPicture->Empty()) {
+        DrawBitmap(State.PictureOffsetX, State.PictureOffsetY, *State.BitmapPicture);
+    }
+}

@@ -1,0 +1,109 @@
+#include "app/screen.h"
+
+#include "app/startup.h"
+#include "app/state.h"
+#include "library/ansi.h"
+#include "library/drawing.h"
+#include "library/input.h"
+
+namespace {
+
+// Help page lines at y = 2 .. 18 line heights; index 0 is line 2.
+const char* const GermanHelp[] = {
+    "Bedienungshinweise",
+    "==================",
+    "",
+    "     \"<-\": Kreis um eine Schrittweite nach links",
+    "     \"->\": Kreis um eine Schrittweite nach rechts",
+    "      \"^\": Kreis um eine Schrittweite nach oben",
+    "      \"v\": Kreis um eine Schrittweite nach unten",
+    "      \"+\": Verdopplung der Schrittweite",
+    "      \"-\": Halbierung  der Schrittweite",
+    "      \"a\": Verschiebung des Bildes nach links",
+    "      \"d\": Verschiebung des Bildes nach rechts",
+    "      \"w\": Verschiebung des Bildes nach oben",
+    "      \"s\": Verschiebung des Bildes nach unten",
+    "",
+    "     \"F9\": Speicherung des Bildes",
+    "    \"Esc\": R\u00fcckkehr zur Eingabe",
+    " \"Ctrl C\": Abbruch des Programms",
+};
+
+const char* const EnglishHelp[] = {
+    "Hints for operation",
+    "===================",
+    "",
+    "     \"Cursor left\": Circle one step to the left",
+    "     \"Cursor right\": Circle one step to the right",
+    "      \"Cursor up\": Circle one step up",
+    "      \"Cursor down\": Circle one step down",
+    "      \"+\": Doubling of the step width",
+    "      \"-\": Bisection of the step width",
+    "      \"w\": Up shift of the picture",
+    "      \"a\": Left shift of the picture",
+    "      \"s\": Down shift of the picture",
+    "",
+    "      \"d\": Right shift of the picture",
+    "     \"F9\": Saving of the picture",
+    "    \"Esc\": Back to data input",
+    " \"Ctrl C\": Break of the program",
+};
+
+static_assert(std::size(GermanHelp) == 17 && std::size(EnglishHelp) == 17);
+
+std::string Scaled(int32_t value) { return FormatNumber(Real(value) * State.ReductionFactor, 4); }
+
+} // namespace
+
+std::string CircleName()
+{
+    const bool single = State.SunImageCount == 1;
+    switch (State.MarkedCount) {
+    case 0: return single ? Text(14) : Text(15);
+    case 1: return single ? "Mercury" : Text(16);
+    case 2: return "Mercury 1";
+    case 3: return "Mercury 2";
+    default: return "";
+    }
+}
+
+void StatusLine()
+{
+    std::string partOne = Text(13);
+    std::string name = CircleName();
+    std::string partThree = Text(17);
+    if (State.MarkedCount == 2 * State.SunImageCount) {
+        partOne = Text(18);
+        name.clear();
+        partThree.clear();
+    }
+    SetFont("Courier", 12, 1);
+    DrawText(0, MaxY(), partOne, ColWhite);
+    int x = CharCount(partOne) * CharWidth;
+    SetFont("Courier", 16, 1);
+    DrawText(x, MaxY(), name + " ", ColLightRed);
+    x += CharCount(name) * CharWidth;
+    SetTextAlign(0, 0);
+    SetFont("Courier", 12, 1);
+    DrawText(x, MaxY(), partThree, ColWhite);
+    SetFont("Courier", 10, 1);
+}
+
+void CircleReadout()
+{
+    const Circle& c = State.CurrentCircle;
+    DrawText(0, 2 * LineHeight, " xM = " + Scaled(c.X), ColWhite);
+    DrawText(0, 3 * LineHeight, " yM = " + Scaled(c.Y), ColWhite);
+    DrawText(0, 4 * LineHeight, "  r = " + Scaled(c.Radius), ColWhite);
+}
+
+void HelpPage()
+{
+    SetFillColor(255, ColBlack, ColBlack);
+    FillBox(0, 0, MaxX(), MaxY());
+    SetTextAlign(0, 0);
+    const char* const* lines = State.Language == 1 ? GermanHelp : EnglishHelp;
+    for (int i = 0; i < 17; ++i)
+        DrawText(50, (i + 2) * LineHeight, lines[i], ColLightRed);
+    State.HelpShown = true;
+}

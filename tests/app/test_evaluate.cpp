@@ -1,0 +1,347 @@
+#include <QtTest>
+
+#include <array>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "app/evaluate.h"
+#include "app/state.h"
+#include "library/input.h"
+
+Q_DECLARE_METATYPE(Circle)
+Q_DECLARE_METATYPE(Real)
+
+using Marked = std::array<Circle, 5>;
+Q_DECLARE_METATYPE(Marked)
+
+namespace {
+
+constexpr Real Pi = std::numbers::pi_v<Real>;
+
+Real Radians(Real degrees)
+{
+    return degrees * Pi / 180;
+}
+
+// The TextTable slots the results screen uses, in either language.
+std::array<std::string, TextSlots> Texts(bool german)
+{
+    std::array<std::string, TextSlots> texts{};
+    texts[14] = german ? "Sonne" : "Sun";
+    texts[19] = german ? "Ergebnisse" : "Results:";
+    texts[20] = german ? "Positionswinkel" : "position angle";
+    texts[21] = german ? "Winkelradius der Sonne" : "angular radius of the Sun:";
+    texts[22] = german ? "Richtung der Verschiebung:" : "angle of displacement:";
+    return texts;
+}
+
+QString Text(Real value, Real code)
+{
+    return QString::fromStdString(FormatNumber(value, code));
+}
+
+QStringList Rows(const std::vector<std::string>& rows)
+{
+    QStringList list;
+    for (const std::string& row : rows)
+        list << QString::fromStdString(row);
+    return list;
+}
+
+// Sun 1, Sun 2, Mercury 1, Mercury 2 in slots 1 to 4.
+Marked Circles(Circle sun1, Circle sun2, Circle mercury1, Circle mercury2)
+{
+    return {Circle{}, sun1, sun2, mercury1, mercury2};
+}
+
+// Evaluated with the shift the key handling records when Sun 2 is confirmed.
+DoubleEvaluation Evaluated(const Marked& marked, int32_t timeDifference, Real declination)
+{
+    return EvaluateDoubleExposure(marked, marked[2].X - marked[1].X, marked[2].Y - marked[1].Y, timeDifference,
+                                  declination);
+}
+
+// The double exposure of the worked example: Sun 2 300 pixels right of Sun 1, each Mercury
+// 100 pixels right of and 100 above its Sun, 96 seconds apart, declination 0.
+Marked WorkedExample()
+{
+    return Circles({400, 300, 200}, {700, 300, 200}, {500, 200, 2}, {800, 200, 2});
+}
+
+const QStringList WorkedExampleRowsEnglish = {
+    "Results:",
+    "      Pixel position of Sun 1: x:400, y:300, r:200",
+    "      Pixel position of Sun 2: x:700, y:300, r:200",
+    "  Pixel position of Mercury 1: x:500, y:200, r:  2",
+    "  Pixel position of Mercury 2: x:800, y:200, r:  2",
+    "        angle of displacement:   0.00°",
+    "",
+    " relative Position of Mercury 1:",
+    " =============================",
+    "                        rho1': 0.7071",
+    "             position angle 1:  45.00°",
+    "                          x1': 0.500000",
+    "                          y1': 0.500000",
+    "",
+    " relative Position of Mercury 2:",
+    " ===============================",
+    "                        rho2': 0.7071",
+    "             position angle 2:  45.00°",
+    "                          x2': 0.500000",
+    "                          y2': 0.500000",
+    "",
+    "    angular radius of the Sun: 16.00'",
+};
+
+} // namespace
+
+class TestEvaluate : public QObject {
+    Q_OBJECT
+
+private slots:
+    void singleImage_data();
+    void singleImage();
+    void fullTurnStaysAFullTurn();
+    void singleImageRows_data();
+    void singleImageRows();
+
+    void doubleExposureRows_data();
+    void doubleExposureRows();
+    void doubleExposureRow_data();
+    void doubleExposureRow();
+
+    void predictedRadius_data();
+    void predictedRadius();
+};
+
+void TestEvaluate::singleImage_data()
+{
+    QTest::addColumn<Circle>("sun");
+    QTest::addColumn<Circle>("mercury");
+    QTest::addColumn<Real>("beta");
+    QTest::addColumn<QString>("rho");
+    QTest::addColumn<QString>("theta");
+    QTest::addColumn<QString>("x");
+    QTest::addColumn<QString>("y");
+
+    const Circle sun{400, 300, 200};
+    const Circle upRight{500, 200, 2};   // 45 degrees from the Sun's centre
+    QTest::newRow("worked example, rotation 30")
+        << sun << upRight << Radians(30) << " 0.707107" << "  15.000" << " 0.683013" << " 0.183013";
+    QTest::newRow("Mercury on the centre gives the reduced -beta")
+        << sun << Circle{400, 300, 2} << Radians(30) << " 0.000000" << " 330.000" << " 0.000000" << " 0.000000";
+    QTest::newRow("rotation -800 is reduced once and stays above 360")
+        << sun << upRight << Radians(-800) << " 0.707107" << " 485.000" << "-0.405580" << " 0.579228";
+    QTest::newRow("rotation 800 is raised once and stays below 0")
+        << sun << upRight << Radians(800) << " 0.707107" << "-395.000" << " 0.579228" << "-0.405580";
+    QTest::newRow("Sun radius 0 leaves only the direction")
+        << Circle{400, 300, 0} << upRight << Radians(30) << "      n/a" << "  15.000" << "      n/a" << "      n/a";
+    QTest::newRow("negative Sun radius leaves only the direction")
+        << Circle{400, 300, -200} << upRight << Radians(30) << "      n/a" << "  15.000" << "      n/a" << "      n/a";
+}
+
+void TestEvaluate::singleImage()
+{
+    QFETCH(Circle, sun);
+    QFETCH(Circle, mercury);
+    QFETCH(Real, beta);
+
+    const SingleEvaluation e = EvaluateSingleImage(sun, mercury, beta);
+
+    QTEST(Text(e.RhoPrime, 1.6), "rho");
+    QTEST(Text(e.ThetaPrime, 3.3), "theta");
+    QTEST(Text(e.XPrime, 1.6), "x");
+    QTEST(Text(e.YPrime, 1.6), "y");
+}
+
+// Mercury straight along +x with an entered rotation of exactly -2 pi: alpha - beta is 2 pi
+// exactly, which the one-step reduction keeps (only values beyond 2 pi lose a turn).
+void TestEvaluate::fullTurnStaysAFullTurn()
+{
+    const SingleEvaluation e = EvaluateSingleImage({400, 300, 200}, {500, 300, 2}, -2 * Pi);
+
+    QCOMPARE(double(e.ThetaPrime), 360.0);
+    QCOMPARE(Text(e.ThetaPrime, 3.3), QString(" 360.000"));
+    QCOMPARE(Text(e.XPrime, 1.6), QString(" 0.500000"));
+}
+
+void TestEvaluate::singleImageRows_data()
+{
+    QTest::addColumn<bool>("german");
+    QTest::addColumn<Circle>("sun");
+    QTest::addColumn<Circle>("mercury");
+    QTest::addColumn<int>("reductionFactor");
+    QTest::addColumn<QStringList>("rows");
+
+    const QStringList english = {
+        "Results:",
+        "                          Sun: x:400, y:300, r:200",
+        "                      Mercury: x:500, y:200, r:  2",
+        "  rho': 0.707107",
+        "               position angle:  15.000°",
+        "                           x': 0.683013",
+        "                           y': 0.183013",
+    };
+    QTest::newRow("English worked example") << false << Circle{400, 300, 200} << Circle{500, 200, 2} << 1 << english;
+    QTest::newRow("half-size picture shows full-size pixels and the same results")
+        << false << Circle{200, 150, 100} << Circle{250, 100, 1} << 2 << english;
+    QTest::newRow("German worked example")
+        << true << Circle{400, 300, 200} << Circle{500, 200, 2} << 1
+        << QStringList{
+               "Ergebnisse",
+               "                        Sonne: x:400, y:300, r:200",
+               "                      Mercury: x:500, y:200, r:  2",
+               "  rho': 0.707107",
+               "              Positionswinkel:  15.000°",
+               "                           x': 0.683013",
+               "                           y': 0.183013",
+           };
+    QTest::newRow("Sun radius 0")
+        << false << Circle{400, 300, 0} << Circle{500, 200, 2} << 1
+        << QStringList{
+               "Results:",
+               "                          Sun: x:400, y:300, r:  0",
+               "                      Mercury: x:500, y:200, r:  2",
+               "  rho':      n/a",
+               "               position angle:  15.000°",
+               "                           x':      n/a",
+               "                           y':      n/a",
+           };
+}
+
+void TestEvaluate::singleImageRows()
+{
+    QFETCH(bool, german);
+    QFETCH(Circle, sun);
+    QFETCH(Circle, mercury);
+    QFETCH(int, reductionFactor);
+
+    const SingleEvaluation e = EvaluateSingleImage(sun, mercury, Radians(30));
+
+    QTEST(Rows(SingleImageRows(Texts(german), sun, mercury, reductionFactor, e)), "rows");
+}
+
+void TestEvaluate::doubleExposureRows_data()
+{
+    QTest::addColumn<bool>("german");
+    QTest::addColumn<Marked>("marked");
+    QTest::addColumn<int>("reductionFactor");
+    QTest::addColumn<QStringList>("rows");
+
+    QTest::newRow("English worked example") << false << WorkedExample() << 1 << WorkedExampleRowsEnglish;
+    QTest::newRow("half-size picture shows full-size pixels and the same results")
+        << false << Circles({200, 150, 100}, {350, 150, 100}, {250, 100, 1}, {400, 100, 1}) << 2
+        << WorkedExampleRowsEnglish;
+
+    QStringList german = WorkedExampleRowsEnglish;
+    german[0] = "Ergebnisse";
+    german[1] = "    Pixel position of Sonne 1: x:400, y:300, r:200";
+    german[2] = "    Pixel position of Sonne 2: x:700, y:300, r:200";
+    german[5] = "    Richtung der Verschiebung:   0.00°";
+    german[10] = "            Positionswinkel 1:  45.00°";
+    german[17] = "            Positionswinkel 2:  45.00°";
+    german[21] = "        Winkelradius der Sonne 16.00'";
+    QTest::newRow("German worked example") << true << WorkedExample() << 1 << german;
+}
+
+void TestEvaluate::doubleExposureRows()
+{
+    QFETCH(bool, german);
+    QFETCH(Marked, marked);
+    QFETCH(int, reductionFactor);
+
+    const DoubleEvaluation e = Evaluated(marked, 96, 0);
+
+    QTEST(Rows(DoubleExposureRows(Texts(german), marked, reductionFactor, e)), "rows");
+}
+
+void TestEvaluate::doubleExposureRow_data()
+{
+    QTest::addColumn<Marked>("marked");
+    QTest::addColumn<int>("timeDifference");
+    QTest::addColumn<Real>("declination");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("text");
+
+    const Circle sun1{400, 300, 200};
+    const Circle sun2{700, 300, 200};
+    const Circle mercury1{500, 200, 2};
+    const Circle mercury2{800, 200, 2};
+
+    QTest::newRow("declination 60 halves rhoS")
+        << WorkedExample() << 96 << Radians(60) << 21 << "    angular radius of the Sun:  8.00'";
+    QTest::newRow("150 s between the exposures")
+        << WorkedExample() << 150 << Real(0) << 21 << "    angular radius of the Sun: 25.00'";
+
+    // Sun 2 up and left of Sun 1 at about 170 degrees; each Mercury at the mirrored -170.
+    const Marked backwards = Circles({1000, 1000, 1000}, {189, 857, 1000}, {189, 1143, 2}, {-622, 1000, 2});
+    QTest::newRow("displacement at 170 degrees")
+        << backwards << 96 << Real(0) << 5 << "        angle of displacement: 170.00°";
+    QTest::newRow("theta' 1 is not reduced: -340")
+        << backwards << 96 << Real(0) << 10 << "             position angle 1:-340.00°";
+    QTest::newRow("theta' 2 is not reduced: -340")
+        << backwards << 96 << Real(0) << 17 << "             position angle 2:-340.00°";
+
+    const Marked diagonal = Circles(sun1, {700, 0, 200}, {400, 300, 2}, mercury2);
+    QTest::newRow("Mercury on the centre gives -psi")
+        << diagonal << 96 << Real(0) << 10 << "             position angle 1: -45.00°";
+
+    const Marked noShift = Circles(sun1, sun1, mercury1, mercury1);
+    QTest::newRow("no displacement: psi 0") << noShift << 96 << Real(0) << 5 << "        angle of displacement:   0.00°";
+    QTest::newRow("no displacement: rhoS n/a")
+        << noShift << 96 << Real(0) << 21 << "    angular radius of the Sun:   n/a'";
+    QTest::newRow("no displacement: theta' is Mercury's direction")
+        << noShift << 96 << Real(0) << 10 << "             position angle 1:  45.00°";
+
+    const Marked sun1Flat = Circles({400, 300, 0}, sun2, mercury1, mercury2);
+    QTest::newRow("Sun 1 radius 0: rho1 n/a") << sun1Flat << 96 << Real(0) << 9 << "                        rho1':    n/a";
+    QTest::newRow("Sun 1 radius 0: theta' 1 still computed")
+        << sun1Flat << 96 << Real(0) << 10 << "             position angle 1:  45.00°";
+    QTest::newRow("Sun 1 radius 0: x1 n/a") << sun1Flat << 96 << Real(0) << 11 << "                          x1':      n/a";
+    QTest::newRow("Sun 1 radius 0: Mercury 2 unaffected")
+        << sun1Flat << 96 << Real(0) << 16 << "                        rho2': 0.7071";
+    QTest::newRow("Sun 1 radius 0: rhoS from the mean radius 100")
+        << sun1Flat << 96 << Real(0) << 21 << "    angular radius of the Sun:  8.00'";
+
+    const Marked sun2Flat = Circles(sun1, {700, 300, 0}, mercury1, mercury2);
+    QTest::newRow("Sun 2 radius 0: y2 n/a") << sun2Flat << 96 << Real(0) << 19 << "                          y2':      n/a";
+
+    const Marked radiiCancel = Circles({400, 300, -5}, {700, 300, 5}, mercury1, mercury2);
+    QTest::newRow("radii summing to 0: rhoS n/a")
+        << radiiCancel << 96 << Real(0) << 21 << "    angular radius of the Sun:   n/a'";
+}
+
+void TestEvaluate::doubleExposureRow()
+{
+    QFETCH(Marked, marked);
+    QFETCH(int, timeDifference);
+    QFETCH(Real, declination);
+    QFETCH(int, row);
+
+    const DoubleEvaluation e = Evaluated(marked, timeDifference, declination);
+    const std::vector<std::string> rows = DoubleExposureRows(Texts(false), marked, 1, e);
+
+    QTEST(QString::fromStdString(rows.at(row)), "text");
+}
+
+void TestEvaluate::predictedRadius_data()
+{
+    QTest::addColumn<int>("sunRadius");
+    QTest::addColumn<int>("predicted");
+
+    QTest::newRow("100") << 100 << 3;
+    QTest::newRow("400") << 400 << 5;
+    QTest::newRow("1000") << 1000 << 8;
+    QTest::newRow("2000") << 2000 << 15;
+    QTest::newRow("0") << 0 << 2;
+}
+
+void TestEvaluate::predictedRadius()
+{
+    QFETCH(int, sunRadius);
+    QTEST(int(PredictedRadius(sunRadius)), "predicted");
+}
+
+QTEST_GUILESS_MAIN(TestEvaluate)
+#include "test_evaluate.moc"

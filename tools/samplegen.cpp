@@ -1,0 +1,182 @@
+// Writes a sample photograph of a Mercury transit with its truth file beside it, and prints the
+// truth. Without options it writes the double exposure of 2016-05-09, 12:00 UT, as
+// Hannover1200.jpg in the current folder.
+#include <charconv>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <stdexcept>
+#include <string>
+
+#include "tools/samples.h"
+
+namespace {
+
+const char* const Usage = R"(Usage: samplegen [options]
+
+Writes a transit photograph (JPEG when the name ends in .jpg or .jpeg, else BMP) and its truth
+as FILE.truth.txt, making missing folders, and prints the truth. Pixel coordinates: x to the right, y downwards, the
+centre of the top-left pixel at 0, 0. Directions: degrees counter-clockwise from +x, y up.
+
+  --output FILE            picture to write                          [Hannover1200.jpg]
+  --single                 one Sun image
+  --double                 two Sun images, drive stopped             [default]
+  --width W, --height H    picture size, pixels                      [2400, 1400]
+  --sun-radius PX          the Sun's radius, pixels                  [400]
+  --angular-radius ARCMIN  the Sun's apparent radius, arc minutes    [15.84]
+  --sun-x X, --sun-y Y     centre of (the first) Sun, pixels         [Suns centred]
+  --declination DEG        the Sun's declination, degrees            [17.5]
+  --time-difference S      seconds between the exposures             [150]
+  --time HH:MM:SS          exposure time UT (reported only)          [12:00:00]
+  --psi DEG                direction of the shift; for a single
+                           exposure the picture's rotation angle     [0]
+  --rho R                  Mercury's distance from the centre,
+                           solar radii                               [0.82]
+  --theta DEG              Mercury's position angle from psi         [178]
+  --limb-darkening U       I(mu) = 1 - U (1 - mu)                    [0.6]
+  --seeing PX              standard deviation of the seeing, pixels  [0.5]
+  --grey                   grey picture instead of a yellowish one
+  --noise SIGMA            noise, grey levels                        [2]
+  --quality Q              JPEG quality, 1 to 100                    [90]
+  --seed N                 seed of the noise                         [20160509]
+  --help                   this text
+)";
+
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+double ToReal(const std::string& option, const std::string& text)
+{
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        throw UsageError(option + " wants a number, not \"" + text + "\"");
+    return value;
+}
+
+template <typename Integer>
+Integer ToInteger(const std::string& option, const std::string& text)
+{
+    Integer value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        throw UsageError(option + " wants a whole number, not \"" + text + "\"");
+    return value;
+}
+
+struct Settings {
+    SampleSpec spec;
+    std::string output = "Hannover1200.jpg";
+    bool help = false;
+};
+
+using ValueSetter = std::function<void(Settings&, const std::string& option, const std::string& value)>;
+using FlagSetter = std::function<void(Settings&)>;
+
+const std::map<std::string, ValueSetter>& ValueOptions()
+{
+    static const std::map<std::string, ValueSetter> options{
+        {"--output", [](Settings& s, auto&, auto& v) { s.output = v; }},
+        {"--width", [](Settings& s, auto& o, auto& v) { s.spec.width = ToInteger<int>(o, v); }},
+        {"--height", [](Settings& s, auto& o, auto& v) { s.spec.height = ToInteger<int>(o, v); }},
+        {"--sun-radius", [](Settings& s, auto& o, auto& v) { s.spec.sunRadius = ToReal(o, v); }},
+        {"--angular-radius", [](Settings& s, auto& o, auto& v) { s.spec.sunAngularRadiusArcmin = ToReal(o, v); }},
+        {"--sun-x", [](Settings& s, auto& o, auto& v) { s.spec.sunX = ToReal(o, v); }},
+        {"--sun-y", [](Settings& s, auto& o, auto& v) { s.spec.sunY = ToReal(o, v); }},
+        {"--declination", [](Settings& s, auto& o, auto& v) { s.spec.declinationDegrees = ToReal(o, v); }},
+        {"--time-difference", [](Settings& s, auto& o, auto& v) { s.spec.timeDifferenceSeconds = ToInteger<int>(o, v); }},
+        {"--time", [](Settings& s, auto&, auto& v) { s.spec.time = v; }},
+        {"--psi", [](Settings& s, auto& o, auto& v) { s.spec.psiDegrees = ToReal(o, v); }},
+        {"--rho", [](Settings& s, auto& o, auto& v) { s.spec.rho = ToReal(o, v); }},
+        {"--theta", [](Settings& s, auto& o, auto& v) { s.spec.thetaDegrees = ToReal(o, v); }},
+        {"--limb-darkening", [](Settings& s, auto& o, auto& v) { s.spec.limbDarkening = ToReal(o, v); }},
+        {"--seeing", [](Settings& s, auto& o, auto& v) { s.spec.seeingPixels = ToReal(o, v); }},
+        {"--noise", [](Settings& s, auto& o, auto& v) { s.spec.noise = ToReal(o, v); }},
+        {"--quality", [](Settings& s, auto& o, auto& v) { s.spec.quality = ToInteger<int>(o, v); }},
+        {"--seed", [](Settings& s, auto& o, auto& v) { s.spec.seed = ToInteger<uint64_t>(o, v); }},
+    };
+    return options;
+}
+
+const std::map<std::string, FlagSetter>& FlagOptions()
+{
+    static const std::map<std::string, FlagSetter> options{
+        {"--single", [](Settings& s) { s.spec.exposure = SampleExposure::Single; }},
+        {"--double", [](Settings& s) { s.spec.exposure = SampleExposure::Double; }},
+        {"--grey", [](Settings& s) { s.spec.colour = SampleColour::Grey; }},
+        {"--help", [](Settings& s) { s.help = true; }},
+    };
+    return options;
+}
+
+// Takes "--name value" or "--name=value" at args[i], advancing i past what it used.
+void ApplyOption(Settings& settings, int argc, char** argv, int& i)
+{
+    std::string name = argv[i];
+    std::string value;
+    bool valueGiven = false;
+    if (const size_t equals = name.find('='); name.rfind("--", 0) == 0 && equals != std::string::npos) {
+        value = name.substr(equals + 1);
+        name = name.substr(0, equals);
+        valueGiven = true;
+    }
+    if (const auto flag = FlagOptions().find(name); flag != FlagOptions().end() && !valueGiven) {
+        flag->second(settings);
+        return;
+    }
+    const auto option = ValueOptions().find(name);
+    if (option == ValueOptions().end())
+        throw UsageError("unknown option " + std::string(argv[i]));
+    if (!valueGiven) {
+        if (i + 1 >= argc)
+            throw UsageError(name + " wants a value");
+        value = argv[++i];
+    }
+    option->second(settings, name, value);
+}
+
+Settings ParseArguments(int argc, char** argv)
+{
+    Settings settings;
+    for (int i = 1; i < argc; ++i)
+        ApplyOption(settings, argc, argv, i);
+    return settings;
+}
+
+// The picture's folder is made when missing, so that a fresh checkout can write its samples.
+void CreateFolderOf(const std::string& path)
+{
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (!folder.empty())
+        std::filesystem::create_directories(folder);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Settings settings;
+    try {
+        settings = ParseArguments(argc, argv);
+    } catch (const UsageError& error) {
+        std::cerr << "samplegen: " << error.what() << "\n\n" << Usage;
+        return 2;
+    }
+    if (settings.help) {
+        std::cout << Usage;
+        return 0;
+    }
+    try {
+        CreateFolderOf(settings.output);
+        const SampleTruth truth = WriteSample(settings.spec, settings.output);
+        if (!SunsInsidePicture(truth))
+            std::cerr << "samplegen: warning: a Sun image reaches beyond the picture\n";
+        std::cout << TruthText(truth);
+    } catch (const std::exception& error) {
+        std::cerr << "samplegen: " << error.what() << '\n';
+        return 1;
+    }
+    return 0;
+}

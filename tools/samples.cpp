@@ -1,0 +1,584 @@
+#include "tools/samples.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <locale>
+#include <numbers>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+#include <jpeglib.h>
+
+#include "library/bitmap.h"
+
+namespace {
+
+constexpr double Pi = std::numbers::pi;
+constexpr double RadiansPerDegree = Pi / 180;
+constexpr int LargestSide = 30000;   // pixels; JPEG allows 65500, nobody photographs more
+
+// Sub-samples per side of a pixel that an edge passes through.
+constexpr int SubSamples = 8;
+
+struct Rgb {
+    double red = 0;
+    double green = 0;
+    double blue = 0;
+};
+
+// Disc centre and sky through a yellowish solar filter, and the same in grey.
+constexpr Rgb WarmDisc{245, 226, 178};
+constexpr Rgb WarmSky{11, 10, 8};
+constexpr Rgb GreyDisc{228, 228, 228};
+constexpr Rgb GreySky{10, 10, 10};
+
+// ---- checking the specification -------------------------------------------------------------
+
+bool IsTimeText(const std::string& text)
+{
+    if (text.size() != 8 || text[2] != ':' || text[5] != ':')
+        return false;
+    for (size_t i : {0, 1, 3, 4, 6, 7})
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+    return true;
+}
+
+bool AllFinite(const SampleSpec& spec)
+{
+    for (double value : {spec.sunRadius, spec.sunAngularRadiusArcmin, spec.sunX.value_or(0),
+                         spec.sunY.value_or(0), spec.declinationDegrees, spec.psiDegrees, spec.rho, spec.thetaDegrees,
+                         spec.limbDarkening, spec.seeingPixels, spec.noise})
+        if (!std::isfinite(value))
+            return false;
+    return true;
+}
+
+void Require(bool condition, const char* what)
+{
+    if (!condition)
+        throw std::invalid_argument(what);
+}
+
+void CheckSpec(const SampleSpec& spec)
+{
+    Require(AllFinite(spec), "every number must be finite");
+    Require(spec.width >= 1 && spec.width <= LargestSide, "width must lie in 1 to 30000 pixels");
+    Require(spec.height >= 1 && spec.height <= LargestSide, "height must lie in 1 to 30000 pixels");
+    Require(spec.sunRadius > 0, "the Sun's radius must be above 0 pixels");
+    Require(spec.sunAngularRadiusArcmin > 0, "the Sun's angular radius must be above 0");
+    Require(spec.rho >= 0, "rho' must not be negative");
+    Require(spec.seeingPixels >= 0, "seeing must not be negative");
+    Require(spec.noise >= 0, "noise must not be negative");
+    Require(spec.quality >= 1 && spec.quality <= 100, "JPEG quality must lie in 1 to 100");
+    Require(IsTimeText(spec.time), "time must be written hh:mm:ss");
+    if (spec.exposure == SampleExposure::Double) {
+        Require(spec.timeDifferenceSeconds > 0, "time difference must be above 0 seconds");
+        Require(std::abs(spec.declinationDegrees) < 90, "declination must lie inside -90 to 90 degrees");
+    }
+}
+
+// ---- geometry -------------------------------------------------------------------------------
+
+double MercuryRadius(const SampleSpec& spec)
+{
+    const double radius = spec.sunRadius * (MercuryAngularRadiusArcsec / 60) / spec.sunAngularRadiusArcmin;
+    return std::max(radius, MercuryMinimumRadiusPixels);
+}
+
+// Pixels per arc second of the picture.
+double PlateScale(const SampleSpec& spec)
+{
+    return spec.sunRadius / (spec.sunAngularRadiusArcmin * 60);
+}
+
+double ShiftPixels(const SampleSpec& spec)
+{
+    const double arcsec = DriftArcsecPerSecond * std::cos(spec.declinationDegrees * RadiansPerDegree)
+                          * spec.timeDifferenceSeconds;
+    return arcsec * PlateScale(spec);
+}
+
+// The point distance away from origin in the direction directionDegrees (y up).
+SamplePoint Step(SamplePoint origin, double distance, double directionDegrees)
+{
+    const double direction = directionDegrees * RadiansPerDegree;   // radians
+    return {origin.x + distance * std::cos(direction), origin.y - distance * std::sin(direction)};
+}
+
+// Direction from a to b in degrees, in (-180, 180], with y pointing up; 0 when a equals b.
+double DirectionDegrees(SamplePoint a, SamplePoint b)
+{
+    const double right = b.x - a.x;
+    const double up = a.y - b.y;
+    if (right == 0 && up == 0)
+        return 0;
+    const double degrees = std::atan2(up, right) / RadiansPerDegree;
+    return degrees == -180 ? 180 : degrees;
+}
+
+std::vector<SamplePoint> SunCentres(const SampleSpec& spec, double shift)
+{
+    const SamplePoint middle{(spec.width - 1) / 2.0, (spec.height - 1) / 2.0};
+    const SamplePoint centred = Step(middle, -shift / 2, spec.psiDegrees);
+    const SamplePoint first{spec.sunX.value_or(centred.x), spec.sunY.value_or(centred.y)};
+    if (spec.exposure == SampleExposure::Single)
+        return {first};
+    return {first, Step(first, shift, spec.psiDegrees)};
+}
+
+// theta' from the centres, the way the measurement states it.
+double ThetaDegrees(const SampleTruth& truth)
+{
+    const double direction = DirectionDegrees(truth.sunCentres[0], truth.mercuryCentres[0]);
+    double theta = direction - truth.psiDegrees;
+    if (truth.exposure == SampleExposure::Single) {
+        if (theta > 360)
+            theta -= 360;
+        else if (theta < 0)
+            theta += 360;
+    }
+    return theta;
+}
+
+void CopySettings(const SampleSpec& spec, SampleTruth& truth)
+{
+    truth.width = spec.width;
+    truth.height = spec.height;
+    truth.exposure = spec.exposure;
+    truth.sunRadius = spec.sunRadius;
+    truth.sunAngularRadiusArcmin = spec.sunAngularRadiusArcmin;
+    truth.declinationDegrees = spec.declinationDegrees;
+    truth.timeDifferenceSeconds = spec.timeDifferenceSeconds;
+    truth.time = spec.time;
+    truth.noise = spec.noise;
+    truth.seed = spec.seed;
+}
+
+// ---- light on the picture -------------------------------------------------------------------
+
+struct Scene {
+    std::vector<SamplePoint> suns;
+    std::vector<SamplePoint> mercuries;
+    double sunRadius = 0;          // pixels
+    double mercuryRadius = 0;      // pixels
+    double limbDarkening = 0;
+};
+
+double Distance(SamplePoint a, double x, double y)
+{
+    const double dx = x - a.x;
+    const double dy = y - a.y;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+// Light of one Sun image at distance r from its centre, 1 at the centre of the disc.
+double DiscLight(const Scene& scene, double r)
+{
+    if (r >= scene.sunRadius)
+        return 0;
+    const double ratio = r / scene.sunRadius;
+    const double mu = std::sqrt(1 - ratio * ratio);
+    return 1 - scene.limbDarkening * (1 - mu);
+}
+
+// Light at the point (x, y): the exposures add up, and Mercury k darkens exposure k only.
+double PointLight(const Scene& scene, double x, double y)
+{
+    double light = 0;
+    for (size_t k = 0; k < scene.suns.size(); ++k)
+        if (Distance(scene.mercuries[k], x, y) >= scene.mercuryRadius)
+            light += DiscLight(scene, Distance(scene.suns[k], x, y));
+    return light;
+}
+
+// True when an edge of a disc may pass through the pixel centred at (x, y).
+bool NearEdge(const Scene& scene, double x, double y)
+{
+    constexpr double Reach = 0.75;   // half a pixel's diagonal, rounded up
+    for (size_t k = 0; k < scene.suns.size(); ++k) {
+        if (std::abs(Distance(scene.suns[k], x, y) - scene.sunRadius) < Reach)
+            return true;
+        if (Distance(scene.mercuries[k], x, y) < scene.mercuryRadius + Reach)
+            return true;
+    }
+    return false;
+}
+
+// Mean light over the pixel centred at (x, y).
+double PixelLight(const Scene& scene, double x, double y)
+{
+    if (!NearEdge(scene, x, y))
+        return PointLight(scene, x, y);
+    double sum = 0;
+    for (int j = 0; j < SubSamples; ++j)
+        for (int i = 0; i < SubSamples; ++i)
+            sum += PointLight(scene, x + (i + 0.5) / SubSamples - 0.5, y + (j + 0.5) / SubSamples - 0.5);
+    return sum / (SubSamples * SubSamples);
+}
+
+using LightMap = std::vector<float>;   // width x height, row after row from the top
+
+LightMap SharpLight(const Scene& scene, int width, int height)
+{
+    LightMap light(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            light[size_t(y) * width + x] = float(PixelLight(scene, x, y));
+    return light;
+}
+
+std::vector<float> GaussianKernel(double sigma)
+{
+    const int reach = int(std::ceil(4 * sigma));
+    std::vector<float> kernel(2 * reach + 1);
+    double sum = 0;
+    for (int i = -reach; i <= reach; ++i) {
+        const double weight = std::exp(-0.5 * (i / sigma) * (i / sigma));
+        kernel[i + reach] = float(weight);
+        sum += weight;
+    }
+    for (float& weight : kernel)
+        weight = float(weight / sum);
+    return kernel;
+}
+
+// One pass of the blur along rows (step 1) or columns (step width); edges repeat outwards.
+LightMap BlurPass(const LightMap& light, int width, int height, const std::vector<float>& kernel, bool alongRows)
+{
+    const int reach = int(kernel.size() / 2);
+    LightMap blurred(light.size());
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            float sum = 0;
+            for (int i = -reach; i <= reach; ++i) {
+                const int sx = alongRows ? std::clamp(x + i, 0, width - 1) : x;
+                const int sy = alongRows ? y : std::clamp(y + i, 0, height - 1);
+                sum += kernel[i + reach] * light[size_t(sy) * width + sx];
+            }
+            blurred[size_t(y) * width + x] = sum;
+        }
+    return blurred;
+}
+
+LightMap SeenThroughAir(LightMap light, int width, int height, double sigma)
+{
+    if (sigma <= 0)
+        return light;
+    const std::vector<float> kernel = GaussianKernel(sigma);
+    return BlurPass(BlurPass(light, width, height, kernel, true), width, height, kernel, false);
+}
+
+// ---- grey levels ------------------------------------------------------------------------------
+
+// Normally distributed numbers from a seed, the same on every machine (Box-Muller on a
+// Mersenne twister, whose sequence the C++ standard fixes).
+class NormalNoise {
+public:
+    explicit NormalNoise(uint64_t seed) : engine_(seed) {}
+
+    double Next()
+    {
+        if (haveSpare_) {
+            haveSpare_ = false;
+            return spare_;
+        }
+        const double u1 = 1 - Uniform();   // (0, 1]
+        const double u2 = Uniform();
+        const double length = std::sqrt(-2 * std::log(u1));
+        const double angle = 2 * Pi * u2;  // radians
+        spare_ = length * std::sin(angle);
+        haveSpare_ = true;
+        return length * std::cos(angle);
+    }
+
+private:
+    double Uniform()   // [0, 1)
+    {
+        return double(engine_() >> 11) * 0x1.0p-53;
+    }
+
+    std::mt19937_64 engine_;
+    double spare_ = 0;
+    bool haveSpare_ = false;
+};
+
+uint32_t Level(double value)
+{
+    return uint32_t(std::clamp(std::lround(value), 0L, 255L));
+}
+
+double Channel(double sky, double disc, float light)
+{
+    return sky + light * (disc - sky);
+}
+
+uint32_t WarmPixel(float light, double noise, NormalNoise& random)
+{
+    const double red = Channel(WarmSky.red, WarmDisc.red, light) + noise * random.Next();
+    const double green = Channel(WarmSky.green, WarmDisc.green, light) + noise * random.Next();
+    const double blue = Channel(WarmSky.blue, WarmDisc.blue, light) + noise * random.Next();
+    return 0xff000000u | (Level(red) << 16) | (Level(green) << 8) | Level(blue);
+}
+
+uint32_t GreyPixel(float light, double noise, NormalNoise& random)
+{
+    const uint32_t grey = Level(Channel(GreySky.red, GreyDisc.red, light) + noise * random.Next());
+    return 0xff000000u | (grey << 16) | (grey << 8) | grey;
+}
+
+void Paint(const LightMap& light, const SampleSpec& spec, TBitmap& picture)
+{
+    picture.SetSize(spec.width, spec.height);
+    NormalNoise random(spec.seed);
+    const double noise = spec.noise;
+    for (int y = 0; y < spec.height; ++y) {
+        uint32_t* row = picture.ScanLine(y);
+        for (int x = 0; x < spec.width; ++x) {
+            const float value = light[size_t(y) * spec.width + x];
+            row[x] = spec.colour == SampleColour::Grey ? GreyPixel(value, noise, random)
+                                                       : WarmPixel(value, noise, random);
+        }
+    }
+}
+
+// ---- files ------------------------------------------------------------------------------------
+
+bool EndsWithNoCase(const std::string& text, const std::string& ending)
+{
+    if (text.size() < ending.size())
+        return false;
+    return std::equal(ending.begin(), ending.end(), text.end() - ending.size(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    });
+}
+
+bool IsJpegName(const std::string& path)
+{
+    return EndsWithNoCase(path, ".jpg") || EndsWithNoCase(path, ".jpeg");
+}
+
+// Packed rows for the compressor: three bytes a pixel, or one for a grey picture.
+std::vector<unsigned char> PackedRows(const TBitmap& picture, bool grey)
+{
+    const int components = grey ? 1 : 3;
+    std::vector<unsigned char> bytes(size_t(picture.Width()) * picture.Height() * components);
+    size_t at = 0;
+    for (int y = 0; y < picture.Height(); ++y) {
+        const uint32_t* row = picture.ScanLine(y);
+        for (int x = 0; x < picture.Width(); ++x) {
+            if (grey) {
+                bytes[at++] = (row[x] >> 8) & 0xff;
+            } else {
+                bytes[at++] = (row[x] >> 16) & 0xff;
+                bytes[at++] = (row[x] >> 8) & 0xff;
+                bytes[at++] = row[x] & 0xff;
+            }
+        }
+    }
+    return bytes;
+}
+
+struct JpegErrorManager {
+    jpeg_error_mgr pub;   // first, so libjpeg's pointer to it is also a pointer to the whole
+    std::jmp_buf escape;
+    char message[JMSG_LENGTH_MAX];
+};
+
+void LeaveOnError(j_common_ptr cinfo)
+{
+    auto* manager = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, manager->message);
+    std::longjmp(manager->escape, 1);
+}
+
+// Compresses packed rows into a buffer that libjpeg allocates (*out, to be released with free).
+// Only plain data lives in this frame, so libjpeg may leave it by longjmp on an error.
+bool Compress(const unsigned char* rows, int width, int height, bool grey, int quality,
+              unsigned char** out, unsigned long* outSize, char* message)
+{
+    jpeg_compress_struct cinfo;
+    JpegErrorManager errors;
+    cinfo.err = jpeg_std_error(&errors.pub);
+    errors.pub.error_exit = LeaveOnError;
+    if (setjmp(errors.escape)) {
+        jpeg_destroy_compress(&cinfo);
+        std::snprintf(message, JMSG_LENGTH_MAX, "%s", errors.message);
+        return false;
+    }
+    jpeg_create_compress(&cinfo);
+    jpeg_mem_dest(&cinfo, out, outSize);
+    cinfo.image_width = JDIMENSION(width);
+    cinfo.image_height = JDIMENSION(height);
+    cinfo.input_components = grey ? 1 : 3;
+    cinfo.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    const size_t rowBytes = size_t(width) * cinfo.input_components;
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = const_cast<unsigned char*>(rows + cinfo.next_scanline * rowBytes);
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    return true;
+}
+
+void WriteBytes(const std::string& path, const char* bytes, size_t size)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(bytes, std::streamsize(size));
+    file.close();
+    if (!file)
+        throw std::runtime_error("cannot write " + path);
+}
+
+void SaveJpeg(const TBitmap& picture, bool grey, int quality, const std::string& path)
+{
+    const std::vector<unsigned char> rows = PackedRows(picture, grey);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    char message[JMSG_LENGTH_MAX] = {};
+    const bool ok = Compress(rows.data(), picture.Width(), picture.Height(), grey, quality, &buffer, &size, message);
+    if (!ok) {
+        std::free(buffer);
+        throw std::runtime_error("cannot compress " + path + ": " + message);
+    }
+    try {
+        WriteBytes(path, reinterpret_cast<const char*>(buffer), size);
+    } catch (...) {
+        std::free(buffer);
+        throw;
+    }
+    std::free(buffer);
+}
+
+// ---- truth as text ----------------------------------------------------------------------------
+
+class TruthWriter {
+public:
+    TruthWriter() { out_.imbue(std::locale::classic()); }
+
+    void Text(const char* key, const std::string& value) { out_ << key << " = " << value << '\n'; }
+
+    void Number(const char* key, double value, int decimals)
+    {
+        out_ << key << " = " << std::fixed;
+        out_.precision(decimals);
+        out_ << value << '\n';
+    }
+
+    void Integer(const char* key, long long value) { out_ << key << " = " << value << '\n'; }
+
+    void Point(const std::string& name, SamplePoint point)
+    {
+        Number((name + "_x").c_str(), point.x, 4);
+        Number((name + "_y").c_str(), point.y, 4);
+    }
+
+    std::string Result() const { return out_.str(); }
+
+private:
+    std::ostringstream out_;
+};
+
+} // namespace
+
+SampleTruth SampleGeometry(const SampleSpec& spec)
+{
+    CheckSpec(spec);
+    SampleTruth truth;
+    CopySettings(spec, truth);
+    const bool twoSuns = spec.exposure == SampleExposure::Double;
+    truth.shiftPixels = twoSuns ? ShiftPixels(spec) : 0;
+    truth.sunCentres = SunCentres(spec, truth.shiftPixels);
+    truth.mercuryRadius = MercuryRadius(spec);
+    const double mercuryDirection = spec.psiDegrees + spec.thetaDegrees;   // degrees
+    for (SamplePoint sun : truth.sunCentres)
+        truth.mercuryCentres.push_back(Step(sun, spec.rho * spec.sunRadius, mercuryDirection));
+
+    truth.psiDegrees = twoSuns ? DirectionDegrees(truth.sunCentres[0], truth.sunCentres[1]) : spec.psiDegrees;
+    const SamplePoint sun = truth.sunCentres[0];
+    const SamplePoint mercury = truth.mercuryCentres[0];
+    truth.rho = std::hypot(mercury.x - sun.x, mercury.y - sun.y) / spec.sunRadius;
+    truth.thetaDegrees = ThetaDegrees(truth);
+    truth.xPrime = truth.rho * std::cos(truth.thetaDegrees * RadiansPerDegree);
+    truth.yPrime = truth.rho * std::sin(truth.thetaDegrees * RadiansPerDegree);
+    return truth;
+}
+
+SampleTruth RenderSample(const SampleSpec& spec, TBitmap& picture)
+{
+    const SampleTruth truth = SampleGeometry(spec);
+    const Scene scene{truth.sunCentres, truth.mercuryCentres, truth.sunRadius, truth.mercuryRadius,
+                      spec.limbDarkening};
+    const LightMap light = SeenThroughAir(SharpLight(scene, spec.width, spec.height), spec.width,
+                                          spec.height, spec.seeingPixels);
+    Paint(light, spec, picture);
+    return truth;
+}
+
+SampleTruth WriteSample(const SampleSpec& spec, const std::string& path)
+{
+    TBitmap picture;
+    SampleTruth truth = RenderSample(spec, picture);
+    truth.pictureFile = path;
+    if (IsJpegName(path))
+        SaveJpeg(picture, spec.colour == SampleColour::Grey, spec.quality, path);
+    else
+        picture.SaveToFile(path);
+    const std::string text = TruthText(truth);
+    WriteBytes(path + ".truth.txt", text.data(), text.size());
+    return truth;
+}
+
+std::string TruthText(const SampleTruth& truth)
+{
+    const bool twoSuns = truth.exposure == SampleExposure::Double;
+    TruthWriter out;
+    if (!truth.pictureFile.empty())
+        out.Text("picture", truth.pictureFile);
+    out.Integer("width", truth.width);
+    out.Integer("height", truth.height);
+    out.Text("exposure", twoSuns ? "double" : "single");
+    out.Integer("sun_images", twoSuns ? 2 : 1);
+    for (size_t k = 0; k < truth.sunCentres.size(); ++k)
+        out.Point("sun" + std::to_string(k + 1), truth.sunCentres[k]);
+    out.Number("sun_radius", truth.sunRadius, 4);
+    for (size_t k = 0; k < truth.mercuryCentres.size(); ++k)
+        out.Point("mercury" + std::to_string(k + 1), truth.mercuryCentres[k]);
+    out.Number("mercury_radius", truth.mercuryRadius, 4);
+    if (twoSuns)
+        out.Number("shift", truth.shiftPixels, 4);
+    out.Number("psi", truth.psiDegrees, 6);
+    out.Number("rho'", truth.rho, 6);
+    out.Number("theta'", truth.thetaDegrees, 6);
+    out.Number("x'", truth.xPrime, 6);
+    out.Number("y'", truth.yPrime, 6);
+    if (twoSuns) {
+        out.Number("rhoS", truth.sunAngularRadiusArcmin, 6);
+        out.Number("declination", truth.declinationDegrees, 6);
+        out.Integer("time_difference", truth.timeDifferenceSeconds);
+    }
+    out.Text("time", truth.time);
+    out.Number("noise", truth.noise, 3);
+    out.Text("seed", std::to_string(truth.seed));
+    return out.Result();
+}
+
+bool SunsInsidePicture(const SampleTruth& truth)
+{
+    for (SamplePoint sun : truth.sunCentres) {
+        const double r = truth.sunRadius;
+        if (sun.x - r < -0.5 || sun.y - r < -0.5 || sun.x + r > truth.width - 0.5 || sun.y + r > truth.height - 0.5)
+            return false;
+    }
+    return true;
+}

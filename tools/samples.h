@@ -1,0 +1,121 @@
+#pragma once
+// Sample photographs of a Mercury transit with known truth.
+//
+// A sample is a single exposure (one image of the Sun with Mercury in front of it) or a double
+// exposure taken with the telescope drive stopped: two images of the Sun, the second shifted by
+// the Earth's rotation during the time between the exposures, each with its own Mercury. The
+// solar disc is limb-darkened, its edge anti-aliased and the whole picture seen through a
+// little Gaussian seeing; Gaussian noise can be added. The same specification and seed always
+// give the same pixels and the same file bytes.
+//
+// Picture coordinates: full-size pixels, x to the right, y downwards, the centre of the top-left
+// pixel at (0, 0). Directions: degrees counter-clockwise from the picture's +x axis with y
+// pointing up.
+//
+// The defaults are the 2016-05-09 transit at 12:00 UT, photographed with north up and west to
+// the right: the Sun's angular radius 15.84' shown with 400 pixels, declination +17.5°, 150 s
+// between the exposures, and Mercury 48 minutes after first contact, near the east limb: rho'
+// 0.82 at position angle 88° from north through east, which is theta' 178° from the westward
+// shift. Mercury stands at the same place on both Sun images; in truth it moves about 4" a
+// minute against the Sun.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+class TBitmap;
+
+enum class SampleExposure { Single, Double };
+enum class SampleColour { Warm, Grey };
+
+struct SampleSpec {
+    int width = 2400;                          // picture size, pixels
+    int height = 1400;
+    SampleExposure exposure = SampleExposure::Double;
+
+    double sunRadius = 400;                    // pixels
+    double sunAngularRadiusArcmin = 15.84;     // the Sun's apparent radius, arc minutes
+    // Centre of the (first) Sun, pixels; a coordinate not given centres the Sun images as a
+    // group along that axis.
+    std::optional<double> sunX;
+    std::optional<double> sunY;
+
+    double declinationDegrees = 17.5;          // the Sun's declination
+    int timeDifferenceSeconds = 150;           // between the two exposures, seconds of time
+    std::string time = "12:00:00";             // exposure time UT, hh:mm:ss (reported only)
+    // Direction of the shift from Sun 1 to Sun 2; for a single exposure the reference direction,
+    // i.e. the rotation angle to be entered for the picture.
+    double psiDegrees = 0;
+
+    double rho = 0.82;                         // Mercury's distance from the Sun's centre, solar radii
+    double thetaDegrees = 178;                 // Mercury's position angle, counter-clockwise from psi
+
+    double limbDarkening = 0.6;                // u in I(mu) = 1 - u (1 - mu)
+    double seeingPixels = 0.5;                 // standard deviation of the seeing blur, pixels
+    SampleColour colour = SampleColour::Warm;
+    double noise = 2;                          // standard deviation of the noise, grey levels
+    int quality = 90;                          // JPEG quality, 1 to 100
+    uint64_t seed = 20160509;
+};
+
+struct SamplePoint {
+    double x = 0;                              // pixels, to the right
+    double y = 0;                              // pixels, downwards
+};
+
+// What a perfect measurement of the sample gives.
+struct SampleTruth {
+    std::string pictureFile;                   // as written; empty when only rendered
+    int width = 0;
+    int height = 0;
+    SampleExposure exposure = SampleExposure::Double;
+    std::vector<SamplePoint> sunCentres;       // one per exposure
+    double sunRadius = 0;                      // pixels
+    std::vector<SamplePoint> mercuryCentres;   // Mercury k lies on Sun k
+    double mercuryRadius = 0;                  // pixels
+    double shiftPixels = 0;                    // distance from Sun 1 to Sun 2; 0 for a single exposure
+    // Reference direction: from Sun 1's centre to Sun 2's, in (-180, 180]; for a single
+    // exposure the rotation angle of the picture.
+    double psiDegrees = 0;
+    double rho = 0;                            // rho', solar radii
+    // theta' as the measurement states it: Mercury's direction from the Sun's centre, in
+    // (-180, 180], minus psi; for a single exposure brought once into [0, 360].
+    double thetaDegrees = 0;
+    double xPrime = 0;                         // rho' cos theta', solar radii
+    double yPrime = 0;                         // rho' sin theta', solar radii
+    double sunAngularRadiusArcmin = 0;
+    double declinationDegrees = 0;
+    int timeDifferenceSeconds = 0;
+    std::string time;
+    double noise = 0;
+    uint64_t seed = 0;
+};
+
+// Mercury's apparent radius, arc seconds, and the least radius a sample gives it, pixels.
+inline constexpr double MercuryAngularRadiusArcsec = 6.035;
+inline constexpr double MercuryMinimumRadiusPixels = 1.5;
+// The Sun's apparent drift with the drive stopped, arc seconds per second of time, at the
+// celestial equator.
+inline constexpr double DriftArcsecPerSecond = 15;
+
+// Where the Suns and Mercuries of a sample lie, without rendering anything. Throws
+// std::invalid_argument for a specification that makes no picture: a size below 1 or above
+// 30000 pixels, a Sun radius not above 0, a negative rho', noise or seeing, a quality outside
+// 1 to 100, a time not of the form hh:mm:ss, and for a double exposure a time difference not
+// above 0 or a declination not inside (-90, 90).
+SampleTruth SampleGeometry(const SampleSpec& spec);
+
+// Renders the sample into picture (resized to the sample's size). Throws as SampleGeometry.
+SampleTruth RenderSample(const SampleSpec& spec, TBitmap& picture);
+
+// Renders the sample and writes it to path (UTF-8): a JPEG file when the name ends in ".jpg" or
+// ".jpeg" (any case), else a 24-bit BMP file; and the truth beside it as path + ".truth.txt".
+// Throws std::invalid_argument as SampleGeometry and std::runtime_error when a file cannot be
+// written.
+SampleTruth WriteSample(const SampleSpec& spec, const std::string& path);
+
+// The truth as ASCII text, one "key = value" line each.
+std::string TruthText(const SampleTruth& truth);
+
+// True when every Sun disc lies wholly inside the picture.
+bool SunsInsidePicture(const SampleTruth& truth);
