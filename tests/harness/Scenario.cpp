@@ -55,22 +55,34 @@ Scenario::Scenario(const char* name, std::function<void(User&, const QStringList
     Scenarios()[name] = Registered{std::move(script), start ? start : Nothing, tick ? tick : StartOnce};
 }
 
-ChildResult RunScenarioInChild(const QString& name, const QString& folder, const QStringList& args, int timeLimitMs)
+std::unique_ptr<QProcess> StartScenarioChild(const QString& name, const QString& folder, const QStringList& args,
+                                             const QStringList& environment)
 {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.setWorkingDirectory(folder);
-    process.start(QCoreApplication::applicationFilePath(), QStringList{"--scenario", name} + args);
+    auto process = std::make_unique<QProcess>();
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    process->setWorkingDirectory(folder);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& setting : environment) env.insert(setting.section('=', 0, 0), setting.section('=', 1));
+    process->setProcessEnvironment(env);
+    process->start(QCoreApplication::applicationFilePath(), QStringList{"--scenario", name} + args);
+    process->waitForStarted();
+    return process;
+}
+
+ChildResult RunScenarioInChild(const QString& name, const QString& folder, const QStringList& args, int timeLimitMs,
+                               const QStringList& environment)
+{
+    std::unique_ptr<QProcess> process = StartScenarioChild(name, folder, args, environment);
     ChildResult result;
-    if (!process.waitForStarted()) return result;
-    result.Finished = process.waitForFinished(timeLimitMs);
+    if (process->state() == QProcess::NotRunning) return result;
+    result.Finished = process->waitForFinished(timeLimitMs);
     if (!result.Finished) {
-        process.kill();
-        process.waitForFinished();
+        process->kill();
+        process->waitForFinished();
     }
-    result.Crashed = process.exitStatus() == QProcess::CrashExit;
-    result.ExitCode = process.exitCode();
-    result.Output = QString::fromLocal8Bit(process.readAll());
+    result.Crashed = process->exitStatus() == QProcess::CrashExit;
+    result.ExitCode = process->exitCode();
+    result.Output = QString::fromLocal8Bit(process->readAll());
     return result;
 }
 

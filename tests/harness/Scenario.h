@@ -6,6 +6,9 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
+
+#include <QProcess>
 
 #include "harness/User.h"
 #include "library/FensterGraf.h"
@@ -23,9 +26,14 @@ struct ChildResult {
     QString Output;          // standard output and error
 };
 
-// Runs a scenario of this executable in a child process in the given folder.
+// Starts a scenario of this executable in a child process in the given folder; environment
+// holds NAME=VALUE settings added to the test's own.
+std::unique_ptr<QProcess> StartScenarioChild(const QString& name, const QString& folder, const QStringList& args = {},
+                                             const QStringList& environment = {});
+
+// Runs a scenario in a child process to its end.
 ChildResult RunScenarioInChild(const QString& name, const QString& folder, const QStringList& args = {},
-                               int timeLimitMs = 60000);
+                               int timeLimitMs = 60000, const QStringList& environment = {});
 
 // main() of a test executable with scenarios.
 int TestMainWithScenarios(int argc, char** argv, QObject* (*makeTest)());

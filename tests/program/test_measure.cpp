@@ -1,0 +1,378 @@
+// Whole measurements driven through the real program with real key events: circles moved,
+// resized and confirmed from the start circle, the closing drawing, the results screen, the
+// results files and pictures; the key table's limits; help, pause and screenshots.
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+
+#include "app/adjust.h"
+#include "app/entry.h"
+#include "app/screen.h"
+#include "app/startup.h"
+#include "app/state.h"
+#include "harness/Program.h"
+#include "harness/Scenario.h"
+#include "harness/TestFiles.h"
+#include "library/drawing.h"
+#include "library/textfile.h"
+
+namespace {
+
+// Key presses that take CurrentCircle from one circle to another: whole steps of 16 first,
+// then "-" and single pixels; Page Up or Page Down for the radius.
+void AdjustCircle(User& user, Circle from, Circle to)
+{
+    const int dx = to.X - from.X, dy = to.Y - from.Y;
+    const int horizontal = dx > 0 ? Qt::Key_Right : Qt::Key_Left;
+    const int vertical = dy > 0 ? Qt::Key_Down : Qt::Key_Up;
+    user.Press(horizontal, Qt::NoModifier, std::abs(dx) / 16).Press(vertical, Qt::NoModifier, std::abs(dy) / 16);
+    if (std::abs(dx) % 16 || std::abs(dy) % 16) {
+        user.Type("-");
+        user.Press(horizontal, Qt::NoModifier, std::abs(dx) % 16).Press(vertical, Qt::NoModifier, std::abs(dy) % 16);
+    }
+    const int dr = to.Radius - from.Radius;
+    user.Press(dr > 0 ? Qt::Key_PageUp : Qt::Key_PageDown, Qt::NoModifier, std::abs(dr));
+}
+
+void Confirm(User& user) { user.Press(Qt::Key_Return, Qt::NoModifier).WaitIdle(); }
+
+// Data entry of the worked examples: start circle (250, 500, 200) at offset (0, 0).
+void EnterWorkedExample(User& user, const QString& picture, bool doubleExposure, bool firstEntry = true)
+{
+    if (firstEntry) user.Accept();
+    user.Choose(picture).Answer("12:00:00").Answer("0");
+    if (doubleExposure)
+        user.Answer("2").Answer("96");
+    else
+        user.Answer("1").Answer("30");
+    user.Answer("0").Answer("0").Answer("200").WaitIdle();
+}
+
+const Circle Sun1{400, 300, 200}, Sun2{700, 300, 200}, Mercury1{500, 200, 2}, Mercury2{800, 200, 2};
+
+// The double exposure of the worked example, from the start circle to the results.
+void MeasureWorkedDoubleExposure(User& user)
+{
+    AdjustCircle(user, {250, 500, 200}, Sun1);
+    Confirm(user);
+    AdjustCircle(user, Sun1, Sun2);   // Sun 2 is proposed at Sun 1 in a first measurement
+    Confirm(user);
+    AdjustCircle(user, {400, 300, 3}, Mercury1);   // Sun 1's centre, radius predicted from 200
+    Confirm(user);
+    Confirm(user);   // Mercury 2 is proposed exactly where it is: Mercury 1 shifted like the Sun
+    user.WaitUntil([] { return State.EvaluationDone; }, "the evaluation");
+}
+
+QStringList EnglishRows()
+{
+    return {"Results:",
+            "      Pixel position of Sun 1: x:400, y:300, r:200",
+            "      Pixel position of Sun 2: x:700, y:300, r:200",
+            "  Pixel position of Mercury 1: x:500, y:200, r:  2",
+            "  Pixel position of Mercury 2: x:800, y:200, r:  2",
+            "        angle of displacement:   0.00°",
+            "",
+            " relative Position of Mercury 1:",
+            " =============================",
+            "                        rho1': 0.7071",
+            "             position angle 1:  45.00°",
+            "                          x1': 0.500000",
+            "                          y1': 0.500000",
+            "",
+            " relative Position of Mercury 2:",
+            " ===============================",
+            "                        rho2': 0.7071",
+            "             position angle 2:  45.00°",
+            "                          x2': 0.500000",
+            "                          y2': 0.500000",
+            "",
+            "    angular radius of the Sun: 16.00'"};
+}
+
+QStringList GermanRows()
+{
+    QStringList rows = EnglishRows();
+    rows[0] = "Ergebnisse";
+    rows[1] = "    Pixel position of Sonne 1: x:400, y:300, r:200";
+    rows[2] = "    Pixel position of Sonne 2: x:700, y:300, r:200";
+    rows[5] = "    Richtung der Verschiebung:   0.00°";
+    rows[10] = "            Positionswinkel 1:  45.00°";
+    rows[17] = "            Positionswinkel 2:  45.00°";
+    rows[21] = "        Winkelradius der Sonne 16.00'";
+    return rows;
+}
+
+// The results screen as it must look: the rows drawn afresh, in the font the program uses.
+QImage ExpectedResultsScreen(const QStringList& rows, const std::string& lastLine)
+{
+    SetFillColor(255, ColBlack, ColBlack);
+    FillBox(0, 0, MaxX() + 1, MaxY() + 1);
+    SetFont("Courier", 10, 1);
+    SetTextAlign(0, 0);
+    for (int k = 0; k < rows.size(); ++k) DrawText(20, 50 + k * (LineHeight + 2), rows[k].toStdString(), ColWhite);
+    DrawText(10, MaxY() - 5, lastLine, ColLightRed);
+    return SurfaceImage().copy();
+}
+
+// A measurement that ends in an evaluation, then a mark for the parent, which kills the process.
+Scenario killedAfterEvaluation("killed-after-evaluation", [](User& user, const QStringList& args) {
+    EnterWorkedExample(user, args[0], true);
+    MeasureWorkedDoubleExposure(user);
+    user.Do([] {
+        QFile mark("evaluated.mark");
+        mark.open(QIODevice::WriteOnly);
+    });
+    user.WaitUntil([] { return false; }, "the end");
+}, EnterData, HandleKeys);
+
+// Screenshots on a screen 1366 pixels wide.
+Scenario screenshots("screenshots", [](User& user, const QStringList& args) {
+    EnterWorkedExample(user, args[0], true);
+    user.Press(Qt::Key_F9).WaitIdle()
+        .Do([] { State.ScreenshotNumber = 100; })
+        .Press(Qt::Key_F9).WaitIdle()
+        .Press(Qt::Key_C, Qt::ControlModifier).WaitIdle();
+}, EnterData, HandleKeys);
+
+} // namespace
+
+class TestMeasure : public QObject {
+    Q_OBJECT
+    QTemporaryDir* folder = nullptr;
+    QString Path(const QString& name) const { return folder->filePath(name); }
+
+private slots:
+    void init()
+    {
+        folder = new QTemporaryDir;
+        WritePicture(Path("transit.bmp"), 1000, 700);
+    }
+    void cleanup() { delete folder; }
+
+    void doubleExposureWorkedExample_data()
+    {
+        QTest::addColumn<char>("letter");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QString>("lastLine");
+        QTest::newRow("English") << 'e' << EnglishRows() << "\"Esc\": new input, \"Ctrl-C: program stop !";
+        QTest::newRow("German") << 'g' << GermanRows() << "\"F1\": Hilfe, \"Esc\": neue Eingabe !";
+    }
+    void doubleExposureWorkedExample()
+    {
+        QFETCH(char, letter);
+        QFETCH(QStringList, rows);
+        QFETCH(QString, lastLine);
+        {
+            ProgramRun program(letter, QDir::tempPath());
+            User user;
+            EnterWorkedExample(user, Path("transit.bmp"), true);
+            MeasureWorkedDoubleExposure(user);
+            program.Run(user, 60000);
+            QCOMPARE(State.MarkedCircle[1], Sun1);
+            QCOMPARE(State.MarkedCircle[2], Sun2);
+            QCOMPARE(State.MarkedCircle[3], Mercury1);
+            QCOMPARE(State.MarkedCircle[4], Mercury2);
+            QCOMPARE(State.SunShiftX, 300);
+            QCOMPARE(State.SunShiftY, 0);
+            const QImage shown = SurfaceImage().copy();
+            QVERIFY(shown == ExpectedResultsScreen(rows, lastLine.toStdString()));
+        }
+        const QString folderPath = folder->path() + "/";
+        QCOMPARE(ReadFileBytes(Path("mercury.txt")),
+                 ("Position of Mercury (rho',theta',x',y') on the sun\r\n"
+                  "        UT        rho'      theta'          x'          y'        rhoS  picture\r\n"
+                  "  12:00:00      0.7071      45.000    0.500000    0.500000\r\n"
+                  "  12:01:36      0.7071      45.000    0.500000    0.500000     16.00' " +
+                  folderPath + "transit.bmp\r\n").toLatin1());
+        QCOMPARE(ReadFileBytes(Path("mercuryPixel.txt")),
+                 QByteArray("Pixel positions of Sun 1, Sun 2, Mercury 1 and Mercury 2\r\n\r\ndeltaS\t0\r\n\r\n"
+                            "UT\tdelta t\txS1\tyS1\trS1\txS2\tyS2\trS2\txM1\tyM1\txM2\tyM2\r\n"
+                            "12:00:00\t96\t400\t300\t200\t700\t300\t200\t500\t200\t800\t200\t   0.00!!!\r\n"));
+        // The evaluation picture: the annotated screen, as wide as a multiple of 32 allows.
+        QImage evaluation(Path("mercury.bmp"), "BMP");
+        QCOMPARE(evaluation.size(), QSize(1280, 1024));
+        QCOMPARE(evaluation.pixel(400, 300), ColourTable[ColLightRed]);   // Sun 1's dot
+        QCOMPARE(evaluation.pixel(500, 200), ColourTable[ColLightRed]);   // Mercury 1's dot
+    }
+
+    void singleImageWorkedExample()
+    {
+        {
+            ProgramRun program('e', QDir::tempPath());
+            User user;
+            EnterWorkedExample(user, Path("transit.bmp"), false);
+            AdjustCircle(user, {250, 500, 200}, Sun1);
+            Confirm(user);
+            Circle mercuryStart;
+            user.Do([&] { mercuryStart = State.CurrentCircle; });
+            AdjustCircle(user, {400, 300, 3}, {500, 200, 3});
+            Confirm(user);
+            user.WaitUntil([] { return State.EvaluationDone; }, "the evaluation");
+            program.Run(user, 60000);
+            QCOMPARE(mercuryStart, (Circle{400, 300, 3}));
+            QCOMPARE(State.MarkedCircle[2], (Circle{500, 200, 3}));
+        }
+        QCOMPARE(ReadFileBytes(Path("mercury.txt")).split('\n').value(2),
+                 ("    12:00:00    0.707107      15.000    0.683013    0.183013      0.00' " + folder->path() +
+                  "/transit.bmp\r").toLatin1());
+        QVERIFY(!QFile::exists(Path("mercuryPixel.txt")));
+    }
+
+    void secondMeasurementCarriesTheSeriesOn()
+    {
+        WritePicture(Path("second.bmp"), 1000, 700);
+        ProgramRun program('e', QDir::tempPath());
+        User user;
+        EnterWorkedExample(user, Path("transit.bmp"), true);
+        MeasureWorkedDoubleExposure(user);
+        user.Press(Qt::Key_Escape);
+        EnterWorkedExample(user, Path("second.bmp"), true, false);
+        Circle startCircle, sun2Proposal, mercury1Proposal;
+        user.Do([&] { startCircle = State.CurrentCircle; });
+        Confirm(user);   // Sun 1 where it was
+        user.Do([&] { sun2Proposal = State.CurrentCircle; });
+        Confirm(user);
+        user.Do([&] { mercury1Proposal = State.CurrentCircle; });
+        Confirm(user);
+        Confirm(user);
+        user.WaitUntil([] { return State.EvaluationDone; }, "the second evaluation");
+        program.Run(user, 60000);
+        QCOMPARE(startCircle, (Circle{400, 300, 200}));       // the previous Sun 1, the new start radius
+        QCOMPARE(sun2Proposal, (Circle{700, 300, 200}));      // shifted like the previous series
+        QCOMPARE(mercury1Proposal, (Circle{500, 200, 3}));    // at the previous Mercury 1, predicted radius
+        QCOMPARE(user.Prompts.size(), 8 + 7);
+        QCOMPARE(user.Prompts[8].Proposal, QString("12:00:00"));
+        State.ResultsFile->Commit();
+        const QList<QByteArray> lines = ReadFileBytes(Path("mercury.txt")).split('\n');
+        QCOMPARE(lines.size(), 2 + 2 + 2 + 1);
+        QVERIFY(lines[3].endsWith("transit.bmp\r"));
+        QVERIFY(lines[5].endsWith("second.bmp\r"));
+    }
+
+    void movementLimitsAndStepWidths()
+    {
+        ProgramRun program('e', QDir::tempPath());
+        User user;
+        EnterWorkedExample(user, Path("transit.bmp"), true);
+        QList<Circle> seen;
+        QList<int> steps;
+        auto note = [&] { seen << State.CurrentCircle; steps << State.StepWidth; };
+        user.Do([] { State.CurrentCircle = {5, 1007, 50}; })
+            .Press(Qt::Key_Left).WaitIdle().Do(note)               // 5 - 16 < 0: stays
+            .Press(Qt::Key_Down).WaitIdle().Do(note)               // 1007 + 16 = 1023 = MaxY: moves
+            .Type("-").Press(Qt::Key_Left).WaitIdle().Do(note)     // step 1: 4
+            .Type("+").WaitIdle().Do(note).Type("+").WaitIdle().Do(note)
+            .Type("-").Type("-").WaitIdle().Do(note)
+            .Type("+").Do([] { State.StepWidth = 16; State.CurrentCircle = {1262, 500, 50}; })
+            .Press(Qt::Key_Right).WaitIdle().Do(note)              // 1278 < 1279: moves
+            .Press(Qt::Key_Right).WaitIdle().Do(note)              // 1294: stays
+            .Do([] { State.CurrentCircle.X = 1263; })
+            .Press(Qt::Key_Right).WaitIdle().Do(note)              // 1279 is not below MaxX: stays
+            .Press(Qt::Key_PageDown, Qt::NoModifier, 60).WaitIdle().Do(note)   // no lower bound
+            .Type("ADWSP").WaitIdle().Do(note);                    // upper case does nothing
+        program.Run(user);
+        QCOMPARE(seen, (QList<Circle>{{5, 1007, 50}, {5, 1023, 50}, {4, 1023, 50}, {4, 1023, 50}, {4, 1023, 50},
+                                      {4, 1023, 50}, {1278, 500, 50}, {1278, 500, 50}, {1263, 500, 50},
+                                      {1263, 500, -10}, {1263, 500, -10}}));
+        QCOMPARE(steps, (QList<int>{16, 16, 1, 10, 10, 1, 16, 16, 16, 16, 16}));
+        QCOMPARE(State.PictureOffsetX, 0);
+        QVERIFY(!State.Paused);
+    }
+
+    void mercuryStartRadiusAndName_data()
+    {
+        QTest::addColumn<char>("letter");
+        QTest::newRow("English") << 'e';
+        QTest::newRow("German") << 'g';
+    }
+    void mercuryStartRadiusAndName()
+    {
+        QFETCH(char, letter);
+        ProgramRun program(letter, QDir::tempPath());
+        User user;
+        user.Accept().Choose(Path("transit.bmp")).Accept().Accept().Answer("1").Accept().Accept().Accept()
+            .Answer("400").WaitIdle();
+        Confirm(user);
+        program.Run(user);
+        QCOMPARE(State.CurrentCircle, (Circle{250, 500, 5}));
+        QCOMPARE(State.MarkedCircle[2], (Circle{250, 500, 5}));
+        QCOMPARE(CircleName(), std::string("Mercury"));
+    }
+
+    void helpAndPauseRestoreThePicture()
+    {
+        ProgramRun program('e', QDir::tempPath());
+        User user;
+        EnterWorkedExample(user, Path("transit.bmp"), true);
+        QImage before, during;
+        user.Type("a").WaitIdle().Press(Qt::Key_Right).WaitIdle()   // panned, and the status line drawn
+            .Do([&] { before = SurfaceImage().copy(); })
+            .Press(Qt::Key_F1).WaitIdle()
+            .Do([&] { during = SurfaceImage().copy(); })
+            .Press(Qt::Key_Right).WaitIdle()                         // ends the pause, nothing else
+            .Type("p").Type("d").WaitIdle()                          // "d" ends the pause only
+            .Press(Qt::Key_F1).WaitIdle().Type("x").WaitIdle();
+        program.Run(user);
+        QVERIFY(before != during);
+        QCOMPARE(State.CurrentCircle, (Circle{266, 500, 200}));
+        QCOMPARE(State.PictureOffsetX, -50);
+        QVERIFY(!State.Paused && !State.HelpShown);
+        // The picture and the circle are back where they were; the readout at the top left and
+        // the help text outside the picture stay as they are until the next pan.
+        const QRect picture(0, 80, 950, 620);
+        QCOMPARE(SurfaceImage().copy(picture), before.copy(picture));
+    }
+
+    void afterTheEvaluationOnlySomeKeysWork()
+    {
+        ProgramRun program('e', QDir::tempPath());
+        User user;
+        EnterWorkedExample(user, Path("transit.bmp"), true);
+        MeasureWorkedDoubleExposure(user);
+        QImage results;
+        bool unchanged = false;
+        user.Do([&] { results = SurfaceImage().copy(); })
+            .Press(Qt::Key_Return).Press(Qt::Key_Left).Press(Qt::Key_PageUp).WaitIdle()
+            .Do([&] { unchanged = SurfaceImage() == results; })
+            .Type("-").Type("s").WaitIdle();
+        program.Run(user, 60000);
+        QVERIFY(unchanged);
+        QCOMPARE(State.MarkedCount, 4);
+        QCOMPARE(State.CurrentCircle, (Circle{1100, 200, 2}));   // Mercury 2 shifted once more
+        QCOMPARE(State.StepWidth, 1);
+        QCOMPARE(State.PictureOffsetY, 50);   // panning still works
+        QVERIFY(SurfaceImage() != results);
+    }
+
+    void screenshotsOnAWideScreen()
+    {
+        const QString screen = Path("screen.json");
+        WriteFileBytes(screen, R"({"screens":[{"name":"wide","x":0,"y":0,"width":1366,"height":768,
+                                   "logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})");
+        ChildResult child = RunScenarioInChild("screenshots", folder->path(), {Path("transit.bmp")}, 60000,
+                                               {"QT_QPA_PLATFORM=offscreen:configfile=" + screen});
+        QVERIFY2(child.Finished && !child.Crashed, qPrintable(child.Output));
+        QCOMPARE(child.ExitCode, 0);
+        QCOMPARE(QImage(Path("Ergebnis01.bmp"), "BMP").size(), QSize(1344, 768));
+        QCOMPARE(QImage(Path("Ergebnis100.bmp"), "BMP").size(), QSize(1344, 768));
+    }
+
+    void resultsSurviveAKill()
+    {
+        std::unique_ptr<QProcess> child = StartScenarioChild("killed-after-evaluation", folder->path(),
+                                                             {Path("transit.bmp")});
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(Path("evaluated.mark")), 60000);
+        ::kill(child->processId(), SIGKILL);
+        child->waitForFinished();
+        const QList<QByteArray> lines = ReadFileBytes(Path("mercury.txt")).split('\n');
+        QCOMPARE(lines.size(), 5);
+        QVERIFY(lines[3].startsWith("  12:01:36      0.7071"));
+        QVERIFY(ReadFileBytes(Path("mercuryPixel.txt")).endsWith("   0.00!!!\r\n"));
+    }
+};
+
+TESSARO_TEST_MAIN_WITH_SCENARIOS(TestMeasure)
+#include "test_measure.moc"
