@@ -108,6 +108,13 @@ void ProposeNextCircle()
 
 void Confirm()
 {
+    // Every circle is confirmed but the evaluation failed (its picture or the results could not
+    // be written): Return tries the closing drawing again instead of confirming a fifth circle.
+    if (State.MarkedCount == 2 * State.SunImageCount) {
+        ClosingDrawing();
+        State.EvaluationDone = true;
+        return;
+    }
     const int count = ++State.MarkedCount;
     if (count == 1 || count == 2) State.StepWidth = 16;
     if (count == 3) State.StepWidth = 1;

@@ -347,6 +347,36 @@ private slots:
         QVERIFY(SurfaceImage() != results);
     }
 
+    void failedEvaluationPictureIsTriedAgain()
+    {
+        QDir(folder->path()).mkdir("mercury.bmp");   // a folder where the picture should go
+        ProgramRun program('e', QDir::tempPath());
+        User user;
+        EnterWorkedExample(user, Path("transit.bmp"), true);
+        AdjustCircle(user, {250, 500, 200}, Sun1);
+        Confirm(user);
+        AdjustCircle(user, Sun1, Sun2);
+        Confirm(user);
+        AdjustCircle(user, {400, 300, 3}, Mercury1);
+        Confirm(user);
+        user.Press(Qt::Key_Return).AcknowledgeMessage().WaitIdle();
+        bool evaluatedAfterFailure = true;
+        user.Do([&] {
+            evaluatedAfterFailure = State.EvaluationDone;
+            QDir(folder->path()).rmdir("mercury.bmp");
+        });
+        Confirm(user);   // tries again
+        user.WaitUntil([] { return State.EvaluationDone; }, "the evaluation");
+        program.Run(user, 60000);
+        QVERIFY(!evaluatedAfterFailure);
+        QCOMPARE(user.Messages.size(), 1);
+        QVERIFY2(user.Messages[0].contains("mercury.bmp"), qPrintable(user.Messages[0]));
+        QCOMPARE(State.MarkedCount, 4);
+        QCOMPARE(QImage(Path("mercury.bmp"), "BMP").width(), 1280);
+        State.ResultsFile->Commit();
+        QCOMPARE(ReadFileBytes(Path("mercury.txt")).count('\n'), 4);
+    }
+
     void screenshotsOnAWideScreen()
     {
         const QString screen = Path("screen.json");
