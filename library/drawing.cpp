@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <tuple>
 #include <optional>
 
 #include "library/FensterGraf.h"
@@ -86,14 +88,33 @@ void MeasureFont()
     LineHeight = Metrics->height();
 }
 
+// The fonts already used, with their measures: the status line alone switches fonts four
+// times on every key, and building a font and its metrics anew each time is what costs.
+struct KnownFont {
+    QFont Font;
+    QFontMetrics Metrics;
+    int CharWidth;
+    int LineHeight;
+};
+
 void ApplyFont(const QString& family, int pointSize, bool bold)
 {
-    QFont font(family);
-    font.setPointSize(pointSize);
-    font.setBold(bold);
-    font.setStyleStrategy(QFont::NoAntialias);
-    CurrentFont = font;
-    MeasureFont();
+    static std::map<std::tuple<QString, int, bool>, KnownFont> known;
+    auto key = std::make_tuple(family, pointSize, bold);
+    auto found = known.find(key);
+    if (found == known.end()) {
+        QFont font(family);
+        font.setPointSize(pointSize);
+        font.setBold(bold);
+        font.setStyleStrategy(QFont::NoAntialias);
+        QFontMetrics metrics(font);
+        found = known.emplace(key, KnownFont{font, metrics, metrics.horizontalAdvance(QStringLiteral("T")),
+                                             metrics.height()}).first;
+    }
+    CurrentFont = found->second.Font;
+    Metrics.emplace(found->second.Metrics);
+    CharWidth = found->second.CharWidth;
+    LineHeight = found->second.LineHeight;
 }
 
 int Round(double v) { return static_cast<int>(std::nearbyint(v)); }   // halves to even

@@ -11,10 +11,12 @@
 
 namespace {
 
+// Never destroyed: files held by other modules' statics may close after this module's statics
+// are gone.
 std::set<TTextFile*>& OpenFiles()
 {
-    static std::set<TTextFile*> files;
-    return files;
+    static auto* files = new std::set<TTextFile*>;
+    return *files;
 }
 
 std::runtime_error SystemError(const std::string& name, const char* what, int error)
