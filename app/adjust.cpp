@@ -1,11 +1,15 @@
 #include "app/adjust.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "app/entry.h"
 #include "app/evaluate.h"
 #include "app/picture.h"
 #include "app/screen.h"
 #include "app/state.h"
 #include "library/FensterGraf.h"
+#include "library/bitmap.h"
 #include "library/drawing.h"
 #include "library/input.h"
 #include "library/pages.h"
@@ -40,13 +44,34 @@ void DrawMarksBlock(const Circle& c)
     State.MarksListY += MarksBlockHeight();
 }
 
+// True when the picture as drawn covers every surface pixel of the circle's box, so that
+// drawing the picture again erases the whole circle.
+bool PictureCoversCircle(const Circle& c)
+{
+    const TBitmap* picture = nullptr;
+    if (State.PictureIsJpeg && State.JpegPicture && State.JpegPicture->Decoded())
+        picture = &State.JpegPicture->Picture();
+    if (!State.PictureIsJpeg) picture = State.BitmapPicture.get();
+    if (!picture || picture->Empty()) return false;
+    const int r = std::abs(c.Radius) + 1;
+    const int x = c.X + State.PictureOffsetX, y = c.Y + State.PictureOffsetY;
+    const int left = std::max(x - r, 0), top = std::max(y - r, 0);
+    const int right = std::min(x + r, ScreenWidth() - 1), bottom = std::min(y + r, ScreenHeight() - 1);
+    return left >= State.PictureOffsetX && top >= State.PictureOffsetY &&
+           right < State.PictureOffsetX + picture->Width() && bottom < State.PictureOffsetY + picture->Height();
+}
+
 // Moves or resizes CurrentCircle and redraws the measurement screen.
 void ChangeCircle(int key)
 {
     Circle& c = State.CurrentCircle;
     const int step = State.StepWidth;
-    SetLineColor(ColBlack);
-    DrawCircle(c);   // erases the old circle where it lies outside the picture
+    // The old circle is erased in black where it lies outside the picture; inside, the picture
+    // drawn again below covers it (so a circle wholly on the picture needs no erasing).
+    if (!PictureCoversCircle(c)) {
+        SetLineColor(ColBlack);
+        DrawCircle(c);
+    }
     SetLineColor(ColLightRed);
     switch (key) {
     case KeyLeft:

@@ -282,6 +282,29 @@ private slots:
         QVERIFY(!State.Paused);
     }
 
+    void oldCircleErasedOutsideThePicture()
+    {
+        ProgramRun program('e', QDir::tempPath());
+        User user;
+        EnterWorkedExample(user, Path("transit.bmp"), true);   // a 1000 x 700 picture at (0, 0)
+        Rgb outside = 0, moved = 0;
+        bool insideErased = false;
+        user.Do([] { State.CurrentCircle = {900, 300, 200}; })
+            .Press(Qt::Key_PageUp).WaitIdle()                      // draws the circle at radius 201
+            .Press(Qt::Key_Left).WaitIdle()
+            .Do([&] {
+                outside = SurfacePixel(900 + 201, 300);            // old circle beyond the picture
+                insideErased = true;                               // old circle on the picture, at 135 degrees
+                for (int y = 152; y <= 164; ++y)
+                    for (int x = 752; x <= 764; ++x) insideErased &= SurfacePixel(x, y) != ColourTable[ColLightRed];
+                moved = SurfacePixel(884 + 201, 300);
+            });
+        program.Run(user);
+        QCOMPARE(outside, ColourTable[ColBlack]);
+        QVERIFY(insideErased);
+        QCOMPARE(moved, ColourTable[ColLightRed]);
+    }
+
     void mercuryStartRadiusAndName_data()
     {
         QTest::addColumn<char>("letter");
