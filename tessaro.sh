@@ -3,11 +3,14 @@
 #   ./tessaro.sh run     install what is missing, build, start the English build on a sample photograph
 #   ./tessaro.sh test    install what is missing, build, run every test
 #   ./tessaro.sh bench   install what is missing, build, print the speed figures
-#   ./tessaro.sh fuzz    install what is missing, build the fuzz targets, run each for a while
+#   ./tessaro.sh fuzz [seconds [target...]]
+#                        install what is missing, build the fuzz targets (clang, sanitizers) and
+#                        run each for the given time (default 60 s); fails when one finds a crash
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$PWD
 BUILD=$ROOT/build
+FUZZ_BUILD=$ROOT/build-fuzz
 command=${1:-run}
 
 BUILD_PACKAGES=(cmake make g++ qt6-base-dev libjpeg62-turbo-dev fonts-liberation)
@@ -86,6 +89,51 @@ run_program() {
     DISPLAY=":$display" QT_QPA_PLATFORM=xcb "$BUILD/tessaro-en"
 }
 
+build_fuzz() {
+    if [ ! -f "$FUZZ_BUILD/CMakeCache.txt" ]; then
+        CC=clang CXX=clang++ cmake -S "$ROOT" -B "$FUZZ_BUILD" -DTESSARO_FUZZ=ON >/dev/null
+    fi
+    cmake --build "$FUZZ_BUILD" -j"$(nproc)" 2>&1 | grep -vE '^\[ *[0-9]+%\]|^-- |Automatic MOC|Built target|Consolidate compiler' || true
+    cmake --build "$FUZZ_BUILD" -j"$(nproc)" >/dev/null
+}
+
+# Runs one fuzz target for the given seconds on its corpus, seeded from fuzz/seeds/<name>.
+# Crashing, leaking and slow inputs are kept in build-fuzz/findings/<name>/. Prints one line;
+# fails when the target found something.
+run_fuzz_target() {
+    local name=$1 seconds=$2
+    local corpus=$FUZZ_BUILD/corpus/$name findings=$FUZZ_BUILD/findings/$name log=$FUZZ_BUILD/logs/$name.log
+    mkdir -p "$corpus" "$findings" "$(dirname "$log")" "$FUZZ_BUILD/runtime"
+    chmod 700 "$FUZZ_BUILD/runtime"
+    cp -n "$ROOT/fuzz/seeds/$name"/* "$corpus"/ 2>/dev/null || true
+    local status=0
+    XDG_RUNTIME_DIR="$FUZZ_BUILD/runtime" UBSAN_OPTIONS=print_stacktrace=1 \
+        "$FUZZ_BUILD/fuzz/fuzz_$name" "$corpus" -max_total_time="$seconds" -timeout=20 \
+        -rss_limit_mb=2560 -malloc_limit_mb=2560 -artifact_prefix="$findings/" \
+        -print_final_stats=1 >"$log" 2>&1 || status=$?
+    local runs
+    runs=$(grep -oE '^Done [0-9]+ runs' "$log" | grep -oE '[0-9]+' || echo "?")
+    if [ "$status" -ne 0 ]; then
+        local kept
+        kept=$(grep -oE "Test unit written to [^ ]+" "$log" | tail -1 | sed 's/Test unit written to //')
+        echo "fuzz_$name: FOUND A PROBLEM (exit $status); input kept: ${kept:-?}; log: $log"
+        return 1
+    fi
+    echo "fuzz_$name: ${seconds} s, $runs runs, corpus $(ls "$corpus" | wc -l) inputs, nothing found"
+}
+
+run_fuzz() {
+    local seconds=$1
+    shift
+    local targets=("$@")
+    [ ${#targets[@]} -gt 0 ] || targets=(numbers titlepage jpeg bmp)
+    local failed=0 name
+    for name in "${targets[@]}"; do
+        run_fuzz_target "$name" "$seconds" || failed=1
+    done
+    return $failed
+}
+
 case "$command" in
     run)
         install_packages "${BUILD_PACKAGES[@]}"
@@ -104,8 +152,13 @@ case "$command" in
         QT_QPA_PLATFORM="offscreen:configfile=$ROOT/tools/screen-1920x1080.json" QT_QPA_PLATFORMTHEME= \
             "$BUILD/tools/bench_picture"
         ;;
+    fuzz)
+        install_packages "${BUILD_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
+        build_fuzz
+        run_fuzz "${2:-60}" "${@:3}"
+        ;;
     *)
-        echo "usage: $0 run|test|bench" >&2
+        echo "usage: $0 run|test|bench|fuzz [seconds [target...]]" >&2
         exit 2
         ;;
 esac

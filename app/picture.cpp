@@ -7,8 +7,10 @@
 #include <csetjmp>
 #include <cstdio>
 #include <stdexcept>
+#include <string>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include "app/state.h"
 #include "library/bitmap.h"
@@ -85,6 +87,20 @@ bool SizeBitmap(TBitmap& bitmap, int width, int height, std::string& error) noex
     }
 }
 
+// A progressive picture keeps the coefficients of the whole picture while it is decoded,
+// whatever the scale: a few bytes that claim 65000 x 65000 pixels would ask for gigabytes.
+// Beyond the limit libjpeg would need a backing store, which it lacks, and fails cleanly.
+void LimitWorkingMemory(jpeg_decompress_struct& cinfo)
+{
+    cinfo.mem->max_memory_to_use = static_cast<long>(PictureMemoryLimit());
+}
+
+std::string WorkingMemoryText(const jpeg_decompress_struct& cinfo)
+{
+    return "picture too large: " + std::to_string(cinfo.image_width) + " x "
+           + std::to_string(cinfo.image_height) + " pixels";
+}
+
 // Rows offered to one jpeg_read_scanlines call: at least one iMCU row at every scale (at most
 // 4 x 8 rows), so libjpeg can write all the rows it has ready straight into the bitmap.
 constexpr int RowBatch = 32;
@@ -127,11 +143,12 @@ bool DecodeJpeg(const std::vector<unsigned char>& data, int denominator, TBitmap
     JpegErrorManager jerr;
     cinfo.err = InitErrorManager(jerr);
     if (setjmp(jerr.escape)) {
-        error = jerr.message;
+        error = jerr.pub.msg_code == JERR_NO_BACKING_STORE ? WorkingMemoryText(cinfo) : jerr.message;
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
     jpeg_create_decompress(&cinfo);
+    LimitWorkingMemory(cinfo);
 
     // Step 2: the data source is the file's bytes in memory.
     jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
@@ -188,6 +205,18 @@ std::vector<unsigned char> ReadWholeFile(const std::string& name)
     if (got != qint64(data.size()))
         throw std::runtime_error("cannot read \"" + name + "\": " + file.errorString().toStdString());
     return data;
+}
+
+// The offsets are whatever the user typed, so the picture's far edge is computed in 64 bits;
+// a picture that misses the surface is not handed to DrawBitmap, whose edges are ints.
+void DrawAtOffset(const TBitmap& picture)
+{
+    const int64_t x = State.PictureOffsetX;
+    const int64_t y = State.PictureOffsetY;
+    const bool missesSurface =
+        x > MaxX() || y > MaxY() || x + picture.Width() <= 0 || y + picture.Height() <= 0;
+    if (!missesSurface)
+        DrawBitmap(State.PictureOffsetX, State.PictureOffsetY, picture);
 }
 
 bool ValidScale(int denominator)
@@ -310,8 +339,8 @@ void DrawPicture()
 {
     if (State.PictureIsJpeg) {
         if (State.JpegPicture && State.JpegPicture->Loaded())
-            DrawBitmap(State.PictureOffsetX, State.PictureOffsetY, State.JpegPicture->Picture());
+            DrawAtOffset(State.JpegPicture->Picture());
     } else if (State.BitmapPicture && !State.BitmapPicture->Empty()) {
-        DrawBitmap(State.PictureOffsetX, State.PictureOffsetY, *State.BitmapPicture);
+        DrawAtOffset(*State.BitmapPicture);
     }
 }

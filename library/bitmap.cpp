@@ -6,6 +6,7 @@
 #include <QImageWriter>
 #include <QString>
 
+#include <algorithm>
 #include <stdexcept>
 
 struct TBitmap::Impl {
@@ -15,8 +16,9 @@ struct TBitmap::Impl {
 namespace {
 
 // Pixel memory beyond this is refused up front: no photograph needs it, and row offsets of
-// int-based code stay in range.
+// int-based code stay in range. Hosts may only lower it.
 constexpr int64_t MaxPixelBytes = int64_t(2) << 30;
+int64_t PixelBytesAllowed = MaxPixelBytes;
 
 // Qt refuses to decode images above 128 MB unless told otherwise; a 100-megapixel photograph
 // needs about 400 MB as 32-bit pixels.
@@ -38,9 +40,11 @@ std::string TooLargeText(int64_t w, int64_t h)
     return "picture too large: " + std::to_string(w) + " x " + std::to_string(h) + " pixels";
 }
 
+// Divided, not multiplied: a BMP header can claim 2^31 x 2^31 pixels, whose byte count
+// overflows even 64 bits.
 bool TooLarge(int64_t w, int64_t h)
 {
-    return w * h * 4 > MaxPixelBytes;
+    return h > 0 && w > PixelBytesAllowed / 4 / h;
 }
 
 uint16_t Read16(const unsigned char* p)
@@ -124,6 +128,16 @@ void AllowLargeReads()
 }
 
 } // namespace
+
+int64_t PictureMemoryLimit()
+{
+    return PixelBytesAllowed;
+}
+
+void SetPictureMemoryLimit(int64_t bytes)
+{
+    PixelBytesAllowed = std::clamp<int64_t>(bytes, 0, MaxPixelBytes);
+}
 
 TBitmap::TBitmap() : impl_(std::make_unique<Impl>()) {}
 

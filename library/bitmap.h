@@ -6,6 +6,12 @@
 #include <memory>
 #include <string>
 
+// Memory a picture may take, in bytes: its pixels at 4 bytes each, and the decoder's working
+// memory. Larger pictures are refused with "picture too large". 2 GiB; a host that must stay
+// small (the fuzz targets) lowers it before loading pictures.
+int64_t PictureMemoryLimit();
+void SetPictureMemoryLimit(int64_t bytes);
+
 class TBitmap {
 public:
     TBitmap();
