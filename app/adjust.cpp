@@ -1,6 +1,7 @@
 #include "app/adjust.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "app/entry.h"
@@ -21,10 +22,7 @@ constexpr int PanStep = 50;       // screen pixels per pan key
 
 int MarksBlockHeight() { return 3 * LineHeight + 6; }
 
-void DrawCircle(const Circle& c)
-{
-    DrawArc(c.X + State.PictureOffsetX, c.Y + State.PictureOffsetY, c.Radius, 0, 360);
-}
+void DrawCircle(const Circle& c) { DrawArc(ScreenX(c.X), ScreenY(c.Y), c.Radius, 0, 360); }
 
 void DrawConfirmedCircles()
 {
@@ -53,19 +51,22 @@ bool PictureCoversCircle(const Circle& c)
         picture = &State.JpegPicture->Picture();
     if (!State.PictureIsJpeg) picture = State.BitmapPicture.get();
     if (!picture || picture->Empty()) return false;
-    const int r = std::abs(c.Radius) + 1;
-    const int x = c.X + State.PictureOffsetX, y = c.Y + State.PictureOffsetY;
-    const int left = std::max(x - r, 0), top = std::max(y - r, 0);
-    const int right = std::min(x + r, ScreenWidth() - 1), bottom = std::min(y + r, ScreenHeight() - 1);
+    const int64_t r = std::abs(int64_t(c.Radius)) + 1;
+    const int64_t x = int64_t(c.X) + State.PictureOffsetX, y = int64_t(c.Y) + State.PictureOffsetY;
+    const int64_t left = std::max<int64_t>(x - r, 0), top = std::max<int64_t>(y - r, 0);
+    const int64_t right = std::min<int64_t>(x + r, ScreenWidth() - 1);
+    const int64_t bottom = std::min<int64_t>(y + r, ScreenHeight() - 1);
     return left >= State.PictureOffsetX && top >= State.PictureOffsetY &&
-           right < State.PictureOffsetX + picture->Width() && bottom < State.PictureOffsetY + picture->Height();
+           right < int64_t(State.PictureOffsetX) + picture->Width() &&
+           bottom < int64_t(State.PictureOffsetY) + picture->Height();
 }
 
 // Moves or resizes CurrentCircle and redraws the measurement screen.
 void ChangeCircle(int key)
 {
     Circle& c = State.CurrentCircle;
-    const int step = State.StepWidth;
+    const int64_t step = State.StepWidth;
+    const int64_t x = int64_t(c.X) + State.PictureOffsetX, y = int64_t(c.Y) + State.PictureOffsetY;
     // The old circle is erased in black where it lies outside the picture; inside, the picture
     // drawn again below covers it (so a circle wholly on the picture needs no erasing).
     if (!PictureCoversCircle(c)) {
@@ -75,16 +76,16 @@ void ChangeCircle(int key)
     SetLineColor(ColLightRed);
     switch (key) {
     case KeyLeft:
-        if (c.X + State.PictureOffsetX - step >= 0) c.X -= step;
+        if (x - step >= 0) c.X -= step;
         break;
     case KeyRight:
-        if (c.X + State.PictureOffsetX + step < MaxX()) c.X += step;
+        if (x + step < MaxX()) c.X += step;
         break;
     case KeyUp:
-        if (c.Y + State.PictureOffsetY - step >= 0) c.Y -= step;
+        if (y - step >= 0) c.Y -= step;
         break;
     case KeyDown:
-        if (c.Y + State.PictureOffsetY + step <= MaxY()) c.Y += step;
+        if (y + step <= MaxY()) c.Y += step;
         break;
     case KeyPageUp: ++c.Radius; break;
     case KeyPageDown: --c.Radius; break;
@@ -96,10 +97,15 @@ void ChangeCircle(int key)
     CircleReadout();
 }
 
+int32_t Panned(int32_t offset, int by)
+{
+    return int32_t(std::clamp<int64_t>(int64_t(offset) + by, INT32_MIN, INT32_MAX));
+}
+
 void Pan(int dx, int dy)
 {
-    State.PictureOffsetX += dx;
-    State.PictureOffsetY += dy;
+    State.PictureOffsetX = Panned(State.PictureOffsetX, dx);
+    State.PictureOffsetY = Panned(State.PictureOffsetY, dy);
     FillBox(0, 0, MaxX() + 1, MaxY() + 1);
     DrawPicture();
     DrawConfirmedCircles();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <stdexcept>
 
 #include "app/picture.h"
@@ -66,15 +67,15 @@ void AskTime()
     } while (!IsTimeText(State.TimeText));
 }
 
-// A declination the angle reader does not understand is asked for again: storing 0 would give
-// a wrong angular radius without any sign.
+// A declination the angle reader does not understand (or one beyond any range, such as 1e4932)
+// is asked for again: storing it would give a wrong angular radius without any sign.
 void AskDeclination()
 {
     for (;;) {
         AskLine(Text(6), State.DeclinationText);
         bool ok = false;
         State.Declination = ParseAngle(State.DeclinationText, ok);
-        if (ok) return;
+        if (ok && std::isfinite(State.Declination)) return;
         WriteText("\a");
     }
 }

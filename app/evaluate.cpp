@@ -192,7 +192,7 @@ struct ScreenPoint {
     int x, y;
 };
 
-ScreenPoint OnScreen(const Circle& c) { return {c.X + State.PictureOffsetX, c.Y + State.PictureOffsetY}; }
+ScreenPoint OnScreen(const Circle& c) { return {ScreenX(c.X), ScreenY(c.Y)}; }
 
 // Direction from a to b in radians, y up.
 Real Direction(const Circle& a, const Circle& b) { return DirectionAngle(Real(a.Y - b.Y), Real(b.X - a.X)); }

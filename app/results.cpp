@@ -226,5 +226,5 @@ void OpenResultFiles()
     DrawPicture();
     StatusLine();
     const Circle& c = State.CurrentCircle;
-    DrawArc(c.X + State.PictureOffsetX, c.Y + State.PictureOffsetY, c.Radius, 0, 360);
+    DrawArc(ScreenX(c.X), ScreenY(c.Y), c.Radius, 0, 360);
 }

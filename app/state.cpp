@@ -1,5 +1,6 @@
 #include "app/state.h"
 
+#include <algorithm>
 #include <new>
 
 #include "app/picture.h"
@@ -22,6 +23,19 @@ void ResetMeasurementState()
     State.~MeasurementState();
     new (&State) MeasurementState();
 }
+
+namespace {
+
+int OnScreen(int64_t coordinate)
+{
+    constexpr int64_t Limit = int64_t(1) << 30;   // far off the screen, far from overflowing
+    return int(std::clamp(coordinate, -Limit, Limit));
+}
+
+} // namespace
+
+int ScreenX(int64_t pictureX) { return OnScreen(pictureX + State.PictureOffsetX); }
+int ScreenY(int64_t pictureY) { return OnScreen(pictureY + State.PictureOffsetY); }
 
 std::string ShortText(const std::string& text)
 {

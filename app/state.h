@@ -92,5 +92,10 @@ extern MeasurementState State;
 // (used by hosts that run the program more than once in a process).
 void ResetMeasurementState();
 
+// Screen coordinates of picture coordinates (displayed pixels): the picture offset added in 64
+// bits and held within what drawing takes, so that no entered offset can overflow.
+int ScreenX(int64_t pictureX);
+int ScreenY(int64_t pictureY);
+
 // Texts the state calls "short": at most 255 characters.
 std::string ShortText(const std::string& text);

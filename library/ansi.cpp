@@ -61,9 +61,12 @@ std::string ToAnsi(std::string_view utf8)
 {
     static Converter converter("WINDOWS-1252", "UTF-8");
     return converter.Run(utf8, [](std::string& out, const char* src, size_t left) {
+        // One '?' for the character; a broken sequence gives up only its own bytes.
         out += '?';
         size_t n = Utf8SequenceLength(static_cast<unsigned char>(*src));
-        return n < left ? n : left;
+        size_t used = 1;
+        while (used < n && used < left && (static_cast<unsigned char>(src[used]) & 0xC0) == 0x80) ++used;
+        return used;
     });
 }
 

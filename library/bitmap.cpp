@@ -1,5 +1,8 @@
 #include "library/bitmap.h"
 
+#include <cstdlib>
+#include <sys/mman.h>
+
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
@@ -143,6 +146,25 @@ TBitmap::TBitmap() : impl_(std::make_unique<Impl>()) {}
 
 TBitmap::~TBitmap() = default;
 
+namespace {
+
+// Fresh pixel memory for a large picture comes in 2 MiB pages where the system offers them:
+// touching a photograph's worth of fresh 4 KiB pages costs more than decoding into it.
+QImage NewPixels(int w, int h)
+{
+    constexpr size_t HugePage = size_t(2) << 20;
+    const size_t bytes = size_t(w) * size_t(h) * sizeof(uint32_t);
+    if (bytes < 2 * HugePage) return QImage(w, h, QImage::Format_RGB32);
+    const size_t rounded = (bytes + HugePage - 1) / HugePage * HugePage;
+    void* memory = std::aligned_alloc(HugePage, rounded);
+    if (!memory) return QImage();
+    madvise(memory, rounded, MADV_HUGEPAGE);
+    return QImage(static_cast<uchar*>(memory), w, h, w * int(sizeof(uint32_t)), QImage::Format_RGB32, std::free,
+                  memory);
+}
+
+} // namespace
+
 void TBitmap::SetSize(int w, int h)
 {
     if (w <= 0 || h <= 0)
@@ -153,7 +175,7 @@ void TBitmap::SetSize(int w, int h)
     impl_->image = QImage();
     if (TooLarge(w, h))
         throw std::runtime_error(TooLargeText(w, h));
-    QImage image(w, h, QImage::Format_RGB32);
+    QImage image = NewPixels(w, h);
     if (image.isNull())
         throw std::runtime_error("not enough memory for a picture of " + std::to_string(w) + " x "
                                  + std::to_string(h) + " pixels");

@@ -320,14 +320,17 @@ void DrawEllipse(int x, int y, int rx, int ry)
 
 void DrawBitmap(int x, int y, const TBitmap& bitmap)
 {
-    QRect target = QRect(x, y, bitmap.Width(), bitmap.Height()).intersected(Surface.rect());
-    if (target.isEmpty()) return;
-    const size_t bytes = static_cast<size_t>(target.width()) * sizeof(Rgb);
-    for (int row = target.top(); row <= target.bottom(); ++row) {
-        const Rgb* source = bitmap.ScanLine(row - y) + (target.left() - x);
-        std::memcpy(reinterpret_cast<Rgb*>(Surface.scanLine(row)) + target.left(), source, bytes);
+    // Clipped in 64 bits: a picture offset near the ends of the integer range must not wrap.
+    const int64_t left = std::max<int64_t>(x, 0), top = std::max<int64_t>(y, 0);
+    const int64_t right = std::min<int64_t>(int64_t(x) + bitmap.Width(), Surface.width());
+    const int64_t bottom = std::min<int64_t>(int64_t(y) + bitmap.Height(), Surface.height());
+    if (left >= right || top >= bottom) return;
+    const size_t bytes = static_cast<size_t>(right - left) * sizeof(Rgb);
+    for (int64_t row = top; row < bottom; ++row) {
+        const Rgb* source = bitmap.ScanLine(int(row - y)) + (left - x);
+        std::memcpy(reinterpret_cast<Rgb*>(Surface.scanLine(int(row))) + left, source, bytes);
     }
-    Invalidate(target);
+    Invalidate(QRect(int(left), int(top), int(right - left), int(bottom - top)));
 }
 
 void CopySurfaceRegion(int x, int y, TBitmap& bitmap)

@@ -305,6 +305,22 @@ private slots:
         QCOMPARE(moved, ColourTable[ColLightRed]);
     }
 
+    void extremeOffsetsAreSafe()
+    {
+        ProgramRun program('e', QDir::tempPath());
+        User user;
+        user.Accept().Choose(Path("transit.bmp")).Accept().Accept().Accept().Accept()
+            .Answer("2147483647").Answer("-2147483648").Accept().WaitIdle()
+            .Press(Qt::Key_Right).Press(Qt::Key_Down).Type("dsaw").Press(Qt::Key_F1).Type("x")
+            .Press(Qt::Key_Return, Qt::NoModifier, 4).WaitIdle()
+            .WaitUntil([] { return State.EvaluationDone; }, "the evaluation");
+        program.Run(user, 60000);
+        QCOMPARE(State.PictureOffsetX, 2147483647 - 50);   // "d" held at the end of the range, then "a"
+        QCOMPARE(State.PictureOffsetY, -2147483648);
+        State.ResultsFile->Commit();
+        QCOMPARE(ReadFileBytes(Path("mercury.txt")).count('\n'), 4);
+    }
+
     void mercuryStartRadiusAndName_data()
     {
         QTest::addColumn<char>("letter");
