@@ -69,6 +69,10 @@ free_display() {
 run_program() {
     make_sample
     cd "$ROOT/samples"
+    if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+        XDG_RUNTIME_DIR=$(mktemp -d)
+        export XDG_RUNTIME_DIR
+    fi
     if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
         exec "$BUILD/tessaro-en"
     fi
