@@ -12,34 +12,20 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include "app/jpegerror.h"
 #include "app/state.h"
 #include "library/bitmap.h"
 #include "library/drawing.h"
 
 namespace {
 
-// libjpeg reports errors through this manager. Errors leave libjpeg's C frames by longjmp
-// (C++ exceptions must not pass through them) and become exceptions afterwards; warnings,
-// such as data that ends too early, are ignored so a damaged picture decodes as far as it goes.
-struct JpegErrorManager {
-    jpeg_error_mgr pub;   // first, so libjpeg's pointer to it is also a pointer to the whole
-    std::jmp_buf escape;
-    char message[JMSG_LENGTH_MAX];
-};
-
-void LeaveOnError(j_common_ptr cinfo)
-{
-    auto* manager = reinterpret_cast<JpegErrorManager*>(cinfo->err);
-    (*cinfo->err->format_message)(cinfo, manager->message);
-    std::longjmp(manager->escape, 1);
-}
 
 void IgnoreMessage(j_common_ptr, int) {}
 
 jpeg_error_mgr* InitErrorManager(JpegErrorManager& manager)
 {
     jpeg_std_error(&manager.pub);
-    manager.pub.error_exit = LeaveOnError;
+    manager.pub.error_exit = JpegLeaveOnError;
     manager.pub.emit_message = IgnoreMessage;
     manager.message[0] = '\0';
     return &manager.pub;

@@ -15,6 +15,7 @@
 
 #include <jpeglib.h>
 
+#include "app/jpegerror.h"
 #include "library/bitmap.h"
 
 namespace {
@@ -38,7 +39,7 @@ constexpr Rgb WarmSky{11, 10, 8};
 constexpr Rgb GreyDisc{228, 228, 228};
 constexpr Rgb GreySky{10, 10, 10};
 
-// ---- checking the specification -------------------------------------------------------------
+// ---- checking the parameters ----------------------------------------------------------------
 
 bool IsTimeText(const std::string& text)
 {
@@ -385,18 +386,6 @@ std::vector<unsigned char> PackedRows(const TBitmap& picture, bool grey)
     return bytes;
 }
 
-struct JpegErrorManager {
-    jpeg_error_mgr pub;   // first, so libjpeg's pointer to it is also a pointer to the whole
-    std::jmp_buf escape;
-    char message[JMSG_LENGTH_MAX];
-};
-
-void LeaveOnError(j_common_ptr cinfo)
-{
-    auto* manager = reinterpret_cast<JpegErrorManager*>(cinfo->err);
-    (*cinfo->err->format_message)(cinfo, manager->message);
-    std::longjmp(manager->escape, 1);
-}
 
 // Compresses packed rows into a buffer that libjpeg allocates (*out, to be released with free).
 // Only plain data lives in this frame, so libjpeg may leave it by longjmp on an error.
@@ -406,7 +395,7 @@ bool Compress(const unsigned char* rows, int width, int height, bool grey, int q
     jpeg_compress_struct cinfo;
     JpegErrorManager errors;
     cinfo.err = jpeg_std_error(&errors.pub);
-    errors.pub.error_exit = LeaveOnError;
+    errors.pub.error_exit = JpegLeaveOnError;
     if (setjmp(errors.escape)) {
         jpeg_destroy_compress(&cinfo);
         std::snprintf(message, JMSG_LENGTH_MAX, "%s", errors.message);

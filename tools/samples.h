@@ -5,7 +5,7 @@
 // exposure taken with the telescope drive stopped: two images of the Sun, the second shifted by
 // the Earth's rotation during the time between the exposures, each with its own Mercury. The
 // solar disc is limb-darkened, its edge anti-aliased and the whole picture seen through a
-// little Gaussian seeing; Gaussian noise can be added. The same specification and seed always
+// little Gaussian seeing; Gaussian noise can be added. The same parameters and seed always
 // give the same pixels and the same file bytes.
 //
 // Picture coordinates: full-size pixels, x to the right, y downwards, the centre of the top-left
@@ -99,7 +99,7 @@ inline constexpr double MercuryMinimumRadiusPixels = 1.5;
 inline constexpr double DriftArcsecPerSecond = 15;
 
 // Where the Suns and Mercuries of a sample lie, without rendering anything. Throws
-// std::invalid_argument for a specification that makes no picture: a size below 1 or above
+// std::invalid_argument for parameters that make no picture: a size below 1 or above
 // 30000 pixels, a Sun radius not above 0, a negative rho', noise or seeing, a quality outside
 // 1 to 100, a time not of the form hh:mm:ss, and for a double exposure a time difference not
 // above 0 or a declination not inside (-90, 90).

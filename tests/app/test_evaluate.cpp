@@ -7,6 +7,7 @@
 
 #include "app/evaluate.h"
 #include "app/state.h"
+#include "harness/WorkedExample.h"
 #include "library/input.h"
 
 Q_DECLARE_METATYPE(Circle)
@@ -69,30 +70,6 @@ Marked WorkedExample()
     return Circles({400, 300, 200}, {700, 300, 200}, {500, 200, 2}, {800, 200, 2});
 }
 
-const QStringList WorkedExampleRowsEnglish = {
-    "Results:",
-    "      Pixel position of Sun 1: x:400, y:300, r:200",
-    "      Pixel position of Sun 2: x:700, y:300, r:200",
-    "  Pixel position of Mercury 1: x:500, y:200, r:  2",
-    "  Pixel position of Mercury 2: x:800, y:200, r:  2",
-    "        angle of displacement:   0.00°",
-    "",
-    " relative Position of Mercury 1:",
-    " =============================",
-    "                        rho1': 0.7071",
-    "             position angle 1:  45.00°",
-    "                          x1': 0.500000",
-    "                          y1': 0.500000",
-    "",
-    " relative Position of Mercury 2:",
-    " ===============================",
-    "                        rho2': 0.7071",
-    "             position angle 2:  45.00°",
-    "                          x2': 0.500000",
-    "                          y2': 0.500000",
-    "",
-    "    angular radius of the Sun: 16.00'",
-};
 
 } // namespace
 
@@ -229,12 +206,12 @@ void TestEvaluate::doubleExposureRows_data()
     QTest::addColumn<int>("reductionFactor");
     QTest::addColumn<QStringList>("rows");
 
-    QTest::newRow("English worked example") << false << WorkedExample() << 1 << WorkedExampleRowsEnglish;
+    QTest::newRow("English worked example") << false << WorkedExample() << 1 << WorkedExampleRows(false);
     QTest::newRow("half-size picture shows full-size pixels and the same results")
         << false << Circles({200, 150, 100}, {350, 150, 100}, {250, 100, 1}, {400, 100, 1}) << 2
-        << WorkedExampleRowsEnglish;
+        << WorkedExampleRows(false);
 
-    QStringList german = WorkedExampleRowsEnglish;
+    QStringList german = WorkedExampleRows(false);
     german[0] = "Ergebnisse";
     german[1] = "    Pixel position of Sonne 1: x:400, y:300, r:200";
     german[2] = "    Pixel position of Sonne 2: x:700, y:300, r:200";
@@ -242,7 +219,7 @@ void TestEvaluate::doubleExposureRows_data()
     german[10] = "            Positionswinkel 1:  45.00°";
     german[17] = "            Positionswinkel 2:  45.00°";
     german[21] = "        Winkelradius der Sonne 16.00'";
-    QTest::newRow("German worked example") << true << WorkedExample() << 1 << german;
+    QTest::newRow("German worked example") << true << WorkedExample() << 1 << WorkedExampleRows(true);
 }
 
 void TestEvaluate::doubleExposureRows()

@@ -16,6 +16,7 @@
 #include "harness/Program.h"
 #include "harness/Scenario.h"
 #include "harness/TestFiles.h"
+#include "harness/WorkedExample.h"
 #include "library/drawing.h"
 #include "library/textfile.h"
 
@@ -64,45 +65,6 @@ void MeasureWorkedDoubleExposure(User& user)
     Confirm(user);
     Confirm(user);   // Mercury 2 is proposed exactly where it is: Mercury 1 shifted like the Sun
     user.WaitUntil([] { return State.EvaluationDone; }, "the evaluation");
-}
-
-QStringList EnglishRows()
-{
-    return {"Results:",
-            "      Pixel position of Sun 1: x:400, y:300, r:200",
-            "      Pixel position of Sun 2: x:700, y:300, r:200",
-            "  Pixel position of Mercury 1: x:500, y:200, r:  2",
-            "  Pixel position of Mercury 2: x:800, y:200, r:  2",
-            "        angle of displacement:   0.00°",
-            "",
-            " relative Position of Mercury 1:",
-            " =============================",
-            "                        rho1': 0.7071",
-            "             position angle 1:  45.00°",
-            "                          x1': 0.500000",
-            "                          y1': 0.500000",
-            "",
-            " relative Position of Mercury 2:",
-            " ===============================",
-            "                        rho2': 0.7071",
-            "             position angle 2:  45.00°",
-            "                          x2': 0.500000",
-            "                          y2': 0.500000",
-            "",
-            "    angular radius of the Sun: 16.00'"};
-}
-
-QStringList GermanRows()
-{
-    QStringList rows = EnglishRows();
-    rows[0] = "Ergebnisse";
-    rows[1] = "    Pixel position of Sonne 1: x:400, y:300, r:200";
-    rows[2] = "    Pixel position of Sonne 2: x:700, y:300, r:200";
-    rows[5] = "    Richtung der Verschiebung:   0.00°";
-    rows[10] = "            Positionswinkel 1:  45.00°";
-    rows[17] = "            Positionswinkel 2:  45.00°";
-    rows[21] = "        Winkelradius der Sonne 16.00'";
-    return rows;
 }
 
 // The results screen as it must look: the rows drawn afresh, in the font the program uses.
@@ -157,8 +119,8 @@ private slots:
         QTest::addColumn<char>("letter");
         QTest::addColumn<QStringList>("rows");
         QTest::addColumn<QString>("lastLine");
-        QTest::newRow("English") << 'e' << EnglishRows() << "\"Esc\": new input, \"Ctrl-C: program stop !";
-        QTest::newRow("German") << 'g' << GermanRows() << "\"F1\": Hilfe, \"Esc\": neue Eingabe !";
+        QTest::newRow("English") << 'e' << WorkedExampleRows(false) << "\"Esc\": new input, \"Ctrl-C: program stop !";
+        QTest::newRow("German") << 'g' << WorkedExampleRows(true) << "\"F1\": Hilfe, \"Esc\": neue Eingabe !";
     }
     void doubleExposureWorkedExample()
     {
