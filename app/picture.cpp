@@ -19,7 +19,8 @@
 
 namespace {
 
-
+// Warnings, such as data that ends too early, are ignored: a damaged picture decodes as far as
+// its data goes.
 void IgnoreMessage(j_common_ptr, int) {}
 
 jpeg_error_mgr* InitErrorManager(JpegErrorManager& manager)

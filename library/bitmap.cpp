@@ -1,8 +1,5 @@
 #include "library/bitmap.h"
 
-#include <cstdlib>
-#include <sys/mman.h>
-
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
@@ -10,7 +7,9 @@
 #include <QString>
 
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
+#include <sys/mman.h>
 
 struct TBitmap::Impl {
     QImage image;   // always Format_RGB32 (or null while empty)

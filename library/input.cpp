@@ -1,8 +1,5 @@
 #include "library/input.h"
 
-#include "library/Eingabe.h"
-#include "library/drawing.h"
-
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -15,7 +12,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "library/Eingabe.h"
 #include "library/ansi.h"
+#include "library/drawing.h"
 
 namespace {
 
