@@ -7,14 +7,10 @@
 
 #include "app/evaluate.h"
 #include "app/state.h"
+#include "harness/Checks.h"
 #include "harness/WorkedExample.h"
 #include "library/input.h"
 
-Q_DECLARE_METATYPE(Circle)
-Q_DECLARE_METATYPE(Real)
-
-using Marked = std::array<Circle, 5>;
-Q_DECLARE_METATYPE(Marked)
 
 namespace {
 

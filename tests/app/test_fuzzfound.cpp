@@ -17,6 +17,7 @@
 
 #include "app/picture.h"
 #include "app/state.h"
+#include "harness/Checks.h"
 #include "library/FensterGraf.h"
 #include "library/bitmap.h"
 #include "library/drawing.h"
@@ -36,17 +37,6 @@ QString FuzzFolder(const QString& kind, const QString& target)
     return kind == "found" ? TestData() + "/fuzz/" + target : TestData() + "/../../fuzz/seeds/" + target;
 }
 
-// The message of the std::runtime_error the call throws; empty when it throws none.
-template <typename Call>
-QString ErrorOf(Call call)
-{
-    try {
-        call();
-    } catch (const std::runtime_error& e) {
-        return QString::fromStdString(e.what());
-    }
-    return {};
-}
 
 QString LoadError(const QString& path, bool jpeg)
 {

@@ -15,6 +15,7 @@
 
 #include "app/picture.h"
 #include "app/state.h"
+#include "harness/Checks.h"
 #include "harness/TestFiles.h"
 #include "library/FensterGraf.h"
 #include "library/bitmap.h"
@@ -170,17 +171,6 @@ int ColourDistance(uint32_t a, uint32_t b)
     return std::max({dr, dg, db});
 }
 
-// The message of the std::runtime_error the call throws; empty when it throws none.
-template <typename Call>
-QString ErrorOf(Call call)
-{
-    try {
-        call();
-    } catch (const std::runtime_error& e) {
-        return QString::fromStdString(e.what());
-    }
-    return {};
-}
 
 const uint32_t Background = 0xffffffffu;   // the surface after ClearScreen
 

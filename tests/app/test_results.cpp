@@ -8,11 +8,6 @@
 #include "app/results.h"
 #include "app/state.h"
 
-Q_DECLARE_METATYPE(Circle)
-Q_DECLARE_METATYPE(Real)
-
-using Marked = std::array<Circle, 5>;
-Q_DECLARE_METATYPE(Marked)
 
 namespace {
 
@@ -267,4 +262,5 @@ void TestResults::resultPictureFileNameOf()
 }
 
 QTEST_GUILESS_MAIN(TestResults)
+#include "harness/Checks.h"
 #include "test_results.moc"
