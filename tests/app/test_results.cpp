@@ -7,6 +7,7 @@
 #include "app/evaluate.h"
 #include "app/results.h"
 #include "app/state.h"
+#include "harness/Checks.h"
 
 
 namespace {
@@ -262,5 +263,4 @@ void TestResults::resultPictureFileNameOf()
 }
 
 QTEST_GUILESS_MAIN(TestResults)
-#include "harness/Checks.h"
 #include "test_results.moc"
