@@ -13,7 +13,7 @@ BUILD=$ROOT/build
 FUZZ_BUILD=$ROOT/build-fuzz
 command=${1:-run}
 
-BUILD_PACKAGES=(cmake make g++ qt6-base-dev libjpeg62-turbo-dev fonts-liberation)
+BUILD_PACKAGES=(cmake make g++ qt6-base-dev qt6-translations-l10n libjpeg62-turbo-dev libeigen3-dev fonts-liberation)
 VNC_PACKAGES=(xvfb x11vnc)
 BENCH_PACKAGES=(libjpeg-turbo-progs)
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)

@@ -228,7 +228,7 @@ private slots:
             .Type("-").Press(Qt::Key_Left).WaitIdle().Do(note)     // step 1: 4
             .Type("+").WaitIdle().Do(note).Type("+").WaitIdle().Do(note)
             .Type("-").Type("-").WaitIdle().Do(note)
-            .Type("+").Do([] { State.StepWidth = 16; State.CurrentCircle = {1262, 500, 50}; })
+            .Type("+").WaitIdle().Do([] { State.StepWidth = 16; State.CurrentCircle = {1262, 500, 50}; })
             .Press(Qt::Key_Right).WaitIdle().Do(note)              // 1278 < 1279: moves
             .Press(Qt::Key_Right).WaitIdle().Do(note)              // 1294: stays
             .Do([] { State.CurrentCircle.X = 1263; })
