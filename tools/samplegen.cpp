@@ -34,6 +34,7 @@ centre of the top-left pixel at 0, 0. Directions: degrees counter-clockwise from
   --rho R                  Mercury's distance from the centre,
                            solar radii                               [0.82]
   --theta DEG              Mercury's position angle from psi         [178]
+  --rho2 R, --theta2 DEG   Mercury on Sun 2 of a double exposure     [as Mercury 1]
   --limb-darkening U       I(mu) = 1 - U (1 - mu)                    [0.6]
   --seeing PX              standard deviation of the seeing, pixels  [0.5]
   --grey                   grey picture instead of a yellowish one
@@ -91,6 +92,8 @@ const std::map<std::string, ValueSetter>& ValueOptions()
         {"--psi", [](Settings& s, auto& o, auto& v) { s.spec.psiDegrees = ToReal(o, v); }},
         {"--rho", [](Settings& s, auto& o, auto& v) { s.spec.rho = ToReal(o, v); }},
         {"--theta", [](Settings& s, auto& o, auto& v) { s.spec.thetaDegrees = ToReal(o, v); }},
+        {"--rho2", [](Settings& s, auto& o, auto& v) { s.spec.rho2 = ToReal(o, v); }},
+        {"--theta2", [](Settings& s, auto& o, auto& v) { s.spec.theta2Degrees = ToReal(o, v); }},
         {"--limb-darkening", [](Settings& s, auto& o, auto& v) { s.spec.limbDarkening = ToReal(o, v); }},
         {"--seeing", [](Settings& s, auto& o, auto& v) { s.spec.seeingPixels = ToReal(o, v); }},
         {"--noise", [](Settings& s, auto& o, auto& v) { s.spec.noise = ToReal(o, v); }},

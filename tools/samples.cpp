@@ -55,6 +55,7 @@ bool AllFinite(const SampleSpec& spec)
 {
     for (double value : {spec.sunRadius, spec.sunAngularRadiusArcmin, spec.sunX.value_or(0),
                          spec.sunY.value_or(0), spec.declinationDegrees, spec.psiDegrees, spec.rho, spec.thetaDegrees,
+                         spec.rho2.value_or(0), spec.theta2Degrees.value_or(0),
                          spec.limbDarkening, spec.seeingPixels, spec.noise})
         if (!std::isfinite(value))
             return false;
@@ -74,7 +75,7 @@ void CheckSpec(const SampleSpec& spec)
     Require(spec.height >= 1 && spec.height <= LargestSide, "height must lie in 1 to 30000 pixels");
     Require(spec.sunRadius > 0, "the Sun's radius must be above 0 pixels");
     Require(spec.sunAngularRadiusArcmin > 0, "the Sun's angular radius must be above 0");
-    Require(spec.rho >= 0, "rho' must not be negative");
+    Require(spec.rho >= 0 && spec.rho2.value_or(0) >= 0, "rho' must not be negative");
     Require(spec.seeingPixels >= 0, "seeing must not be negative");
     Require(spec.noise >= 0, "noise must not be negative");
     Require(spec.quality >= 1 && spec.quality <= 100, "JPEG quality must lie in 1 to 100");
@@ -490,8 +491,12 @@ SampleTruth SampleGeometry(const SampleSpec& spec)
     truth.sunCentres = SunCentres(spec, truth.shiftPixels);
     truth.mercuryRadius = MercuryRadius(spec);
     const double mercuryDirection = spec.psiDegrees + spec.thetaDegrees;   // degrees
-    for (SamplePoint sun : truth.sunCentres)
-        truth.mercuryCentres.push_back(Step(sun, spec.rho * spec.sunRadius, mercuryDirection));
+    truth.mercuryCentres.push_back(Step(truth.sunCentres[0], spec.rho * spec.sunRadius, mercuryDirection));
+    if (twoSuns) {
+        const double direction2 = spec.psiDegrees + spec.theta2Degrees.value_or(spec.thetaDegrees);  // degrees
+        truth.mercuryCentres.push_back(Step(truth.sunCentres[1], spec.rho2.value_or(spec.rho) * spec.sunRadius,
+                                            direction2));
+    }
 
     truth.psiDegrees = twoSuns ? DirectionDegrees(truth.sunCentres[0], truth.sunCentres[1]) : spec.psiDegrees;
     const SamplePoint sun = truth.sunCentres[0];
@@ -500,6 +505,17 @@ SampleTruth SampleGeometry(const SampleSpec& spec)
     truth.thetaDegrees = ThetaDegrees(truth);
     truth.xPrime = truth.rho * std::cos(truth.thetaDegrees * RadiansPerDegree);
     truth.yPrime = truth.rho * std::sin(truth.thetaDegrees * RadiansPerDegree);
+    truth.rho2 = truth.rho;
+    truth.theta2Degrees = truth.thetaDegrees;
+    truth.mercury2Moved = twoSuns && (spec.rho2 || spec.theta2Degrees);
+    if (twoSuns) {
+        const SamplePoint sun2 = truth.sunCentres[1];
+        const SamplePoint mercury2 = truth.mercuryCentres[1];
+        truth.rho2 = std::hypot(mercury2.x - sun2.x, mercury2.y - sun2.y) / spec.sunRadius;
+        truth.theta2Degrees = DirectionDegrees(sun2, mercury2) - truth.psiDegrees;
+    }
+    truth.xPrime2 = truth.rho2 * std::cos(truth.theta2Degrees * RadiansPerDegree);
+    truth.yPrime2 = truth.rho2 * std::sin(truth.theta2Degrees * RadiansPerDegree);
     return truth;
 }
 
@@ -551,6 +567,12 @@ std::string TruthText(const SampleTruth& truth)
     out.Number("theta'", truth.thetaDegrees, 6);
     out.Number("x'", truth.xPrime, 6);
     out.Number("y'", truth.yPrime, 6);
+    if (truth.mercury2Moved) {
+        out.Number("rho2'", truth.rho2, 6);
+        out.Number("theta2'", truth.theta2Degrees, 6);
+        out.Number("x2'", truth.xPrime2, 6);
+        out.Number("y2'", truth.yPrime2, 6);
+    }
     if (twoSuns) {
         out.Number("rhoS", truth.sunAngularRadiusArcmin, 6);
         out.Number("declination", truth.declinationDegrees, 6);

@@ -49,6 +49,10 @@ struct SampleSpec {
 
     double rho = 0.82;                         // Mercury's distance from the Sun's centre, solar radii
     double thetaDegrees = 178;                 // Mercury's position angle, counter-clockwise from psi
+    // Mercury on the second Sun image of a double exposure, where it differs from the first (it
+    // moves about 4" a minute against the Sun): rho' and theta' against Sun 2.
+    std::optional<double> rho2;
+    std::optional<double> theta2Degrees;
 
     double limbDarkening = 0.6;                // u in I(mu) = 1 - u (1 - mu)
     double seeingPixels = 0.5;                 // standard deviation of the seeing blur, pixels
@@ -83,6 +87,13 @@ struct SampleTruth {
     double thetaDegrees = 0;
     double xPrime = 0;                         // rho' cos theta', solar radii
     double yPrime = 0;                         // rho' sin theta', solar radii
+    // The same for Mercury 2 against Sun 2 (equal to the above unless the spec sets rho2 or
+    // theta2Degrees); theta' not reduced, as the measurement states it for a double exposure.
+    bool mercury2Moved = false;                // the spec placed Mercury 2 on its own
+    double rho2 = 0;                           // solar radii
+    double theta2Degrees = 0;
+    double xPrime2 = 0;
+    double yPrime2 = 0;
     double sunAngularRadiusArcmin = 0;
     double declinationDegrees = 0;
     int timeDifferenceSeconds = 0;

@@ -272,6 +272,10 @@ void TestSamples::positionMatchesDirectComputation_data()
     QTest::newRow("double, direction past 180 is not reduced") << spec(two, 170, 20, 0.6) << 170.0 << -340.0;
     QTest::newRow("single, reduced into 0 to 360") << spec(one, 30, 300, 0.4) << 30.0 << 300.0;
     QTest::newRow("single, negative rotation") << spec(one, -30, 350, 0.9) << -30.0 << 350.0;
+    SampleSpec moved = spec(two, 0, 120, 0.5);   // Mercury 2 has moved on along its path
+    moved.rho2 = 0.55;
+    moved.theta2Degrees = 118;
+    QTest::newRow("double, Mercury 2 elsewhere") << moved << 0.0 << 120.0;
 }
 
 void TestSamples::positionMatchesDirectComputation()
@@ -292,11 +296,15 @@ void TestSamples::positionMatchesDirectComputation()
         double directTheta = Direction(sun, mercury) - measuredPsi;   // degrees
         if (!twoSuns && directTheta < 0)
             directTheta += 360;
-        QVERIFY_NEAR(rho, spec.rho, 1e-9);
-        QVERIFY_NEAR(truth.rho, rho, 1e-9);
-        QVERIFY_NEAR(directTheta, theta, 1e-9);
-        QVERIFY_NEAR(truth.thetaDegrees, directTheta, 1e-9);
+        const double specRho = k == 1 ? spec.rho2.value_or(spec.rho) : spec.rho;
+        const double specTheta = k == 1 ? spec.theta2Degrees.value_or(theta) : theta;   // degrees
+        QVERIFY_NEAR(rho, specRho, 1e-9);
+        QVERIFY_NEAR(k == 1 ? truth.rho2 : truth.rho, rho, 1e-9);
+        QVERIFY_NEAR(directTheta, specTheta, 1e-9);
+        QVERIFY_NEAR(k == 1 ? truth.theta2Degrees : truth.thetaDegrees, directTheta, 1e-9);
     }
+    QVERIFY_NEAR(truth.xPrime2, truth.rho2 * std::cos(truth.theta2Degrees * RadiansPerDegree), 1e-9);
+    QVERIFY_NEAR(truth.yPrime2, truth.rho2 * std::sin(truth.theta2Degrees * RadiansPerDegree), 1e-9);
     QVERIFY_NEAR(truth.xPrime, spec.rho * std::cos(theta * RadiansPerDegree), 1e-9);
     QVERIFY_NEAR(truth.yPrime, spec.rho * std::sin(theta * RadiansPerDegree), 1e-9);
     if (twoSuns) {
