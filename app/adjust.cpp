@@ -29,7 +29,7 @@ void DrawConfirmedCircles()
     for (int i = 1; i <= State.MarkedCount; ++i) DrawCircle(State.MarkedCircle[i]);
 }
 
-std::string Scaled(int32_t value) { return FormatNumber(Real(value) * State.ReductionFactor, 3); }
+std::string Scaled(int32_t value) { return FullSizeText(value, State.ReductionFactor, 3); }
 
 // Three lines for a confirmed circle at MarksListY, which then moves below them.
 void DrawMarksBlock(const Circle& c)
@@ -166,7 +166,7 @@ void Confirm()
 
 void Screenshot()
 {
-    SaveScreenRegion(ScreenshotName(State.ScreenshotNumber), 0, 0, ScreenshotWidth() - 1, MaxY());
+    SaveScreenRegion(ScreenshotName(State.ScreenshotNumber), 0, 0, SavedScreenWidth() - 1, MaxY());
     ++State.ScreenshotNumber;
 }
 
@@ -219,8 +219,6 @@ std::string ScreenshotName(int number)
     if (number < 10) digits = "0" + digits;
     return "Ergebnis" + digits + ".bmp";
 }
-
-int ScreenshotWidth() { return (MaxX() + 1) / 32 * 32; }
 
 void HandleKeys()
 {

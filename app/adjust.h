@@ -16,5 +16,3 @@ void Resume();
 
 // File name of screenshot number n: "Ergebnis01.bmp" .. "Ergebnis99.bmp", then "Ergebnis100.bmp".
 std::string ScreenshotName(int number);
-// The width a saved screen is cut to: the window width down to a multiple of 32 pixels.
-int ScreenshotWidth();

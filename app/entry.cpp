@@ -55,7 +55,7 @@ void AskReductionFactor()
         return;
     }
     do {
-        AskInteger(Text(23), State.ReductionText, State.ReductionFactor);
+        AskInteger(Text(SlotReductionPrompt), State.ReductionText, State.ReductionFactor);
     } while (State.ReductionFactor != 1 && State.ReductionFactor != 2 && State.ReductionFactor != 4 &&
              State.ReductionFactor != 8);
 }
@@ -63,7 +63,7 @@ void AskReductionFactor()
 void AskTime()
 {
     do {
-        AskLine(Text(5), State.TimeText);
+        AskLine(Text(SlotTimePrompt), State.TimeText);
     } while (!IsTimeText(State.TimeText));
 }
 
@@ -72,7 +72,7 @@ void AskTime()
 void AskDeclination()
 {
     for (;;) {
-        AskLine(Text(6), State.DeclinationText);
+        AskLine(Text(SlotDeclinationPrompt), State.DeclinationText);
         bool ok = false;
         State.Declination = ParseAngle(State.DeclinationText, ok);
         if (ok && std::isfinite(State.Declination)) return;
@@ -84,22 +84,22 @@ void AskDeclination()
 void AskSunImageCount()
 {
     do {
-        AskInteger(Text(7), State.SunImageCountText, State.SunImageCount);
+        AskInteger(Text(SlotSunImagesPrompt), State.SunImageCountText, State.SunImageCount);
     } while (State.SunImageCount != 1 && State.SunImageCount != 2);
 }
 
 void AskReferenceDirection()
 {
     if (State.SunImageCount == 2) {
-        AskInteger(Text(8), State.TimeDifferenceText, State.TimeDifference);
+        AskInteger(Text(SlotTimeDifferencePrompt), State.TimeDifferenceText, State.TimeDifference);
     } else {
-        AskReal(Text(9), State.RotationText, State.RotationAngle);
+        AskReal(Text(SlotRotationPrompt), State.RotationText, State.RotationAngle);
         State.RotationAngle = -State.RotationAngle * RadiansPerDegree;
     }
 }
 
 // Full-size pixels asked for, displayed pixels stored (truncated toward zero).
-void AskReduced(int slot, std::string& text, int32_t& value)
+void AskReduced(TextSlot slot, std::string& text, int32_t& value)
 {
     AskInteger(Text(slot), text, value);
     value /= State.ReductionFactor;
@@ -125,9 +125,9 @@ bool PrepareMeasurement()
     AskDeclination();
     AskSunImageCount();
     AskReferenceDirection();
-    AskReduced(10, State.OffsetXText, State.PictureOffsetX);
-    AskReduced(11, State.OffsetYText, State.PictureOffsetY);
-    AskReduced(12, State.RadiusText, State.InitialRadius);
+    AskReduced(SlotOffsetXPrompt, State.OffsetXText, State.PictureOffsetX);
+    AskReduced(SlotOffsetYPrompt, State.OffsetYText, State.PictureOffsetY);
+    AskReduced(SlotRadiusPrompt, State.RadiusText, State.InitialRadius);
     try {
         OpenResultFiles();
     } catch (const std::exception& error) {

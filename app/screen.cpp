@@ -51,7 +51,7 @@ const char* const EnglishHelp[] = {
 
 static_assert(std::size(GermanHelp) == 17 && std::size(EnglishHelp) == 17);
 
-std::string Scaled(int32_t value) { return FormatNumber(Real(value) * State.ReductionFactor, 4); }
+std::string Scaled(int32_t value) { return FullSizeText(value, State.ReductionFactor, 4); }
 
 } // namespace
 
@@ -59,8 +59,8 @@ std::string CircleName()
 {
     const bool single = State.SunImageCount == 1;
     switch (State.MarkedCount) {
-    case 0: return single ? Text(14) : Text(15);
-    case 1: return single ? "Mercury" : Text(16);
+    case 0: return single ? Text(SlotSun) : Text(SlotSun1);
+    case 1: return single ? "Mercury" : Text(SlotSun2);
     case 2: return "Mercury 1";
     case 3: return "Mercury 2";
     default: return "";
@@ -69,11 +69,11 @@ std::string CircleName()
 
 void StatusLine()
 {
-    std::string partOne = Text(13);
+    std::string partOne = Text(SlotAdjustment);
     std::string name = CircleName();
-    std::string partThree = Text(17);
+    std::string partThree = Text(SlotKeyHint);
     if (State.MarkedCount == 2 * State.SunImageCount) {
-        partOne = Text(18);
+        partOne = Text(SlotNewInput);
         name.clear();
         partThree.clear();
     }
@@ -107,3 +107,5 @@ void HelpPage()
         DrawText(50, (i + 2) * LineHeight, lines[i], ColLightRed);
     State.HelpShown = true;
 }
+
+int SavedScreenWidth() { return (MaxX() + 1) / 32 * 32; }

@@ -12,3 +12,6 @@ void CircleReadout();
 void HelpPage();
 // The name of the circle the user adjusts after MarkedCount confirmations ("" when complete).
 std::string CircleName();
+// Width in pixels of a saved screen (screenshots, the evaluation picture): the window width cut
+// down to a multiple of 32.
+int SavedScreenWidth();

@@ -77,7 +77,7 @@ std::string FolderOf(const std::string& path) { return path.substr(0, path.find_
 
 void SetBuildLanguageLetter(char letter) { BuildLanguageLetter = letter; }
 
-const std::string& Text(int slot) { return State.TextTable[State.Language][slot]; }
+const std::string& Text(TextSlot slot) { return State.TextTable[State.Language][slot]; }
 
 void FillTextTable()
 {
@@ -115,7 +115,7 @@ void InitialiseOnce()
     ShowTitlePage(State.ProgramFolder + State.TitlePageFileName, "Courier", TitlePageVersion, ColWhite);
     State.LanguageLetter = BuildLanguageLetter;
     State.Language = (State.LanguageLetter == 'G' || State.LanguageLetter == 'g') ? 1 : 2;
-    AskLine(Text(0), State.ResultsFileName);
+    AskLine(Text(SlotResultsFilePrompt), State.ResultsFileName);
     State.MarkedCircle[1].X = 250;
     State.MarkedCircle[1].Y = 500;
     State.MarkedCircle[3].Radius = 0;

@@ -9,20 +9,13 @@
 #include <memory>
 #include <string>
 
-#include "library/input.h"
+#include "app/pixels.h"
+#include "library/numbertext.h"
 
 class TBitmap;
 class TJpegPicture;
 class TTextFile;
 class TOpenDialog;
-
-// A circle in displayed pixels relative to the picture's top-left corner, y downwards.
-struct Circle {
-    int32_t X = 0;
-    int32_t Y = 0;
-    int32_t Radius = 0;
-    bool operator==(const Circle&) const = default;
-};
 
 constexpr int TextSlots = 30;
 

@@ -7,7 +7,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 
-#include "library/FensterGraf.h"
+#include "library/ending.h"
 #include "library/ansi.h"
 
 TEingabeDialog* EingabeDialog = nullptr;

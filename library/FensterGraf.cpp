@@ -15,7 +15,6 @@
 #include "library/Eingabe.h"
 #include "library/ansi.h"
 #include "library/drawing.h"
-#include "library/textfile.h"
 
 namespace {
 
@@ -24,12 +23,6 @@ void EmptyRoutine() {}
 std::string KeyQueue;   // at most KeyQueueCapacity codes, first in first out
 int ScreenW = 0;
 int ScreenH = 0;
-
-[[noreturn]] void ExitProcess(int exitCode)
-{
-    std::fflush(nullptr);
-    _exit(exitCode);
-}
 
 // Start-up values, before any window exists.
 void SetStartupValues()
@@ -48,6 +41,12 @@ void Enqueue(int code)
         KeyQueue.push_back(static_cast<char>(code));
 }
 
+// The drawing surface asks the main window to show a changed rectangle.
+void RequestRepaint(int x, int y, int width, int height)
+{
+    if (Grundfenster) Grundfenster->update(x, y, width, height);
+}
+
 KeyModifiers ModifiersOf(Qt::KeyboardModifiers m)
 {
     return {m.testFlag(Qt::ShiftModifier), m.testFlag(Qt::ControlModifier), m.testFlag(Qt::AltModifier)};
@@ -60,7 +59,6 @@ Hook StartHook = EmptyRoutine;
 Hook TickHook = EmptyRoutine;
 bool ProgramStarted = false;
 TGrundfenster* Grundfenster = nullptr;
-void (*ProgramExit)(int) = ExitProcess;
 
 // ---------------------------------------------------------------- key queue and translation
 
@@ -197,8 +195,8 @@ void TGrundfenster::OnCreate()
     // Cover the whole screen also where no window manager maximises the window.
     setGeometry(screen->geometry());
     setWindowState(Qt::WindowMaximized);
-    CreateSurface(ScreenW, ScreenH);
-    SetDefaultFont();
+    CreateSurface(ScreenW, ScreenH, RequestRepaint);
+    SetDefaultFont(font());
     setWindowTitle(QString::fromStdString(ProgramTitle));
     SetTextCursor(CharWidth, LineHeight);
 }
@@ -230,6 +228,12 @@ void TGrundfenster::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     painter.drawImage(event->rect(), SurfaceImage(), event->rect());
+}
+
+void TGrundfenster::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    SetClientSize(width(), height());
 }
 
 void TGrundfenster::closeEvent(QCloseEvent* event)
@@ -277,13 +281,6 @@ int RunProgram(int argc, char** argv, Hook start, Hook tick)
     StartProgram(start, tick);
     application.exec();
     EndProgram();
-}
-
-void EndProgram()
-{
-    CloseAllTextFiles();
-    ProgramExit(0);
-    std::abort();   // ProgramExit must not return
 }
 
 bool MainWindowActive()

@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "library/ending.h"
+
 using Hook = void (*)();
 
 // Library state (one instance for the whole run).
@@ -25,6 +27,7 @@ public:
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -85,11 +88,6 @@ int RunProgram(int argc, char** argv, Hook start, Hook tick);
 void StartProgram(Hook start, Hook tick);
 void StopProgram();
 
-// Ends the program at once: open text files are closed so their text reaches the disk, then
-// the process ends with exit code 0 through ProgramExit.
-[[noreturn]] void EndProgram();
-// How the process ends (replaceable by test hosts); must not return.
-extern void (*ProgramExit)(int exitCode);
 
 // True while the main window is the active window (no dialog of the program is open).
 bool MainWindowActive();

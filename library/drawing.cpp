@@ -11,7 +11,6 @@
 #include <tuple>
 #include <optional>
 
-#include "library/FensterGraf.h"
 #include "library/bitmap.h"
 
 std::array<Rgb, 256> ColourTable{};
@@ -32,6 +31,9 @@ int ColBlack, ColBlue, ColGreen, ColCyan, ColRed, ColMagenta, ColBrown, ColLight
 namespace {
 
 QImage Surface;
+int ClientWidth = 0;
+int ClientHeight = 0;
+RepaintRequest Repaint = nullptr;
 QFont CurrentFont;
 std::optional<QFontMetrics> Metrics;
 Rgb LineColour = 0xff000000;
@@ -50,7 +52,8 @@ QColor ToQColor(Rgb rgb) { return QColor::fromRgb(rgb); }
 // Marks a rectangle of the surface for repainting.
 void Invalidate(const QRect& rect)
 {
-    if (Grundfenster) Grundfenster->update(rect.intersected(Surface.rect()));
+    const QRect changed = rect.intersected(Surface.rect());
+    if (Repaint && !changed.isEmpty()) Repaint(changed.x(), changed.y(), changed.width(), changed.height());
 }
 
 QRect Normalised(int x1, int y1, int x2, int y2)
@@ -131,15 +134,24 @@ double RayDegrees(double angle)
 
 } // namespace
 
-void CreateSurface(int width, int height)
+void CreateSurface(int width, int height, RepaintRequest repaint)
 {
     Surface = QImage(width, height, QImage::Format_RGB32);
     Surface.fill(White);
+    ClientWidth = width;
+    ClientHeight = height;
+    Repaint = repaint;
 }
 
-void SetDefaultFont()
+void SetClientSize(int width, int height)
 {
-    CurrentFont = Grundfenster ? Grundfenster->font() : QFont();
+    ClientWidth = width;
+    ClientHeight = height;
+}
+
+void SetDefaultFont(const QFont& font)
+{
+    CurrentFont = font;
     CurrentFont.setStyleStrategy(QFont::NoAntialias);
     MeasureFont();
 }
@@ -159,13 +171,13 @@ const QImage& SurfaceImage() { return Surface; }
 
 void ClearScreen()
 {
-    QRect rect(0, 0, ScreenWidth(), ScreenHeight());
+    QRect rect = Surface.rect();   // the screen's size
     SurfacePainter().fillRect(rect, ToQColor(White));
     Invalidate(rect);
 }
 
-int MaxX() { return (Grundfenster ? Grundfenster->width() : Surface.width()) - 1; }
-int MaxY() { return (Grundfenster ? Grundfenster->height() : Surface.height()) - 1; }
+int MaxX() { return ClientWidth - 1; }
+int MaxY() { return ClientHeight - 1; }
 
 void DrawLine(int x1, int y1, int x2, int y2, int colour)
 {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+class QFont;
 class QImage;
 class TBitmap;
 
@@ -65,10 +66,14 @@ std::string CurrentFontName();
 int CurrentFontSize();
 bool CurrentFontBold();
 
-// Set-up by the main window: the surface of the given size, filled white; the font the
-// window has (LineHeight and CharWidth are taken from it).
-void CreateSurface(int width, int height);
-void SetDefaultFont();
+// Set-up by the main window: the surface the size of the screen, filled white, and the routine
+// that asks the window to show a changed rectangle; the window's client size (MaxX, MaxY; the
+// screen's until the window says otherwise); the font the window has (LineHeight and CharWidth
+// are taken from it).
+using RepaintRequest = void (*)(int x, int y, int width, int height);
+void CreateSurface(int width, int height, RepaintRequest repaint);
+void SetClientSize(int width, int height);
+void SetDefaultFont(const QFont& font);
 // The drawing defaults of library start-up.
 void ResetDrawingState();
 const QImage& SurfaceImage();

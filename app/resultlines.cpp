@@ -1,0 +1,175 @@
+#include "app/resultlines.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include "library/ansi.h"
+
+namespace {
+
+constexpr int64_t SecondsPerDay = 24 * 60 * 60;
+
+// Field widths of the results file.
+constexpr int TimeWidthSingle = 12;
+constexpr int TimeWidthDouble = 10;
+constexpr int NumberWidth = 12;
+constexpr int RhoSWidth = 10;
+
+// A number of the results file: the width code's text, right-aligned in its column.
+std::string Column(Real value, Real code, int width)
+{
+    return PadLeft(FormatNumber(value, code), width);
+}
+
+std::string PictureField(const std::string& pictureFolder, const std::string& pictureName)
+{
+    return "' " + pictureFolder + pictureName;
+}
+
+// count characters of a UTF-8 text from character index first (counted from 0).
+std::string MidChars(const std::string& text, int first, int count)
+{
+    const size_t skipped = LeftChars(text, first).size();
+    return LeftChars(std::string_view(text).substr(skipped), count);
+}
+
+std::string TwoDigits(int64_t value)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%02d", static_cast<int>(value));
+    return text;
+}
+
+// Where a results name splits into folder (with its '/') and the file's own name.
+size_t NameStart(const std::string& fullName)
+{
+    const size_t slash = fullName.rfind('/');
+    return slash == std::string::npos ? 0 : slash + 1;
+}
+
+} // namespace
+
+std::string ResultsHeaderLine1()
+{
+    return "Position of Mercury (rho',theta',x',y') on the sun";
+}
+
+std::string ResultsHeaderLine2()
+{
+    std::string line = PadLeft("UT", TimeWidthDouble);
+    for (const char* title : {"rho'", "theta'", "x'", "y'", "rhoS"})
+        line += PadLeft(title, NumberWidth);
+    return line + "  picture";
+}
+
+std::string SingleResultsLine(const std::string& timeText, const SingleEvaluation& e, const std::string& pictureFolder,
+                              const std::string& pictureName)
+{
+    // A single image measures no angular scale; its place holds 0.
+    return PadLeft(timeText, TimeWidthSingle) + Column(e.RhoPrime, 1.6L, NumberWidth) +
+           Column(e.ThetaPrime, 3.3L, NumberWidth) + Column(e.XPrime, 1.6L, NumberWidth) +
+           Column(e.YPrime, 1.6L, NumberWidth) + Column(0, 2.2L, RhoSWidth) + PictureField(pictureFolder, pictureName);
+}
+
+std::array<std::string, 2> DoubleResultsLines(const std::string& timeText, int32_t timeDifference, const DoubleEvaluation& e,
+                                              const std::string& pictureFolder, const std::string& pictureName)
+{
+    const auto numbers = [](const MercuryEvaluation& m) {
+        return Column(m.RhoPrime, 1.4L, NumberWidth) + Column(m.ThetaPrime, 3.3L, NumberWidth) +
+               Column(m.XPrime, 1.6L, NumberWidth) + Column(m.YPrime, 1.6L, NumberWidth);
+    };
+    return {
+        PadLeft(timeText, TimeWidthDouble) + numbers(e.Mercury[0]),
+        PadLeft(SecondExposureTime(timeText, timeDifference), TimeWidthDouble) + numbers(e.Mercury[1]) +
+            Column(e.RhoS, 2.2L, RhoSWidth) + PictureField(pictureFolder, pictureName),
+    };
+}
+
+std::array<std::string, 5> PixelHeaderLines(const std::string& declinationText)
+{
+    return {
+        "Pixel positions of Sun 1, Sun 2, Mercury 1 and Mercury 2",
+        "",
+        "deltaS\t" + declinationText,
+        "",
+        "UT\tdelta t\txS1\tyS1\trS1\txS2\tyS2\trS2\txM1\tyM1\txM2\tyM2",
+    };
+}
+
+std::array<std::string, 13> PixelRecordFields(const std::string& timeText, const std::string& timeDifferenceText,
+                                              const std::array<Circle, 5>& marked, int32_t reductionFactor, Real psi)
+{
+    const auto pixels = [reductionFactor](int32_t value) { return FullSizeText(value, reductionFactor, 3.0L); };
+    const Circle& sun1 = marked[1];
+    const Circle& sun2 = marked[2];
+    const Circle& mercury1 = marked[3];
+    const Circle& mercury2 = marked[4];
+    return {
+        timeText,
+        timeDifferenceText,
+        pixels(sun1.X), pixels(sun1.Y), pixels(sun1.Radius),
+        pixels(sun2.X), pixels(sun2.Y), pixels(sun2.Radius),
+        pixels(mercury1.X), pixels(mercury1.Y),
+        pixels(mercury2.X), pixels(mercury2.Y),
+        FormatNumber(psi, 3.2L) + "!!!",
+    };
+}
+
+std::string PixelRecordLine(const std::string& timeText, const std::string& timeDifferenceText,
+                            const std::array<Circle, 5>& marked, int32_t reductionFactor, Real psi)
+{
+    std::string line;
+    for (const std::string& field : PixelRecordFields(timeText, timeDifferenceText, marked, reductionFactor, psi)) {
+        if (!line.empty())
+            line += '\t';
+        line += field;
+    }
+    return line;
+}
+
+std::string SecondExposureTime(const std::string& timeText, int32_t timeDifference)
+{
+    const int64_t hours = LeadingNumber(MidChars(timeText, 0, 2));
+    const int64_t minutes = LeadingNumber(MidChars(timeText, 3, 2));
+    const int64_t seconds = LeadingNumber(MidChars(timeText, 6, 2));
+    int64_t time = (hours * 60 + minutes) * 60 + seconds + timeDifference;
+    // A series photographed across midnight goes on with the next day's clock.
+    time %= SecondsPerDay;
+    if (time < 0)
+        time += SecondsPerDay;
+    return TwoDigits(time / 3600) + ":" + TwoDigits(time / 60 % 60) + ":" + TwoDigits(time % 60);
+}
+
+int32_t LeadingNumber(const std::string& field)
+{
+    size_t i = 0;
+    while (i < field.size() && field[i] == ' ')
+        ++i;
+    int64_t value = 0;
+    for (; i < field.size() && field[i] >= '0' && field[i] <= '9'; ++i) {
+        value = value * 10 + (field[i] - '0');
+        if (value > INT32_MAX)
+            return INT32_MAX;
+    }
+    return static_cast<int32_t>(value);
+}
+
+std::string PixelFileNameOf(const std::string& resultsFullName)
+{
+    const size_t nameStart = NameStart(resultsFullName);
+    size_t insertAt = resultsFullName.find(".txt", nameStart);
+    if (insertAt == std::string::npos) {
+        const size_t dot = resultsFullName.rfind('.');
+        insertAt = dot != std::string::npos && dot >= nameStart ? dot : resultsFullName.size();
+    }
+    std::string name = resultsFullName;
+    return name.insert(insertAt, "Pixel");
+}
+
+std::string ResultPictureFileNameOf(const std::string& resultsFullName)
+{
+    const size_t nameStart = NameStart(resultsFullName);
+    const size_t dot = resultsFullName.rfind('.');
+    const size_t extensionStart = dot != std::string::npos && dot >= nameStart ? dot : resultsFullName.size();
+    return resultsFullName.substr(0, extensionStart) + ".bmp";
+}
