@@ -14,6 +14,7 @@
 #include "library/drawing.h"
 #include "library/input.h"
 #include "library/pages.h"
+#include "library/textfile.h"
 
 namespace {
 
@@ -166,6 +167,8 @@ void Confirm()
 
 void Screenshot()
 {
+    // A screenshot of an earlier run in the same folder is never replaced.
+    State.ScreenshotNumber = FreeScreenshotNumber(State.ScreenshotNumber);
     SaveScreenRegion(ScreenshotName(State.ScreenshotNumber), 0, 0, SavedScreenWidth() - 1, MaxY());
     ++State.ScreenshotNumber;
 }
@@ -212,6 +215,13 @@ void ActOnCircles(int key)
 }
 
 } // namespace
+
+int FreeScreenshotNumber(int from)
+{
+    int number = from;
+    while (FileExists(ScreenshotName(number))) ++number;
+    return number;
+}
 
 std::string ScreenshotName(int number)
 {

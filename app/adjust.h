@@ -16,3 +16,5 @@ void Resume();
 
 // File name of screenshot number n: "Ergebnis01.bmp" .. "Ergebnis99.bmp", then "Ergebnis100.bmp".
 std::string ScreenshotName(int number);
+// The first screenshot number from `from` on whose file does not exist in the current folder.
+int FreeScreenshotNumber(int from);

@@ -105,6 +105,35 @@ void AskReduced(TextSlot slot, std::string& text, int32_t& value)
     value /= State.ReductionFactor;
 }
 
+// The circles and the shift kept from the last photograph are proposed at the same place of the
+// new picture when it is shown at another reduction factor.
+void RescaleProposals(int32_t from, int32_t to)
+{
+    for (int slot = 1; slot <= 4; ++slot)
+        State.MarkedCircle[slot] = RescaledCircle(State.MarkedCircle[slot], from, to);
+    State.SunShiftX = RescaledLength(State.SunShiftX, from, to);
+    State.SunShiftY = RescaledLength(State.SunShiftY, from, to);
+}
+
+// A results file that cannot be created is explained and its name asked for again, the failed
+// name proposed; cancelling that prompt ends the program like every prompt. False after any
+// other failure (the user has then seen why).
+bool OpenResultFilesAskingAgain()
+{
+    for (;;) {
+        try {
+            OpenResultFiles();
+            return true;
+        } catch (const ResultsFileNotCreated& error) {
+            ShowErrorMessage(error.what());
+            AskLine(Text(SlotResultsFilePrompt), State.ResultsFileName);
+        } catch (const std::exception& error) {
+            ShowErrorMessage(error.what());
+            return false;
+        }
+    }
+}
+
 // One pass from the file-open dialog to the prepared measurement screen. False when the
 // picture or the results file failed; the user has then seen why.
 bool PrepareMeasurement()
@@ -119,7 +148,10 @@ bool PrepareMeasurement()
         ShowErrorMessage(error.what());
         return false;
     }
+    const int32_t previousFactor = State.ReductionFactor;
     AskReductionFactor();
+    if (previousFactor != 0 && previousFactor != State.ReductionFactor)
+        RescaleProposals(previousFactor, State.ReductionFactor);
     if (State.PictureIsJpeg) SetJpegScale(State.ReductionFactor);
     AskTime();
     AskDeclination();
@@ -128,13 +160,7 @@ bool PrepareMeasurement()
     AskReduced(SlotOffsetXPrompt, State.OffsetXText, State.PictureOffsetX);
     AskReduced(SlotOffsetYPrompt, State.OffsetYText, State.PictureOffsetY);
     AskReduced(SlotRadiusPrompt, State.RadiusText, State.InitialRadius);
-    try {
-        OpenResultFiles();
-    } catch (const std::exception& error) {
-        ShowErrorMessage(error.what());
-        return false;
-    }
-    return true;
+    return OpenResultFilesAskingAgain();
 }
 
 } // namespace
@@ -146,7 +172,18 @@ bool IsJpegName(const std::string& bareName)
     return upper.find(".JPG") != std::string::npos || upper.find(".JPEG") != std::string::npos;
 }
 
-bool IsTimeText(const std::string& text) { return text.size() == 8 && text[2] == ':' && text[5] == ':'; }
+bool IsTimeText(const std::string& text)
+{
+    if (text.size() != 8 || text[2] != ':' || text[5] != ':') return false;
+    // Each field as the results read it: two digits, or a blank and a digit; a time of day.
+    const auto field = [&text](size_t at, int32_t largest) {
+        const char first = text[at], second = text[at + 1];
+        const bool digits = (first == ' ' || std::isdigit(static_cast<unsigned char>(first))) &&
+                            std::isdigit(static_cast<unsigned char>(second));
+        return digits && LeadingNumber(text.substr(at, 2)) <= largest;
+    };
+    return field(0, 23) && field(3, 59) && field(6, 59);
+}
 
 void EnterData()
 {

@@ -15,6 +15,7 @@
 #include "app/jpegerror.h"
 #include "app/state.h"
 #include "library/bitmap.h"
+#include "library/busy.h"
 #include "library/drawing.h"
 
 namespace {
@@ -271,6 +272,9 @@ const TBitmap& TJpegPicture::Picture()
         throw std::runtime_error("no JPEG picture loaded");
     if (!pixels_)
         pixels_ = std::make_unique<TBitmap>();
+    // Decoding a camera's picture takes a noticeable moment: what is drawn is shown first.
+    ShowDrawingNow();
+    BusyCursor busy;
     std::string error;
     if (!DecodeJpeg(data_, scale_, *pixels_, error))
         throw std::runtime_error("the JPEG picture cannot be decoded: " + error);
@@ -298,6 +302,7 @@ void TJpegPicture::PassPixelMemoryTo(TJpegPicture& next)
 
 void LoadPicture(const std::string& name, int32_t& width, int32_t& height)
 {
+    BusyCursor busy;   // a large BMP file is decoded here
     if (State.PictureIsJpeg) {
         auto picture = std::make_unique<TJpegPicture>();
         if (State.JpegPicture)

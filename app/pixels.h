@@ -24,3 +24,10 @@ Real FullSize(int32_t displayed, int32_t reductionFactor);
 
 // That value as FormatNumber writes it with the width code.
 std::string FullSizeText(int32_t displayed, int32_t reductionFactor, Real code);
+
+// A proposal kept from a photograph shown at reduction factor `from` for one shown at `to`: the
+// same place of the picture (a displayed pixel's centre lies on full-size i*f + (f-1)/2), rounded
+// to the nearest displayed pixel.
+Circle RescaledCircle(const Circle& circle, int32_t from, int32_t to);
+// A length (radius, shift) in displayed pixels of `from` as displayed pixels of `to`.
+int32_t RescaledLength(int32_t length, int32_t from, int32_t to);

@@ -17,11 +17,21 @@ std::unique_ptr<TTextFile> OpenRecordFile(const std::string& name)
 
 } // namespace
 
+std::string ResultsFullName(const std::string& pictureFolder, const std::string& name)
+{
+    // A name with a folder of its own from the root stays as it is.
+    return !name.empty() && name.front() == '/' ? name : pictureFolder + name;
+}
+
 void OpenResultFiles()
 {
     if (!State.ResultsHeaderWritten) {
-        const std::string fullName = State.PictureFolder + State.ResultsFileName;
-        State.ResultsFile = OpenRecordFile(fullName);
+        const std::string fullName = ResultsFullName(State.PictureFolder, State.ResultsFileName);
+        try {
+            State.ResultsFile = OpenRecordFile(fullName);
+        } catch (const std::runtime_error& error) {
+            throw ResultsFileNotCreated(error.what());
+        }
         State.ResultsFileName = fullName;
         State.ResultsHeaderWritten = true;
         State.ResultsFile->WriteLine(ResultsHeaderLine1());

@@ -75,7 +75,12 @@ std::string FolderOf(const std::string& path) { return path.substr(0, path.find_
 
 } // namespace
 
-void SetBuildLanguageLetter(char letter) { BuildLanguageLetter = letter; }
+void SetBuildLanguageLetter(char letter)
+{
+    BuildLanguageLetter = letter;
+    // Qt's own dialogs speak the build's language too.
+    SetPlatformLanguage(letter == 'G' || letter == 'g' ? "de" : "en");
+}
 
 const std::string& Text(TextSlot slot) { return State.TextTable[State.Language][slot]; }
 
@@ -125,7 +130,7 @@ void InitialiseOnce()
     State.OpenPictureDialog = std::make_unique<TOpenDialog>();
     State.OpenPictureDialog->Title = "open image file";
     State.OpenPictureDialog->InitialDir = "./";
-    State.OpenPictureDialog->Filter = "*.bmp, *.jpg|*.bmp;*.jpg";
+    State.OpenPictureDialog->Filter = "*.bmp, *.jpg, *.jpeg|*.bmp;*.jpg;*.jpeg";
     State.OpenPictureDialog->FileName = State.PictureFileName;
     State.ResultsHeaderWritten = false;
     State.PixelHeaderWritten = false;

@@ -79,6 +79,13 @@ QPixmap ButtonPicture(bool check, bool grey)
     return pixmap;
 }
 
+// The prompt label is as high as its font's ascent and descent, so that no descender of g, p, y
+// or a bracket is cut off.
+int LabelHeight(const QFont& font)
+{
+    return QFontMetrics(font).height();
+}
+
 QIcon ButtonIcon(bool check)
 {
     QIcon icon;
@@ -114,7 +121,7 @@ TEingabeDialog::TEingabeDialog(QWidget* owner)
     Label1 = new QLabel(this);
     Label1->setFont(DialogFont(15));
     Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    Label1->setGeometry(0, 24, 0, 16);
+    Label1->setGeometry(0, 24, 0, LabelHeight(Label1->font()));
 
     Edit = new QLineEdit(this);
     Edit->setFont(DialogFont(11));
@@ -148,7 +155,7 @@ std::string TEingabeDialog::Ask(const std::string& prompt, const std::string& te
     Edit->clear();
     Edit->setText(QString::fromStdString(text));
     Label1->setText(QString::fromStdString(prompt));
-    Label1->setGeometry(layout.LabelLeft, 24, layout.LabelWidth, 16);
+    Label1->setGeometry(layout.LabelLeft, 24, layout.LabelWidth, LabelHeight(Label1->font()));
     QWidget* owner = parentWidget();
     QPoint client = owner->mapToGlobal(QPoint(0, 0));
     int outerHeight = EingabeClientHeight + (frameGeometry().height() - geometry().height());

@@ -4,9 +4,12 @@
 #include <QCloseEvent>
 #include <QFont>
 #include <QKeyEvent>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
+#include <QTranslator>
 #include <climits>
 #include <cstdio>
 #include <exception>
@@ -21,6 +24,9 @@ namespace {
 void EmptyRoutine() {}
 
 std::string KeyQueue;   // at most KeyQueueCapacity codes, first in first out
+bool TicksHeld = false;
+std::string PlatformLanguage = "en";
+QTranslator* QtTranslator = nullptr;   // Qt's own texts in PlatformLanguage; none for English
 int ScreenW = 0;
 int ScreenH = 0;
 
@@ -32,6 +38,7 @@ void SetStartupValues()
     TickHook = EmptyRoutine;
     ProgramStarted = false;
     KeyQueue.clear();
+    TicksHeld = false;
     ResetDrawingState();
 }
 
@@ -203,6 +210,7 @@ void TGrundfenster::OnCreate()
 
 void TGrundfenster::OnTimer()
 {
+    if (TicksHeld) return;
     try {
         TickHook();
     } catch (const std::exception& error) {
@@ -250,9 +258,42 @@ void StartGraphics(const std::string& fontName, int fontSize, int bold)
     ClearScreen();
 }
 
+void HoldTicks(bool held) { TicksHeld = held; }
+
+namespace {
+
+void InstallQtTranslations()
+{
+    if (!QCoreApplication::instance()) return;
+    if (QtTranslator) {
+        QCoreApplication::removeTranslator(QtTranslator);
+        delete QtTranslator;
+        QtTranslator = nullptr;
+    }
+    if (PlatformLanguage == "en") return;
+    auto* translator = new QTranslator;
+    // Debian's qt6-translations-l10n; without it Qt's texts stay English.
+    if (translator->load(QLocale(QString::fromStdString(PlatformLanguage)), "qtbase", "_",
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(translator);
+        QtTranslator = translator;
+    } else {
+        delete translator;
+    }
+}
+
+} // namespace
+
+void SetPlatformLanguage(const std::string& language)
+{
+    PlatformLanguage = language;
+    InstallQtTranslations();
+}
+
 void StartProgram(Hook start, Hook tick)
 {
     SetStartupValues();
+    InstallQtTranslations();
     // The faces that stand in for the Windows fonts the program names.
     QFont::insertSubstitution("Courier", "Liberation Mono");
     QFont::insertSubstitution("MS Sans Serif", "Liberation Sans");

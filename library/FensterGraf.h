@@ -89,6 +89,14 @@ void StartProgram(Hook start, Hook tick);
 void StopProgram();
 
 
+// While held, the timer's ticks do nothing (a wait that lets the window repaint must not let the
+// application act).
+void HoldTicks(bool held);
+
+// Qt's own texts (file dialog, message boxes) in the build's language: "de" or "en". Takes
+// effect when the program starts, or at once when it runs already.
+void SetPlatformLanguage(const std::string& language);
+
 // True while the main window is the active window (no dialog of the program is open).
 bool MainWindowActive();
 

@@ -7,7 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QEventLoop>
+
 #include "library/Eingabe.h"
+#include "library/FensterGraf.h"
+#include "library/busy.h"
 #include "library/drawing.h"
 
 bool FileReadable(const std::string& name)
@@ -32,8 +37,16 @@ void WaitMs(int milliseconds)
         return;
     const auto start = std::chrono::floor<Millis>(Clock::now());
     const Millis wait(milliseconds);
+    // What was drawn before the wait is what the wait is for: it is shown first, and the window
+    // keeps showing it (also when uncovered meanwhile). Keys wait in the platform's queue and the
+    // timer's ticks do nothing until the wait is over.
+    HoldTicks(true);
+    ShowDrawingNow();
     while (std::chrono::floor<Millis>(Clock::now()) - start <= wait) {
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
+    HoldTicks(false);
 }
 
 // ---------------------------------------------------------------- prompts

@@ -9,8 +9,9 @@
 // Nothing is read or changed.
 bool FileReadable(const std::string& name);
 
-// Busy-waits until more than the given number of milliseconds have passed, counted at
-// millisecond resolution from the call; runs no event loop. Negative values return at once.
+// Waits until more than the given number of milliseconds have passed, counted at millisecond
+// resolution from the call. No key is handled and no tick acts meanwhile, but the window shows
+// what was drawn before the wait for the whole wait. Negative values return at once.
 void WaitMs(int milliseconds);
 
 // Shows the line-entry dialog with the prompt and text as the proposed answer; text receives

@@ -33,6 +33,8 @@ bool TOpenDialog::Execute()
 {
     dialog_->setWindowTitle(QString::fromStdString(Title));
     dialog_->setNameFilter(QString::fromStdString(QtNameFilter(Filter)));
+    // Cameras write IMG_0042.JPG: the patterns match names in any case.
+    dialog_->setFilter(dialog_->filter() & ~QDir::CaseSensitive);
     QFileInfo proposed(QDir(QString::fromStdString(InitialDir)), QString::fromStdString(FileName));
     dialog_->setDirectory(proposed.absolutePath());
     dialog_->selectFile(proposed.fileName());

@@ -15,7 +15,7 @@ public:
 
     std::string Title;
     std::string InitialDir;   // folder shown first; relative to the current folder
-    std::string Filter;       // "description|pattern;pattern", as in "*.bmp, *.jpg|*.bmp;*.jpg"
+    std::string Filter;       // "description|pattern;pattern", as in "*.bmp, *.jpg|*.bmp;*.jpg"; any case
     std::string FileName;     // proposed name; after Execute the chosen file's full path
 
     // Shows the dialog modally. True when a file was chosen: FileName is then its full path

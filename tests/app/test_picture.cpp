@@ -13,12 +13,14 @@
 
 #include <jpeglib.h>
 
+#include "app/entry.h"
 #include "app/picture.h"
 #include "app/state.h"
 #include "harness/Checks.h"
 #include "harness/TestFiles.h"
 #include "library/FensterGraf.h"
 #include "library/bitmap.h"
+#include "library/busy.h"
 #include "library/drawing.h"
 
 namespace {
@@ -228,6 +230,9 @@ private slots:
     void drawAtOffset_data();
     void drawAtOffset();
     void drawDecodesOncePerScale();
+    void busyPointerWhileDecoding();
+    void upperCaseNamesLoad_data();
+    void upperCaseNamesLoad();
     void drawNothingWithoutPicture_data();
     void drawNothingWithoutPicture();
     void drawFailureLeavesSurface();
@@ -573,6 +578,45 @@ void TestPicture::drawDecodesOncePerScale()
     DrawPicture();
     QCOMPARE(State.JpegPicture->DecodeCount(), 2);
     QCOMPARE(SurfaceMismatch(State.JpegPicture->Picture(), 20, 0), QString());
+}
+
+// A decode shows the busy pointer (and the pointer is the usual one afterwards); a redraw that
+// only copies the decoded picture does not.
+void TestPicture::busyPointerWhileDecoding()
+{
+    Load("small.jpg", true);
+    const int before = BusyCursorUses();
+    DrawPicture();
+    QCOMPARE(BusyCursorUses(), before + 1);
+    DrawPicture();
+    QCOMPARE(BusyCursorUses(), before + 1);
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+}
+
+// Cameras name their pictures in upper case; the kind follows the name in any case.
+void TestPicture::upperCaseNamesLoad_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("jpeg");
+    QTest::newRow("IMG_0042.JPG") << "IMG_0042.JPG" << true;
+    QTest::newRow("sun.jpeg") << "sun.jpeg" << true;
+    QTest::newRow("SUN.JPEG") << "SUN.JPEG" << true;
+    QTest::newRow("SUN.BMP") << "SUN.BMP" << false;
+}
+
+void TestPicture::upperCaseNamesLoad()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, jpeg);
+    if (jpeg)
+        WriteJpeg(file, Filled(64, 48, qRgb(200, 180, 120)));
+    else
+        SaveBmp(Path(file), 64, 48, PatternPixel);
+    QCOMPARE(IsJpegName(file.toStdString()), jpeg);
+    Load(file, IsJpegName(file.toStdString()));
+    QCOMPARE(State.PictureWidth, 64);
+    DrawPicture();
+    QVERIFY(SurfacePixel(10, 10) != 0xffffffffu);   // drawn over the white surface
 }
 
 void TestPicture::drawNothingWithoutPicture_data()

@@ -80,7 +80,7 @@ private slots:
                 proposedFile = dialog->selectedFiles().value(0);
                 startFolder = dialog->directory().absolutePath();
                 dialogAsSet = State.OpenPictureDialog->InitialDir == "./" &&
-                              State.OpenPictureDialog->Filter == "*.bmp, *.jpg|*.bmp;*.jpg";
+                              State.OpenPictureDialog->Filter == "*.bmp, *.jpg, *.jpeg|*.bmp;*.jpg;*.jpeg";
             })
             .Choose(folder.filePath("transit.bmp"))
             .Accept().Accept().Accept().Accept().Accept().Accept().Accept().WaitIdle();
@@ -88,7 +88,7 @@ private slots:
         QCOMPARE(user.Prompts.first(), (SeenPrompt{prompt, "mercury.txt"}));
         QVERIFY(blackUnderPrompt);   // no title page beside the test program
         QCOMPARE(dialogTitle, QString("open image file"));
-        QCOMPARE(nameFilter, QString("*.bmp, *.jpg (*.bmp *.jpg)"));
+        QCOMPARE(nameFilter, QString("*.bmp, *.jpg, *.jpeg (*.bmp *.jpg *.jpeg)"));
         QCOMPARE(proposedFile, folder.filePath("Hannover1200.jpg"));
         QCOMPARE(startFolder, folder.path());
         QVERIFY(dialogAsSet);

@@ -17,6 +17,10 @@
 
 namespace {
 
+// A prompt that asks again once too often finds no answer waiting: the scripted user gives up
+// after this long instead of leaving the test to its framework's watchdog.
+constexpr int ShortLimitMs = 5000;
+
 // Start routine of the children: one prompt, then a mark that the program went on.
 void AskOnce()
 {
@@ -169,11 +173,14 @@ private slots:
         const int bell = TextWidth("\a");
         QVERIFY(bell > 0);
         User user;
+        bool returned = false;
         user.Answer("abc").Answer("1,5,0").Answer("").Answer("1,5");
-        user.Start();
+        user.WaitUntil([&] { return returned; }, "AskReal to take the last answer");
+        user.Start(ShortLimitMs);
         std::string text = "0.0";
         Real value = 0;
         AskReal("Rotation angle in degrees", text, value);
+        returned = true;
         QCOMPARE(double(value), 1.5);
         QCOMPARE(text, std::string("1,5"));
         // Each rejection shows what was typed again, and one more bell on the main window.
@@ -187,11 +194,14 @@ private slots:
     {
         WindowRun window;
         User user;
+        bool returned = false;
         user.Answer("12.0").Answer("1,5").Answer("   42");
-        user.Start();
+        user.WaitUntil([&] { return returned; }, "AskInteger to take the last answer");
+        user.Start(ShortLimitMs);
         std::string text = "0";
         int32_t value = 0;
         AskInteger("horizontal pixel position", text, value);
+        returned = true;
         QCOMPARE(value, 42);
         QCOMPARE(user.Prompts.size(), 3);
     }

@@ -313,6 +313,10 @@ void TestBitmap::loadFailureKeepsContent_data()
     QTest::newRow("pixel data cut short") << good.left(good.size() - 1)
                                           << QString("the pixel data is cut short");
     QTest::newRow("rows missing") << good.left(54 + 60 * 4) << QString("the pixel data is cut short");
+    // 5 pixels at 24 bits make 15 bytes a row, padded to 16: the last row's padding is missing.
+    const QByteArray padded = PatternBmp(5, 4, false);
+    QTest::newRow("padded rows cut by a byte") << padded.left(padded.size() - 1)
+                                              << QString("the pixel data is cut short");
     QTest::newRow("too large") << headerOnly << QString("picture too large: 30000 x 30000 pixels");
 }
 
