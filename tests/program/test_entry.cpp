@@ -1,6 +1,10 @@
 // Data entry driven through the real program: the real main window, the line-entry dialog and
 // the file-open dialog answered as a user would, then the state, the screen and the files.
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QListView>
+#include <QPushButton>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -8,12 +12,15 @@
 #include "app/adjust.h"
 #include "app/entry.h"
 #include "app/picture.h"
+#include "app/startup.h"
 #include "app/state.h"
 #include "harness/Program.h"
 #include "harness/Scenario.h"
 #include "harness/TestFiles.h"
 #include "library/bitmap.h"
 #include "library/drawing.h"
+#include "library/opendialog.h"
+#include "library/textfile.h"
 
 namespace {
 
@@ -32,6 +39,8 @@ bool AnyPixel(Rgb colour, const QRect& area)
             if (SurfacePixel(x, y) == colour) return true;
     return false;
 }
+
+bool FileDialogShown() { return State.OpenPictureDialog && State.OpenPictureDialog->Dialog()->isVisible(); }
 
 QStringList PromptTexts(const User& user)
 {
@@ -181,26 +190,41 @@ private slots:
         }
     }
 
+    void badAnswersAreAskedAgain_data()
+    {
+        QTest::addColumn<char>("letter");
+        QTest::addColumn<int>("language");
+        QTest::newRow("English") << 'e' << 2;
+        QTest::newRow("German") << 'g' << 1;
+    }
     void badAnswersAreAskedAgain()
     {
+        QFETCH(char, letter);
+        QFETCH(int, language);
         WritePicture(Path("transit.bmp"), 400, 300);
-        ProgramRun program('e', QDir::tempPath());
+        ProgramRun program(letter, QDir::tempPath());
         User user;
         user.Accept().Choose(Path("transit.bmp"))
-            .Answer("9:30:00").Answer("09.30.00").Answer("09:30:00")   // time
+            .Answer("9:30:00").Answer("09.30.00")                      // time of the wrong form
+            .Answer("25:61:99").Answer("24:00:00").Answer("23:60:00")  // no time of day
+            .Answer("23:59:59")
             .Answer("north").Answer("12d30'")                          // declination
             .Answer("3").Answer("0").Answer("1")                       // Sun images
             .Answer("90")                                              // rotation, not time difference
             .Accept().Accept().Accept().WaitIdle();
         program.Run(user);
-        QStringList expected = {"Name of the file in which the results will be written"};
-        expected << QStringList(3, "Time of exposure (UT in hh:mm:ss)")
-                 << QStringList(2, "Declination of the Sun on exposure day in degrees")
-                 << QStringList(3, "Number of pictures of the Sun on the photo") << "Rotation angle in degrees"
-                 << "horizontal pixel position of the upper left edge of the picture"
-                 << "vertical position of the upper left edge of the picture" << "Initial pixel radius of the circle";
+        const auto& texts = State.TextTable[language];
+        QStringList expected = {QString::fromStdString(texts[SlotResultsFilePrompt])};
+        expected << QStringList(6, QString::fromStdString(texts[SlotTimePrompt]))
+                 << QStringList(2, QString::fromStdString(texts[SlotDeclinationPrompt]))
+                 << QStringList(3, QString::fromStdString(texts[SlotSunImagesPrompt]))
+                 << QString::fromStdString(texts[SlotRotationPrompt])
+                 << QString::fromStdString(texts[SlotOffsetXPrompt])
+                 << QString::fromStdString(texts[SlotOffsetYPrompt]) << QString::fromStdString(texts[SlotRadiusPrompt]);
         QCOMPARE(PromptTexts(user), expected);
-        QCOMPARE(State.TimeText, std::string("09:30:00"));
+        QCOMPARE(Proposals(user).mid(1, 6),
+                 (QStringList{"12:00:00", "9:30:00", "09.30.00", "25:61:99", "24:00:00", "23:60:00"}));
+        QCOMPARE(State.TimeText, std::string("23:59:59"));
         QCOMPARE(double(State.Declination * 180 / std::numbers::pi_v<Real>), 12.5);
         QCOMPARE(State.SunImageCount, 1);
         QCOMPARE(double(State.RotationAngle), double(-std::numbers::pi_v<Real> / 2));
@@ -243,29 +267,116 @@ private slots:
         QCOMPARE(ReadFileBytes(Path("mercuryPixel.txt")), (PixelHeader + PixelHeader).toLatin1());
     }
 
-    void badPictureAndUncreatableResultsOfferTheDialogAgain()
+    void badPictureOffersTheDialogAgain()
     {
         WriteFileBytes(Path("notes.bmp"), "these are notes, not a picture");
-        QDir(folder->path()).mkdir("other");
-        QDir(folder->path()).mkdir("other/sub");
         WritePicture(Path("transit.bmp"), 400, 300);
-        WritePicture(Path("other/transit.bmp"), 400, 300);
         ProgramRun program('e', QDir::tempPath());
         User user;
-        user.Answer("sub/results.txt")
+        user.Accept()
             .Choose(Path("notes.bmp")).AcknowledgeMessage()                     // no picture
             .Choose(Path("missing.bmp"))                                        // not readable: asked again
             .Choose(Path("transit.bmp")).Accept().Accept().Accept().Accept().Accept().Accept().Accept()
-            .AcknowledgeMessage()                                               // no folder "sub" here
-            .Choose(Path("other/transit.bmp")).Accept().Accept().Accept().Accept().Accept().Accept().Accept()
             .WaitIdle();
         program.Run(user);
-        QCOMPARE(user.Messages.size(), 2);
+        QCOMPARE(user.Messages.size(), 1);
         QVERIFY2(user.Messages[0].contains("notes.bmp"), qPrintable(user.Messages[0]));
-        QVERIFY2(user.Messages[1].contains("results.txt"), qPrintable(user.Messages[1]));
-        QCOMPARE(QString::fromStdString(State.ResultsFileName), Path("other/sub/results.txt"));
+        QCOMPARE(QString::fromStdString(State.ResultsFileName), Path("mercury.txt"));
         QVERIFY(State.ResultsHeaderWritten);
         QVERIFY(!State.NewInputPending);
+    }
+
+    // A results name that cannot be created is explained and asked for again, the failed name
+    // proposed; the measurement then goes on without choosing the picture again.
+    void uncreatableResultsNameIsAskedAgain_data()
+    {
+        QTest::addColumn<char>("letter");
+        QTest::addColumn<QString>("prompt");
+        QTest::newRow("English") << 'e' << "Name of the file in which the results will be written";
+        QTest::newRow("German") << 'g' << "Name der Ergebnisdatei";
+    }
+    void uncreatableResultsNameIsAskedAgain()
+    {
+        QFETCH(char, letter);
+        QFETCH(QString, prompt);
+        WritePicture(Path("transit.bmp"), 400, 300);
+        QDir(folder->path()).mkdir("sub");
+        ProgramRun program(letter, QDir::tempPath());
+        User user;
+        user.Answer("nosuchdir/results.txt")
+            .Choose(Path("transit.bmp")).Accept().Accept().Accept().Accept().Accept().Accept().Accept()
+            .AcknowledgeMessage()
+            .Answer("sub/results.txt")
+            .WaitIdle();
+        program.Run(user);
+        QCOMPARE(user.Messages.size(), 1);
+        QVERIFY2(user.Messages[0].contains("nosuchdir/results.txt") &&
+                     user.Messages[0].contains("No such file or directory"),
+                 qPrintable(user.Messages[0]));
+        QCOMPARE(user.Prompts.size(), 1 + 7 + 1);
+        QCOMPARE(user.Prompts.last(), (SeenPrompt{prompt, "nosuchdir/results.txt"}));
+        QCOMPARE(QString::fromStdString(State.ResultsFileName), Path("sub/results.txt"));
+        QVERIFY(State.ResultsHeaderWritten);
+        QVERIFY(!State.NewInputPending);
+        State.ResultsFile->Commit();
+        QCOMPARE(ReadFileBytes(Path("sub/results.txt")), ResultsHeader.toLatin1());
+    }
+
+    // Qt's own texts in the file-open dialog speak the build's language.
+    void fileDialogSpeaksTheBuildsLanguage_data()
+    {
+        QTest::addColumn<char>("letter");
+        QTest::addColumn<QString>("cancel");
+        QTest::newRow("English") << 'e' << "Cancel";
+        QTest::newRow("German") << 'g' << "Abbrechen";
+    }
+    void fileDialogSpeaksTheBuildsLanguage()
+    {
+        QFETCH(char, letter);
+        QFETCH(QString, cancel);
+        WritePicture(Path("transit.bmp"), 400, 300);
+        ProgramRun program(letter, QDir::tempPath());
+        User user;
+        QString cancelText;
+        user.Accept()
+            .WaitUntil([] { return State.OpenPictureDialog && State.OpenPictureDialog->Dialog()->isVisible(); },
+                       "the file-open dialog")
+            .Do([&] {
+                auto* buttons = State.OpenPictureDialog->Dialog()->findChild<QDialogButtonBox*>();
+                cancelText = buttons->button(QDialogButtonBox::Cancel)->text();
+            })
+            .Choose(Path("transit.bmp")).Accept().Accept().Accept().Accept().Accept().Accept().Accept().WaitIdle();
+        program.Run(user);
+        QCOMPARE(cancelText.remove('&'), cancel);
+    }
+
+    // Cameras write upper-case extensions; the dialog lists pictures in any case, nothing else.
+    void fileDialogListsPicturesInAnyCase()
+    {
+        const QStringList pictures{"IMG_0042.JPG", "SUN.BMP", "moon.jpeg", "transit.bmp", "x.JpG"};
+        for (const QString& name : pictures) WritePicture(Path(name), 64, 48);
+        WriteFileBytes(Path("notes.txt"), "not a picture");
+        ProgramRun program('e', folder->path());   // the dialog starts in the current folder
+        User user;
+        QStringList listed;
+        const auto listedNow = [] {
+            auto* view = State.OpenPictureDialog->Dialog()->findChild<QListView*>("listView");
+            QStringList names;
+            for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+                names << view->model()->index(row, 0, view->rootIndex()).data().toString();
+            names.sort();
+            return names;
+        };
+        user.Accept()
+            .WaitUntil([&] { return FileDialogShown() && listedNow().size() >= pictures.size(); },
+                       "the folder's pictures to be listed")
+            .Do([&] { listed = listedNow(); })
+            .Choose(Path("IMG_0042.JPG")).Accept().Accept().Accept().Accept().Accept().Accept().Accept().WaitIdle();
+        program.Run(user, 10000);
+        QStringList expected = pictures;
+        expected.sort();
+        QCOMPARE(listed, expected);
+        QVERIFY(State.PictureIsJpeg);
     }
 
     void cancellingThePictureEndsTheProgram()
