@@ -259,6 +259,7 @@ void StartGraphics(const std::string& fontName, int fontSize, int bold)
 }
 
 void HoldTicks(bool held) { TicksHeld = held; }
+bool TicksAreHeld() { return TicksHeld; }
 
 namespace {
 

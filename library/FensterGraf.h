@@ -92,6 +92,7 @@ void StopProgram();
 // While held, the timer's ticks do nothing (a wait that lets the window repaint must not let the
 // application act).
 void HoldTicks(bool held);
+bool TicksAreHeld();
 
 // Qt's own texts (file dialog, message boxes) in the build's language: "de" or "en". Takes
 // effect when the program starts, or at once when it runs already.

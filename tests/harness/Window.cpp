@@ -1,6 +1,8 @@
 #include "harness/Window.h"
 
 #include <QApplication>
+#include <QPixmap>
+#include <QScreen>
 #include <QTest>
 #include <cstdio>
 #include <cstdlib>
@@ -31,3 +33,9 @@ WindowRun::WindowRun(Hook start, Hook tick)
 WindowRun::~WindowRun() { StopProgram(); }
 
 void Settle(int milliseconds) { QTest::qWait(milliseconds); }
+
+QImage WindowShows()
+{
+    const QPixmap shown = Grundfenster->screen()->grabWindow(Grundfenster->winId());
+    return shown.toImage().convertToFormat(QImage::Format_RGB32);
+}

@@ -2,6 +2,7 @@
 // and the ways out of it that end the program.
 #include <QFile>
 #include <QLabel>
+#include <QPainter>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -20,6 +21,19 @@ namespace {
 // A prompt that asks again once too often finds no answer waiting: the scripted user gives up
 // after this long instead of leaving the test to its framework's watchdog.
 constexpr int ShortLimitMs = 5000;
+
+// Number of pixel rows that hold anything darker than the background.
+int InkRows(const QImage& image)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    int rows = 0;
+    for (int y = 0; y < rgb.height(); ++y) {
+        bool ink = false;
+        for (int x = 0; x < rgb.width() && !ink; ++x) ink = qGray(rgb.pixel(x, y)) < 128;
+        rows += ink;
+    }
+    return rows;
+}
 
 // Start routine of the children: one prompt, then a mark that the program went on.
 void AskOnce()
@@ -150,6 +164,42 @@ private slots:
         std::string text = "17.5";
         AskLine("Declination", text);
         QVERIFY(reselected);
+    }
+
+    // Every glyph of a prompt is whole: the label shows as many rows of ink as the text has when
+    // drawn in the same font without any clipping (descenders of g, p, y and brackets included).
+    void promptGlyphsAreWhole_data()
+    {
+        QTest::addColumn<QString>("prompt");
+        QTest::newRow("German date") << "Deklination der Sonne am Aufnahmetag in Grad";
+        QTest::newRow("English brackets") << "Time of exposure (UT in hh:mm:ss)";
+        QTest::newRow("descenders") << "Number of pictures of the Sun on the photo";
+        QTest::newRow("German brackets") << "Verkleinerungsfaktor (1,2,4,8)";
+    }
+    void promptGlyphsAreWhole()
+    {
+        QFETCH(QString, prompt);
+        WindowRun window;
+        User user;
+        QImage shown;
+        user.WaitUntil([] { return EingabeDialog->isVisible(); }, "the dialog")
+            .Do([&] { shown = EingabeDialog->Label1->grab().toImage(); })
+            .Accept();
+        user.Start(ShortLimitMs);
+        std::string text = "x";
+        AskLine(prompt.toStdString(), text);
+
+        const QFont font = EingabeDialog->Label1->font();
+        const QFontMetrics metrics(font);
+        QImage unclipped(metrics.horizontalAdvance(prompt) + 20, 3 * metrics.height(), QImage::Format_RGB32);
+        unclipped.fill(Qt::white);
+        {
+            QPainter painter(&unclipped);
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            painter.drawText(10, metrics.height() + metrics.ascent(), prompt);
+        }
+        QCOMPARE(InkRows(shown), InkRows(unclipped));
     }
 
     void ctrlCInTheDialogCopies()

@@ -1,6 +1,7 @@
 // Whole measurements driven through the real program with real key events: circles moved,
 // resized and confirmed from the start circle, the closing drawing, the results screen, the
 // results files and pictures; the key table's limits; help, pause and screenshots.
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -17,6 +18,7 @@
 #include "harness/Scenario.h"
 #include "harness/TestFiles.h"
 #include "harness/WorkedExample.h"
+#include "library/FensterGraf.h"
 #include "library/drawing.h"
 #include "library/textfile.h"
 
@@ -376,6 +378,110 @@ private slots:
         QCOMPARE(QImage(Path("mercury.bmp"), "BMP").width(), 1280);
         State.ResultsFile->Commit();
         QCOMPARE(ReadFileBytes(Path("mercury.txt")).count('\n'), 4);
+    }
+
+    // The closing drawing is what the two-second wait is for: the window shows it for the whole
+    // wait, not only the surface behind the window.
+    void closingDrawingIsShownDuringTheWait_data()
+    {
+        QTest::addColumn<char>("letter");
+        QTest::newRow("English") << 'e';
+        QTest::newRow("German") << 'g';
+    }
+    void closingDrawingIsShownDuringTheWait()
+    {
+        QFETCH(char, letter);
+        ProgramRun program(letter, QDir::tempPath());
+        User user;
+        EnterWorkedExample(user, Path("transit.bmp"), true);
+        AdjustCircle(user, {250, 500, 200}, Sun1);
+        Confirm(user);
+        AdjustCircle(user, Sun1, Sun2);
+        Confirm(user);
+        AdjustCircle(user, {400, 300, 3}, Mercury1);
+        Confirm(user);
+        QImage early, late, surface;
+        qint64 waitStarted = 0;
+        user.Press(Qt::Key_Return)
+            .WaitUntil(TicksAreHeld, "the wait after the closing drawing")
+            .Do([&] {
+                waitStarted = QDateTime::currentMSecsSinceEpoch();
+                early = WindowShows();
+                surface = SurfaceImage().convertToFormat(QImage::Format_RGB32);
+            })
+            .WaitUntil([&] { return QDateTime::currentMSecsSinceEpoch() - waitStarted > 1500; }, "late in the wait")
+            .Do([&] {
+                QVERIFY(TicksAreHeld());
+                late = WindowShows();
+            })
+            .WaitUntil([] { return State.EvaluationDone; }, "the evaluation");
+        program.Run(user, 60000);
+        QCOMPARE(early.size(), surface.size());
+        QVERIFY(early == surface);
+        QVERIFY(late == surface);
+        // The dot on Sun 1's centre and the line of the displacement are there in light red.
+        QCOMPARE(early.pixel(Sun1.X, Sun1.Y), ColourTable[ColLightRed]);
+        QCOMPARE(early.pixel(Sun1.X - 200, Sun1.Y), ColourTable[ColLightRed]);
+        QCOMPARE(State.MarkedCount, 4);
+    }
+
+    // F9 in a new run never replaces a screenshot of an earlier run in the same folder.
+    void screenshotsOfAnEarlierRunStay_data()
+    {
+        QTest::addColumn<char>("letter");
+        QTest::newRow("English") << 'e';
+        QTest::newRow("German") << 'g';
+    }
+    void screenshotsOfAnEarlierRunStay()
+    {
+        QFETCH(char, letter);
+        WriteFileBytes(Path("Ergebnis01.bmp"), "an earlier run's screenshot");
+        WriteFileBytes(Path("Ergebnis02.bmp"), "and another");
+        ProgramRun program(letter, folder->path());
+        User user;
+        EnterWorkedExample(user, Path("transit.bmp"), true);
+        user.Press(Qt::Key_F9).WaitIdle().Press(Qt::Key_F9).WaitIdle();
+        program.Run(user);
+        QCOMPARE(ReadFileBytes(Path("Ergebnis01.bmp")), QByteArray("an earlier run's screenshot"));
+        QCOMPARE(ReadFileBytes(Path("Ergebnis02.bmp")), QByteArray("and another"));
+        QCOMPARE(QImage(Path("Ergebnis03.bmp"), "BMP").size(), QSize(1280, 1024));
+        QCOMPARE(QImage(Path("Ergebnis04.bmp"), "BMP").size(), QSize(1280, 1024));
+        QCOMPARE(State.ScreenshotNumber, 5);
+    }
+
+    // The circles and the shift proposed from the last photograph mark the same place of the
+    // picture when the next one is shown at another reduction factor.
+    void proposalsKeepTheirPlaceAcrossReductionFactors_data()
+    {
+        QTest::addColumn<char>("letter");
+        QTest::newRow("English") << 'e';
+        QTest::newRow("German") << 'g';
+    }
+    void proposalsKeepTheirPlaceAcrossReductionFactors()
+    {
+        QFETCH(char, letter);
+        WritePicture(Path("big.jpg"), 3000, 2000);
+        WritePicture(Path("small.jpg"), 1200, 900);
+        ProgramRun program(letter, folder->path());
+        User user;
+        // Shown at 1/2: Sun 1 at the start circle (250, 500), Sun 2 three steps of 16 further right.
+        user.Accept().Choose(Path("big.jpg")).Answer("2").Accept().Accept().Answer("2").Accept().Answer("0")
+            .Answer("0").Answer("400").WaitIdle();
+        Confirm(user);
+        user.Press(Qt::Key_Right, Qt::NoModifier, 3).WaitIdle();
+        Confirm(user);
+        user.Press(Qt::Key_Escape).WaitUntil([] { return State.NewInputPending; }, "a new data entry");
+        // Shown at full size: the proposals at the same place of the picture.
+        user.Choose(Path("small.jpg")).Accept().Accept().Accept().Accept().Accept().Accept().Answer("400").WaitIdle();
+        Circle start, sun2;
+        user.Do([&] { start = State.CurrentCircle; });
+        Confirm(user);
+        user.Do([&] { sun2 = State.CurrentCircle; });
+        program.Run(user);
+        QCOMPARE(State.ReductionFactor, 1);
+        QCOMPARE(start, (Circle{500, 1000, 400}));
+        QCOMPARE(sun2, (Circle{500 + 96, 1000, 400}));
+        QCOMPARE(State.SunShiftX, 96);
     }
 
     void screenshotsOnAWideScreen()
