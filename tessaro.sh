@@ -15,6 +15,7 @@ command=${1:-run}
 
 BUILD_PACKAGES=(cmake make g++ qt6-base-dev qt6-translations-l10n libjpeg62-turbo-dev libeigen3-dev fonts-liberation)
 VNC_PACKAGES=(xvfb x11vnc)
+TEST_PACKAGES=(xvfb x11vnc xdotool)
 BENCH_PACKAGES=(libjpeg-turbo-progs)
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
@@ -66,6 +67,32 @@ free_display() {
     done
 }
 
+# Processes of the virtual display, stopped whatever ends the program or this script.
+PROGRAM_PID=
+VNC_PID=
+XVFB_PID=
+
+stop_virtual_display() {
+    local pid
+    for pid in $PROGRAM_PID $VNC_PID $XVFB_PID; do
+        kill "$pid" 2>/dev/null || true
+    done
+    for pid in $PROGRAM_PID $VNC_PID $XVFB_PID; do
+        wait "$pid" 2>/dev/null || true
+    done
+}
+
+# Ctrl+C or SIGTERM to this script: the program is stopped, and the script ends with its code.
+stop_on_signal() {
+    trap - INT TERM
+    local status=0
+    if [ -n "$PROGRAM_PID" ]; then
+        kill "$PROGRAM_PID" 2>/dev/null || true
+        wait "$PROGRAM_PID" 2>/dev/null || status=$?
+    fi
+    exit "$status"
+}
+
 run_program() {
     make_sample
     cd "$ROOT/samples"
@@ -81,16 +108,22 @@ run_program() {
     local display port
     display=$(free_display)
     port=$((5900 + display))
+    trap stop_virtual_display EXIT
+    trap stop_on_signal INT TERM
     Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-    local xvfb=$!
-    trap 'kill $xvfb $vnc 2>/dev/null || true' EXIT
+    XVFB_PID=$!
     for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
     x11vnc -display ":$display" -localhost -rfbport "$port" -nopw -forever -shared -quiet >/dev/null 2>&1 &
-    local vnc=$!
+    VNC_PID=$!
     echo "== Tessaro runs on a virtual display. Connect a VNC viewer to 127.0.0.1:$port"
     echo "   (from another machine: ssh -L $port:127.0.0.1:$port <this machine>, then 127.0.0.1:$port)."
     echo "   Ctrl+C in the program window ends it."
-    DISPLAY=":$display" QT_QPA_PLATFORM=xcb "$BUILD/tessaro-en"
+    DISPLAY=":$display" QT_QPA_PLATFORM=xcb "$BUILD/tessaro-en" &
+    PROGRAM_PID=$!
+    local status=0
+    wait "$PROGRAM_PID" || status=$?
+    PROGRAM_PID=
+    exit "$status"
 }
 
 build_fuzz() {
@@ -145,7 +178,7 @@ case "$command" in
         run_program
         ;;
     test)
-        install_packages "${BUILD_PACKAGES[@]}"
+        install_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
         build
         cd "$BUILD"
         ctest --output-on-failure -j"$(nproc)"
