@@ -20,59 +20,69 @@ constexpr Real FullTurn = 2 * Pi;             // radians
 
 const std::string Degree = "\u00B0";
 
-// "x:400, y:300, r:200"
-std::string CircleText(const Circle& circle, int32_t reductionFactor)
+// "x:400, y:300, r:200" in full-size pixels; a fitted circle with one decimal.
+std::string CircleText(const PreciseCircle& circle)
 {
-    const auto pixels = [reductionFactor](int32_t value) { return FullSizeText(value, reductionFactor, 3.0L); };
-    return "x:" + pixels(circle.X) + ", y:" + pixels(circle.Y) + ", r:" + pixels(circle.Radius);
+    const Real code = circle.Fitted ? 3.1L : 3.0L;
+    return "x:" + FormatNumber(circle.ShownX(), code) + ", y:" + FormatNumber(circle.ShownY(), code) +
+           ", r:" + FormatNumber(circle.ShownRadius(), code);
+}
+
+// " ± 0.0012": a 1-sigma uncertainty behind a value, with as many decimals as the value has.
+std::string PlusMinus(Real sigma, int decimals, const std::string& unit = "")
+{
+    const std::string value = std::isfinite(sigma) ? FormatNumber(sigma, Real(decimals) / 10) : "n/a";
+    return " \u00B1 " + value + unit;
 }
 
 } // namespace
 
-std::vector<std::string> SingleImageRows(const std::array<std::string, TextSlots>& texts, const Circle& sun,
-                                         const Circle& mercury, int32_t reductionFactor, const SingleEvaluation& e)
+std::vector<std::string> SingleImageRows(const std::array<std::string, TextSlots>& texts, const PreciseCircle& sun,
+                                         const PreciseCircle& mercury, const SingleEvaluation& e)
 {
     return {
         texts[SlotResults],
-        PadLeft(texts[SlotSun], 29) + ": " + CircleText(sun, reductionFactor),
-        PadLeft("Mercury:", 30) + " " + CircleText(mercury, reductionFactor),
-        "  rho':" + FormatNumber(e.RhoPrime, 1.6L),
-        PadLeft(texts[SlotPositionAngle] + ":", 30) + FormatNumber(e.ThetaPrime, 3.3L) + Degree,
-        PadLeft("x':", 30) + FormatNumber(e.XPrime, 1.6L),
-        PadLeft("y':", 30) + FormatNumber(e.YPrime, 1.6L),
+        PadLeft(texts[SlotSun], 29) + ": " + CircleText(sun),
+        PadLeft("Mercury:", 30) + " " + CircleText(mercury),
+        "  rho':" + FormatNumber(e.RhoPrime, 1.6L) + PlusMinus(e.RhoPrimeSigma, 6),
+        PadLeft(texts[SlotPositionAngle] + ":", 30) + FormatNumber(e.ThetaPrime, 3.3L) + Degree +
+            PlusMinus(e.ThetaPrimeSigma, 3, Degree),
+        PadLeft("x':", 30) + FormatNumber(e.XPrime, 1.6L) + PlusMinus(e.XPrimeSigma, 6),
+        PadLeft("y':", 30) + FormatNumber(e.YPrime, 1.6L) + PlusMinus(e.YPrimeSigma, 6),
     };
 }
 
 std::vector<std::string> DoubleExposureRows(const std::array<std::string, TextSlots>& texts,
-                                            const std::array<Circle, 5>& marked, int32_t reductionFactor,
-                                            const DoubleEvaluation& e)
+                                            const std::array<PreciseCircle, 5>& marked, const DoubleEvaluation& e)
 {
     const std::string sunLabel = PadLeft("Pixel position of " + texts[SlotSun], 27);
     const MercuryEvaluation& m1 = e.Mercury[0];
     const MercuryEvaluation& m2 = e.Mercury[1];
     return {
         texts[SlotResults],
-        sunLabel + " 1: " + CircleText(marked[1], reductionFactor),
-        sunLabel + " 2: " + CircleText(marked[2], reductionFactor),
-        PadLeft("Pixel position of Mercury 1:", 30) + " " + CircleText(marked[3], reductionFactor),
-        PadLeft("Pixel position of Mercury 2:", 30) + " " + CircleText(marked[4], reductionFactor),
+        sunLabel + " 1: " + CircleText(marked[1]),
+        sunLabel + " 2: " + CircleText(marked[2]),
+        PadLeft("Pixel position of Mercury 1:", 30) + " " + CircleText(marked[3]),
+        PadLeft("Pixel position of Mercury 2:", 30) + " " + CircleText(marked[4]),
         PadLeft(texts[SlotDisplacement], 30) + FormatNumber(e.Psi, 3.2L) + Degree,
         "",
         " relative Position of Mercury 1:",
         " " + std::string(29, '='),
-        PadLeft("rho1", 28) + "'" + ":" + FormatNumber(m1.RhoPrime, 1.4L),
-        PadLeft(texts[SlotPositionAngle], 27) + " 1" + ":" + FormatNumber(m1.ThetaPrime, 3.2L) + Degree,
-        PadLeft("x1':", 30) + FormatNumber(m1.XPrime, 1.6L),
-        PadLeft("y1':", 30) + FormatNumber(m1.YPrime, 1.6L),
+        PadLeft("rho1", 28) + "'" + ":" + FormatNumber(m1.RhoPrime, 1.4L) + PlusMinus(m1.RhoPrimeSigma, 4),
+        PadLeft(texts[SlotPositionAngle], 27) + " 1" + ":" + FormatNumber(m1.ThetaPrime, 3.2L) + Degree +
+            PlusMinus(m1.ThetaPrimeSigma, 2, Degree),
+        PadLeft("x1':", 30) + FormatNumber(m1.XPrime, 1.6L) + PlusMinus(m1.XPrimeSigma, 6),
+        PadLeft("y1':", 30) + FormatNumber(m1.YPrime, 1.6L) + PlusMinus(m1.YPrimeSigma, 6),
         "",
         " relative Position of Mercury 2:",
         " " + std::string(31, '='),
-        PadLeft("rho2':", 30) + FormatNumber(m2.RhoPrime, 1.4L),
-        PadLeft(texts[SlotPositionAngle] + " 2" + ":", 30) + FormatNumber(m2.ThetaPrime, 3.2L) + Degree,
-        PadLeft("x2':", 30) + FormatNumber(m2.XPrime, 1.6L),
-        PadLeft("y2':", 30) + FormatNumber(m2.YPrime, 1.6L),
+        PadLeft("rho2':", 30) + FormatNumber(m2.RhoPrime, 1.4L) + PlusMinus(m2.RhoPrimeSigma, 4),
+        PadLeft(texts[SlotPositionAngle] + " 2" + ":", 30) + FormatNumber(m2.ThetaPrime, 3.2L) + Degree +
+            PlusMinus(m2.ThetaPrimeSigma, 2, Degree),
+        PadLeft("x2':", 30) + FormatNumber(m2.XPrime, 1.6L) + PlusMinus(m2.XPrimeSigma, 6),
+        PadLeft("y2':", 30) + FormatNumber(m2.YPrime, 1.6L) + PlusMinus(m2.YPrimeSigma, 6),
         "",
-        PadLeft(texts[SlotAngularRadius], 30) + FormatNumber(e.RhoS, 2.2L) + "'",
+        PadLeft(texts[SlotAngularRadius], 30) + FormatNumber(e.RhoS, 2.2L) + "'" + PlusMinus(e.RhoSSigma, 2, "'"),
     };
 }
 
@@ -145,25 +155,28 @@ void DrawSingleImageMarks()
 
 void Row(int k, const std::string& text) { DrawText(20, 50 + k * (LineHeight + 2), text, ColWhite); }
 
+std::array<PreciseCircle, 5> MarkedCircles()
+{
+    std::array<PreciseCircle, 5> marked{};
+    for (int slot = 1; slot <= 2 * State.SunImageCount; ++slot) marked[slot] = MarkedPrecise(slot);
+    return marked;
+}
+
 void ShowSingleImageResults()
 {
-    const auto& m = State.MarkedCircle;
+    const std::array<PreciseCircle, 5> m = MarkedCircles();
     const SingleEvaluation e = EvaluateSingleImage(m[1], m[2], -State.RotationAngle);
-    const std::vector<std::string> rows = SingleImageRows(State.TextTable[State.Language], m[1], m[2],
-                                                          State.ReductionFactor, e);
+    const std::vector<std::string> rows = SingleImageRows(State.TextTable[State.Language], m[1], m[2], e);
     for (size_t k = 1; k < rows.size(); ++k) Row(int(k), rows[k]);
     State.ResultsFile->WriteLine(SingleResultsLine(State.TimeText, e, State.PictureFolder, State.PictureName));
 }
 
 void ShowDoubleExposureResults()
 {
-    const auto& m = State.MarkedCircle;
-    const DoubleEvaluation e = EvaluateDoubleExposure(m, State.SunShiftX, State.SunShiftY, State.TimeDifference,
-                                                      State.Declination);
-    const std::vector<std::string> rows = DoubleExposureRows(State.TextTable[State.Language], m,
-                                                             State.ReductionFactor, e);
-    const std::array<std::string, 13> f = PixelRecordFields(State.TimeText, State.TimeDifferenceText, m,
-                                                             State.ReductionFactor, e.Psi);
+    const std::array<PreciseCircle, 5> m = MarkedCircles();
+    const DoubleEvaluation e = EvaluateDoubleExposure(m, State.TimeDifference, State.Declination);
+    const std::vector<std::string> rows = DoubleExposureRows(State.TextTable[State.Language], m, e);
+    const std::array<std::string, 13> f = PixelRecordFields(State.TimeText, State.TimeDifferenceText, m, e.Psi);
     TTextFile& pixels = *State.PixelFile;
     // The pixel-positions line is written while the pixel rows are drawn.
     Row(1, rows[1]);

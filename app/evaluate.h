@@ -11,11 +11,12 @@
 
 // The results screen rows, index = row number; an empty string for an empty row.
 // texts: the TextTable row of the current language (slots 14, 19, 20, 21 and 22 are used).
-std::vector<std::string> SingleImageRows(const std::array<std::string, TextSlots>& texts, const Circle& sun,
-                                         const Circle& mercury, int32_t reductionFactor, const SingleEvaluation& e);
+// Circles in full-size pixels as the program shows them, fitted ones with one decimal; every
+// result with its 1-sigma uncertainty behind it.
+std::vector<std::string> SingleImageRows(const std::array<std::string, TextSlots>& texts, const PreciseCircle& sun,
+                                         const PreciseCircle& mercury, const SingleEvaluation& e);
 std::vector<std::string> DoubleExposureRows(const std::array<std::string, TextSlots>& texts,
-                                            const std::array<Circle, 5>& marked, int32_t reductionFactor,
-                                            const DoubleEvaluation& e);
+                                            const std::array<PreciseCircle, 5>& marked, const DoubleEvaluation& e);
 
 // ---------------------------------------------------------------- closing drawing and results
 

@@ -6,6 +6,7 @@
 // of factor x factor full-size pixels; screen pixels are displayed pixels plus the picture
 // offset. Circles placed by keys are whole displayed pixels, and the program shows and writes
 // them as displayed value x factor.
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -18,6 +19,38 @@ struct Circle {
     int32_t Radius = 0;
     bool operator==(const Circle&) const = default;
 };
+
+// A circle in full-size pixels, the centre of the top-left pixel at (0, 0), y downwards, with
+// its 1-sigma uncertainty: a fitted circle has sub-pixel values and the fit's covariance; a
+// circle placed by keys stands for the whole displayed pixels it was placed on.
+struct PreciseCircle {
+    Real X = 0;
+    Real Y = 0;
+    Real Radius = 0;
+    std::array<std::array<Real, 3>, 3> Covariance{};   // of (X, Y, Radius), full-size pixels squared
+    bool Fitted = false;
+    Circle Displayed;              // the whole displayed pixels the circle is drawn on
+    int32_t ReductionFactor = 1;   // of the picture it was placed on
+
+    Real SigmaX() const;
+    Real SigmaY() const;
+    Real SigmaRadius() const;
+    // The values the program shows and writes, in full-size pixels: of a circle placed by keys its
+    // displayed values times the factor, as it always has; of a fitted circle the fitted values.
+    Real ShownX() const;
+    Real ShownY() const;
+    Real ShownRadius() const;
+};
+
+// A circle placed by keys at reduction factor f in full-size pixels: displayed pixel i is the
+// block of full-size pixels i*f to i*f + f - 1, centred on i*f + (f-1)/2; the radius is R*f.
+// Its uncertainty is that of rounding to whole displayed pixels: f / sqrt(12) in each value.
+PreciseCircle FullSizeCircle(const Circle& circle, int32_t reductionFactor);
+// The nearest whole displayed pixels of a full-size circle.
+Circle DisplayedCircle(const PreciseCircle& circle, int32_t reductionFactor);
+// A fitted circle (values and covariance in full-size pixels) on a picture shown at the factor.
+PreciseCircle FittedCircle(Real x, Real y, Real radius, const std::array<std::array<Real, 3>, 3>& covariance,
+                           int32_t reductionFactor);
 
 // A displayed value in full-size pixels, as the program shows and writes it: value x factor.
 Real FullSize(int32_t displayed, int32_t reductionFactor);

@@ -97,29 +97,29 @@ std::array<std::string, 5> PixelHeaderLines(const std::string& declinationText)
 }
 
 std::array<std::string, 13> PixelRecordFields(const std::string& timeText, const std::string& timeDifferenceText,
-                                              const std::array<Circle, 5>& marked, int32_t reductionFactor, Real psi)
+                                              const std::array<PreciseCircle, 5>& marked, Real psi)
 {
-    const auto pixels = [reductionFactor](int32_t value) { return FullSizeText(value, reductionFactor, 3.0L); };
-    const Circle& sun1 = marked[1];
-    const Circle& sun2 = marked[2];
-    const Circle& mercury1 = marked[3];
-    const Circle& mercury2 = marked[4];
+    const auto pixels = [](Real value) { return FormatNumber(value, 3.0L); };
+    const PreciseCircle& sun1 = marked[1];
+    const PreciseCircle& sun2 = marked[2];
+    const PreciseCircle& mercury1 = marked[3];
+    const PreciseCircle& mercury2 = marked[4];
     return {
         timeText,
         timeDifferenceText,
-        pixels(sun1.X), pixels(sun1.Y), pixels(sun1.Radius),
-        pixels(sun2.X), pixels(sun2.Y), pixels(sun2.Radius),
-        pixels(mercury1.X), pixels(mercury1.Y),
-        pixels(mercury2.X), pixels(mercury2.Y),
+        pixels(sun1.ShownX()), pixels(sun1.ShownY()), pixels(sun1.ShownRadius()),
+        pixels(sun2.ShownX()), pixels(sun2.ShownY()), pixels(sun2.ShownRadius()),
+        pixels(mercury1.ShownX()), pixels(mercury1.ShownY()),
+        pixels(mercury2.ShownX()), pixels(mercury2.ShownY()),
         FormatNumber(psi, 3.2L) + "!!!",
     };
 }
 
 std::string PixelRecordLine(const std::string& timeText, const std::string& timeDifferenceText,
-                            const std::array<Circle, 5>& marked, int32_t reductionFactor, Real psi)
+                            const std::array<PreciseCircle, 5>& marked, Real psi)
 {
     std::string line;
-    for (const std::string& field : PixelRecordFields(timeText, timeDifferenceText, marked, reductionFactor, psi)) {
+    for (const std::string& field : PixelRecordFields(timeText, timeDifferenceText, marked, psi)) {
         if (!line.empty())
             line += '\t';
         line += field;

@@ -26,13 +26,14 @@ std::array<std::string, 2> DoubleResultsLines(const std::string& timeText, int32
 std::array<std::string, 5> PixelHeaderLines(const std::string& declinationText);
 
 // The 13 fields of a pixel-positions record (without tabs): the two texts as entered, the
-// circles of marked slots 1 to 4 in full-size pixels (radius only for the Suns), and psi
-// (degrees, the direction from Sun 1 to Sun 2) ending in "!!!".
+// circles of marked slots 1 to 4 as the program shows them in full-size pixels, rounded to whole
+// pixels (radius only for the Suns), and psi (degrees, the direction from Sun 1 to Sun 2) ending
+// in "!!!".
 std::array<std::string, 13> PixelRecordFields(const std::string& timeText, const std::string& timeDifferenceText,
-                                              const std::array<Circle, 5>& marked, int32_t reductionFactor, Real psi);
+                                              const std::array<PreciseCircle, 5>& marked, Real psi);
 // The same fields joined by one tab each.
 std::string PixelRecordLine(const std::string& timeText, const std::string& timeDifferenceText,
-                            const std::array<Circle, 5>& marked, int32_t reductionFactor, Real psi);
+                            const std::array<PreciseCircle, 5>& marked, Real psi);
 
 // hh:mm:ss of the second exposure: timeText's hours, minutes and seconds plus timeDifference
 // seconds, wrapping at midnight in either direction.

@@ -41,3 +41,9 @@ std::string ShortText(const std::string& text)
 {
     return LeftChars(text, 255);
 }
+
+PreciseCircle MarkedPrecise(int slot)
+{
+    if (State.MarkedFit[slot]) return *State.MarkedFit[slot];
+    return FullSizeCircle(State.MarkedCircle[slot], State.ReductionFactor);
+}

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/pixels.h"
@@ -58,6 +59,10 @@ struct MeasurementState {
     std::string ReductionText = "2";
     std::string PictureName;                   // short text
     std::array<Circle, 5> MarkedCircle{};      // slots 1..4; slot 0 unused
+    // The fitted circle that CurrentCircle is the displayed rounding of; none while the circle
+    // is placed by keys.
+    std::optional<PreciseCircle> CurrentFit;
+    std::array<std::optional<PreciseCircle>, 5> MarkedFit{};   // the same for the confirmed circles
     int32_t MarkedCount = 0;
     bool PictureIsJpeg = false;
     bool EvaluationDone = false;
@@ -92,3 +97,7 @@ int ScreenY(int64_t pictureY);
 
 // Texts the state calls "short": at most 255 characters.
 std::string ShortText(const std::string& text);
+
+// Confirmed circle of a slot as the evaluation takes it: the fit where there is one, else the
+// whole displayed pixels placed by keys.
+PreciseCircle MarkedPrecise(int slot);

@@ -1,7 +1,9 @@
 #include <QtTest>
 
 #include <array>
+#include <cmath>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -52,11 +54,19 @@ Marked Circles(Circle sun1, Circle sun2, Circle mercury1, Circle mercury2)
     return {Circle{}, sun1, sun2, mercury1, mercury2};
 }
 
-// Evaluated with the shift the key handling records when Sun 2 is confirmed.
-DoubleEvaluation Evaluated(const Marked& marked, int32_t timeDifference, Real declination)
+// Circles placed by keys on a picture shown at the factor.
+std::array<PreciseCircle, 5> ByKeys(const Marked& marked, int reductionFactor = 1)
 {
-    return EvaluateDoubleExposure(marked, marked[2].X - marked[1].X, marked[2].Y - marked[1].Y, timeDifference,
-                                  declination);
+    std::array<PreciseCircle, 5> precise{};
+    for (int slot = 1; slot <= 4; ++slot) precise[slot] = FullSizeCircle(marked[slot], reductionFactor);
+    return precise;
+}
+
+PreciseCircle KeyCircle(const Circle& circle, int reductionFactor = 1) { return FullSizeCircle(circle, reductionFactor); }
+
+DoubleEvaluation Evaluated(const Marked& marked, int32_t timeDifference, Real declination, int reductionFactor = 1)
+{
+    return EvaluateDoubleExposure(ByKeys(marked, reductionFactor), timeDifference, declination);
 }
 
 // The double exposure of the worked example: Sun 2 300 pixels right of Sun 1, each Mercury
@@ -83,6 +93,9 @@ private slots:
     void doubleExposureRows();
     void doubleExposureRow_data();
     void doubleExposureRow();
+
+    void uncertaintyMatchesMonteCarlo_data();
+    void uncertaintyMatchesMonteCarlo();
 
     void predictedRadius_data();
     void predictedRadius();
@@ -120,7 +133,7 @@ void TestEvaluate::singleImage()
     QFETCH(Circle, mercury);
     QFETCH(Real, beta);
 
-    const SingleEvaluation e = EvaluateSingleImage(sun, mercury, beta);
+    const SingleEvaluation e = EvaluateSingleImage(KeyCircle(sun), KeyCircle(mercury), beta);
 
     QTEST(Text(e.RhoPrime, 1.6), "rho");
     QTEST(Text(e.ThetaPrime, 3.3), "theta");
@@ -132,7 +145,7 @@ void TestEvaluate::singleImage()
 // exactly, which the one-step reduction keeps (only values beyond 2 pi lose a turn).
 void TestEvaluate::fullTurnStaysAFullTurn()
 {
-    const SingleEvaluation e = EvaluateSingleImage({400, 300, 200}, {500, 300, 2}, -2 * Pi);
+    const SingleEvaluation e = EvaluateSingleImage(KeyCircle({400, 300, 200}), KeyCircle({500, 300, 2}), -2 * Pi);
 
     QCOMPARE(double(e.ThetaPrime), 360.0);
     QCOMPARE(Text(e.ThetaPrime, 3.3), QString(" 360.000"));
@@ -151,24 +164,30 @@ void TestEvaluate::singleImageRows_data()
         "Results:",
         "                          Sun: x:400, y:300, r:200",
         "                      Mercury: x:500, y:200, r:  2",
-        "  rho': 0.707107",
-        "               position angle:  15.000°",
-        "                           x': 0.683013",
-        "                           y': 0.183013",
+        "  rho': 0.707107 ± 0.002282",
+        "               position angle:  15.000° ± 0.165°",
+        "                           x': 0.683013 ± 0.002267",
+        "                           y': 0.183013 ± 0.002058",
     };
     QTest::newRow("English worked example") << false << Circle{400, 300, 200} << Circle{500, 200, 2} << 1 << english;
+    // Twice as coarse a placement in full-size pixels: twice the uncertainty.
+    QStringList half = english;
+    half[3] = "  rho': 0.707107 ± 0.004564";
+    half[4] = "               position angle:  15.000° ± 0.331°";
+    half[5] = "                           x': 0.683013 ± 0.004534";
+    half[6] = "                           y': 0.183013 ± 0.004117";
     QTest::newRow("half-size picture shows full-size pixels and the same results")
-        << false << Circle{200, 150, 100} << Circle{250, 100, 1} << 2 << english;
+        << false << Circle{200, 150, 100} << Circle{250, 100, 1} << 2 << half;
     QTest::newRow("German worked example")
         << true << Circle{400, 300, 200} << Circle{500, 200, 2} << 1
         << QStringList{
                "Ergebnisse",
                "                        Sonne: x:400, y:300, r:200",
                "                      Mercury: x:500, y:200, r:  2",
-               "  rho': 0.707107",
-               "              Positionswinkel:  15.000°",
-               "                           x': 0.683013",
-               "                           y': 0.183013",
+               "  rho': 0.707107 ± 0.002282",
+               "              Positionswinkel:  15.000° ± 0.165°",
+               "                           x': 0.683013 ± 0.002267",
+               "                           y': 0.183013 ± 0.002058",
            };
     QTest::newRow("Sun radius 0")
         << false << Circle{400, 300, 0} << Circle{500, 200, 2} << 1
@@ -176,10 +195,10 @@ void TestEvaluate::singleImageRows_data()
                "Results:",
                "                          Sun: x:400, y:300, r:  0",
                "                      Mercury: x:500, y:200, r:  2",
-               "  rho':      n/a",
-               "               position angle:  15.000°",
-               "                           x':      n/a",
-               "                           y':      n/a",
+               "  rho':      n/a ± n/a",
+               "               position angle:  15.000° ± 0.165°",
+               "                           x':      n/a ± n/a",
+               "                           y':      n/a ± n/a",
            };
 }
 
@@ -190,9 +209,10 @@ void TestEvaluate::singleImageRows()
     QFETCH(Circle, mercury);
     QFETCH(int, reductionFactor);
 
-    const SingleEvaluation e = EvaluateSingleImage(sun, mercury, Radians(30));
+    const PreciseCircle s = KeyCircle(sun, reductionFactor), m = KeyCircle(mercury, reductionFactor);
+    const SingleEvaluation e = EvaluateSingleImage(s, m, Radians(30));
 
-    QTEST(Rows(SingleImageRows(Texts(german), sun, mercury, reductionFactor, e)), "rows");
+    QTEST(Rows(SingleImageRows(Texts(german), s, m, e)), "rows");
 }
 
 void TestEvaluate::doubleExposureRows_data()
@@ -203,18 +223,19 @@ void TestEvaluate::doubleExposureRows_data()
     QTest::addColumn<QStringList>("rows");
 
     QTest::newRow("English worked example") << false << WorkedExample() << 1 << WorkedExampleRows(false);
+    QStringList half = WorkedExampleRows(false);   // twice as coarse a placement: twice the uncertainty
+    half[9] = "                        rho1': 0.7071 ± 0.0046";
+    half[10] = "             position angle 1:  45.00° ± 0.31°";
+    half[11] = "                          x1': 0.500000 ± 0.004539";
+    half[12] = "                          y1': 0.500000 ± 0.003879";
+    half[16] = "                        rho2': 0.7071 ± 0.0046";
+    half[17] = "             position angle 2:  45.00° ± 0.41°";
+    half[18] = "                          x2': 0.500000 ± 0.004539";
+    half[19] = "                          y2': 0.500000 ± 0.005114";
+    half[21] = "    angular radius of the Sun: 16.00' ± 0.05'";
     QTest::newRow("half-size picture shows full-size pixels and the same results")
-        << false << Circles({200, 150, 100}, {350, 150, 100}, {250, 100, 1}, {400, 100, 1}) << 2
-        << WorkedExampleRows(false);
+        << false << Circles({200, 150, 100}, {350, 150, 100}, {250, 100, 1}, {400, 100, 1}) << 2 << half;
 
-    QStringList german = WorkedExampleRows(false);
-    german[0] = "Ergebnisse";
-    german[1] = "    Pixel position of Sonne 1: x:400, y:300, r:200";
-    german[2] = "    Pixel position of Sonne 2: x:700, y:300, r:200";
-    german[5] = "    Richtung der Verschiebung:   0.00°";
-    german[10] = "            Positionswinkel 1:  45.00°";
-    german[17] = "            Positionswinkel 2:  45.00°";
-    german[21] = "        Winkelradius der Sonne 16.00'";
     QTest::newRow("German worked example") << true << WorkedExample() << 1 << WorkedExampleRows(true);
 }
 
@@ -224,9 +245,9 @@ void TestEvaluate::doubleExposureRows()
     QFETCH(Marked, marked);
     QFETCH(int, reductionFactor);
 
-    const DoubleEvaluation e = Evaluated(marked, 96, 0);
+    const DoubleEvaluation e = Evaluated(marked, 96, 0, reductionFactor);
 
-    QTEST(Rows(DoubleExposureRows(Texts(german), marked, reductionFactor, e)), "rows");
+    QTEST(Rows(DoubleExposureRows(Texts(german), ByKeys(marked, reductionFactor), e)), "rows");
 }
 
 void TestEvaluate::doubleExposureRow_data()
@@ -293,9 +314,116 @@ void TestEvaluate::doubleExposureRow()
     QFETCH(int, row);
 
     const DoubleEvaluation e = Evaluated(marked, timeDifference, declination);
-    const std::vector<std::string> rows = DoubleExposureRows(Texts(false), marked, 1, e);
+    const std::vector<std::string> rows = DoubleExposureRows(Texts(false), ByKeys(marked), e);
 
-    QTEST(QString::fromStdString(rows.at(row)), "text");
+    QFETCH(QString, text);   // the value; its uncertainty follows
+    QCOMPARE(QString::fromStdString(rows.at(row)).left(text.size()), text);
+}
+
+namespace {
+
+// A fitted circle with correlated errors, as a fit of a partly hidden limb gives them.
+PreciseCircle Fitted(Real x, Real y, Real r, Real sx, Real sy, Real sr, Real rhoXR)
+{
+    std::array<std::array<Real, 3>, 3> c{};
+    c[0][0] = sx * sx;
+    c[1][1] = sy * sy;
+    c[2][2] = sr * sr;
+    c[0][2] = c[2][0] = rhoXR * sx * sr;
+    return FittedCircle(x, y, r, c, 2);
+}
+
+// A draw from the circle's error distribution (Cholesky factor of its covariance).
+PreciseCircle Drawn(const PreciseCircle& c, std::mt19937_64& random)
+{
+    std::normal_distribution<double> normal;
+    const auto& v = c.Covariance;
+    const Real l00 = std::sqrt(v[0][0]);
+    const Real l10 = v[1][0] / l00, l20 = v[2][0] / l00;
+    const Real l11 = std::sqrt(v[1][1] - l10 * l10);
+    const Real l21 = (v[2][1] - l20 * l10) / l11;
+    const Real l22 = std::sqrt(v[2][2] - l20 * l20 - l21 * l21);
+    const Real a = normal(random), b = normal(random), d = normal(random);
+    PreciseCircle drawn = c;
+    drawn.X += l00 * a;
+    drawn.Y += l10 * a + l11 * b;
+    drawn.Radius += l20 * a + l21 * b + l22 * d;
+    return drawn;
+}
+
+Real StandardDeviation(const std::vector<Real>& values)
+{
+    Real mean = 0, square = 0;
+    for (Real v : values) mean += v;
+    mean /= values.size();
+    for (Real v : values) square += (v - mean) * (v - mean);
+    return std::sqrt(square / (values.size() - 1));
+}
+
+using Circles5 = std::array<PreciseCircle, 5>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Circles5)
+
+// The propagated uncertainties against the spread of the results when the circles are drawn
+// from their own error distributions.
+void TestEvaluate::uncertaintyMatchesMonteCarlo_data()
+{
+    QTest::addColumn<Circles5>("circles");
+    QTest::addColumn<bool>("doubleExposure");
+    QTest::newRow("double exposure by keys") << ByKeys(WorkedExample()) << true;
+    Circles5 fitted{};
+    fitted[1] = Fitted(812.3, 701.4, 401.2, 0.03, 0.04, 0.06, 0.8);
+    fitted[2] = Fitted(1716.9, 688.0, 401.0, 0.05, 0.03, 0.07, -0.6);
+    fitted[3] = Fitted(484.1, 688.8, 2.6, 0.08, 0.09, 0.1, 0);
+    fitted[4] = Fitted(1389.0, 675.2, 2.6, 0.07, 0.08, 0.1, 0);
+    QTest::newRow("double exposure, fitted with correlations") << fitted << true;
+    Circles5 mixed = fitted;
+    mixed[3] = FullSizeCircle({242, 344, 3}, 2);
+    QTest::newRow("fitted Suns, Mercury 1 by keys") << mixed << true;
+    QTest::newRow("single image, fitted") << fitted << false;
+}
+
+void TestEvaluate::uncertaintyMatchesMonteCarlo()
+{
+    QFETCH(Circles5, circles);
+    QFETCH(bool, doubleExposure);
+    constexpr int Draws = 20000;
+    std::mt19937_64 random(20161109);
+    std::vector<std::vector<Real>> values(10);
+    std::vector<Real> sigmas;
+    const auto quantities = [&](const Circles5& c) -> std::vector<Real> {
+        if (!doubleExposure) {
+            const SingleEvaluation e = EvaluateSingleImage(c[1], c[3], Radians(12));
+            return {e.RhoPrime, e.ThetaPrime, e.XPrime, e.YPrime};
+        }
+        const DoubleEvaluation e = EvaluateDoubleExposure(c, 150, Radians(17.5));
+        return {e.Mercury[0].RhoPrime, e.Mercury[0].ThetaPrime, e.Mercury[0].XPrime, e.Mercury[0].YPrime,
+                e.Mercury[1].RhoPrime, e.Mercury[1].ThetaPrime, e.Mercury[1].XPrime, e.Mercury[1].YPrime,
+                e.Psi, e.RhoS};
+    };
+    if (doubleExposure) {
+        const DoubleEvaluation e = EvaluateDoubleExposure(circles, 150, Radians(17.5));
+        for (const MercuryEvaluation& m : e.Mercury)
+            sigmas.insert(sigmas.end(), {m.RhoPrimeSigma, m.ThetaPrimeSigma, m.XPrimeSigma, m.YPrimeSigma});
+        sigmas.insert(sigmas.end(), {e.PsiSigma, e.RhoSSigma});
+    } else {
+        const SingleEvaluation e = EvaluateSingleImage(circles[1], circles[3], Radians(12));
+        sigmas = {e.RhoPrimeSigma, e.ThetaPrimeSigma, e.XPrimeSigma, e.YPrimeSigma};
+    }
+    for (int i = 0; i < Draws; ++i) {
+        Circles5 drawn = circles;
+        for (int slot = 1; slot <= 4; ++slot) drawn[slot] = Drawn(circles[slot], random);
+        const std::vector<Real> q = quantities(drawn);
+        for (size_t k = 0; k < q.size(); ++k) values[k].push_back(q[k]);
+    }
+    for (size_t k = 0; k < sigmas.size(); ++k) {
+        const double spread = double(StandardDeviation(values[k]));
+        // 20000 draws measure a standard deviation to about 0.5 %.
+        QVERIFY2(std::abs(double(sigmas[k]) / spread - 1) < 0.03,
+                 qPrintable(QString("quantity %1: propagated %2, spread %3").arg(k).arg(double(sigmas[k])).arg(spread)));
+    }
 }
 
 void TestEvaluate::predictedRadius_data()

@@ -39,10 +39,15 @@ Marked WorkedExample()
     return Circles({400, 300, 200}, {700, 300, 200}, {500, 200, 2}, {800, 200, 2});
 }
 
-DoubleEvaluation Evaluated(const Marked& marked)
+// Circles placed by keys on a picture shown at the factor.
+std::array<PreciseCircle, 5> ByKeys(const Marked& marked, int reductionFactor = 1)
 {
-    return EvaluateDoubleExposure(marked, marked[2].X - marked[1].X, marked[2].Y - marked[1].Y, 96, 0);
+    std::array<PreciseCircle, 5> precise{};
+    for (int slot = 1; slot <= 4; ++slot) precise[slot] = FullSizeCircle(marked[slot], reductionFactor);
+    return precise;
 }
+
+DoubleEvaluation Evaluated(const Marked& marked) { return EvaluateDoubleExposure(ByKeys(marked), 96, 0); }
 
 const std::string Folder = "/pics/";
 const std::string Picture = "transit.jpg";
@@ -63,6 +68,7 @@ private slots:
 
     void pixelRecordLine_data();
     void pixelRecordLine();
+    void pixelRecordLineOfFittedCircles();
 
     void secondExposureTime_data();
     void secondExposureTime();
@@ -148,7 +154,7 @@ void TestResults::singleResultsLine()
     QFETCH(Circle, mercury);
     QFETCH(Real, beta);
 
-    const SingleEvaluation e = EvaluateSingleImage(sun, mercury, beta);
+    const SingleEvaluation e = EvaluateSingleImage(FullSizeCircle(sun, 1), FullSizeCircle(mercury, 1), beta);
 
     QTEST(Q(SingleResultsLine("12:00:00", e, Folder, Picture)), "line");
 }
@@ -176,7 +182,18 @@ void TestResults::pixelRecordLine()
     QFETCH(int, reductionFactor);
     QFETCH(Real, psi);
 
-    QTEST(Q(PixelRecordLine("12:00:00", "96", marked, reductionFactor, psi)), "line");
+    QTEST(Q(PixelRecordLine("12:00:00", "96", ByKeys(marked, reductionFactor), psi)), "line");
+}
+
+// Fitted circles go into the same columns, as whole full-size pixels.
+void TestResults::pixelRecordLineOfFittedCircles()
+{
+    std::array<PreciseCircle, 5> marked = ByKeys(WorkedExample(), 2);
+    const std::array<std::array<Real, 3>, 3> covariance{};
+    marked[1] = FittedCircle(800.4, 600.6, 400.5, covariance, 2);   // 400.5 goes to the even 400
+    marked[3] = FittedCircle(1001.5, 399.49, 2.7, covariance, 2);
+    QCOMPARE(Q(PixelRecordLine("12:00:00", "96", marked, 0)),
+             QString("12:00:00\t96\t800\t601\t400\t1400\t600\t400\t1002\t399\t1600\t400\t   0.00!!!"));
 }
 
 void TestResults::secondExposureTime_data()
