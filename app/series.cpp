@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <map>
 #include <numeric>
 
 namespace {
@@ -278,6 +279,39 @@ Parameters4 Reweighted(std::vector<FitPoint>& points, Parameters4 p, double leas
             break;
     }
     return p;
+}
+
+// The covariance from the residuals, photograph by photograph: errors the positions of one
+// photograph share (its Sun centres, its reference direction) add up within it instead of
+// averaging out. B^-1 M B^-1 with M the sum over photographs of the outer products of their
+// score vectors, with the usual small-sample factor. Nothing for too few photographs, where
+// such an estimate would scatter more than it tells.
+std::optional<Eigen::Matrix4d> PhotographCovariance(const std::vector<FitPoint>& points, const std::vector<int>& photographs,
+                                                    const Parameters4& p)
+{
+    std::map<int, Eigen::Vector4d> scores;
+    int observations = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        const FitPoint& f = points[i];
+        if (f.weight == 0)
+            continue;
+        const Eigen::Vector2d r = Residual(f, p);
+        const double ww = f.weight / (f.sigmaWest * f.sigmaWest);
+        const double wn = f.weight / (f.sigmaNorth * f.sigmaNorth);
+        const int key = photographs[i] >= 0 ? photographs[i] : -1 - int(i);
+        auto [entry, added] = scores.try_emplace(key, Eigen::Vector4d::Zero());
+        entry->second += Eigen::Vector4d(ww * r.x(), ww * r.x() * f.tau, wn * r.y(), wn * r.y() * f.tau);
+        observations += 2;
+    }
+    const double groups = double(scores.size());
+    if (groups <= 2 * Parameters)
+        return std::nullopt;
+    Eigen::Matrix4d meat = Eigen::Matrix4d::Zero();
+    for (const auto& [key, score] : scores)
+        meat += score * score.transpose();
+    const Eigen::Matrix4d bread = NormalEquations(points).matrix.inverse();
+    const double smallSample = groups / (groups - 1) * (observations - 1) / double(observations - Parameters);
+    return bread * meat * bread * smallSample;
 }
 
 struct RobustFit {
@@ -610,8 +644,15 @@ SeriesAnalysis AnalyseSeries(const SeriesInput& input, const SeriesOptions& opti
     }
     a.covariance = NormalEquations(fitPoints).matrix.inverse() * factor;
 
+    std::vector<int> photographs;
+    for (const SeriesPoint& point : input.points)
+        photographs.push_back(point.photograph);
+    a.photographCovariance = PhotographCovariance(fitPoints, photographs, p);
+
     const auto values = DerivedQuantities(p, a.radiusRatio);
-    const auto sigmas = DerivedSigmas(p, a.covariance, a.radiusRatio);
+    auto sigmas = DerivedSigmas(p, a.covariance, a.radiusRatio);
+    if (a.photographCovariance)
+        sigmas = sigmas.cwiseMax(DerivedSigmas(p, *a.photographCovariance, a.radiusRatio));
     a.minSeparationRadii = {values[MinDistance], sigmas[MinDistance]};
     a.timeOfMinimum = {a.referenceTime + values[MinTau], sigmas[MinTau]};
     a.pathPositionAngle = {values[PathAngle], sigmas[PathAngle]};
@@ -657,7 +698,10 @@ SeriesAnalysis AnalyseSeries(const SeriesInput& input, const SeriesOptions& opti
         // Speed in solar radii per second, its sigma from the velocity's covariance.
         const double speed = a.velocity.norm();
         const Eigen::Vector4d gradient(0, a.velocity.x() / speed, 0, a.velocity.y() / speed);
-        const double speedSigma = std::sqrt(std::max(gradient.dot(a.covariance * gradient), 0.0));
+        double speedVariance = gradient.dot(a.covariance * gradient);
+        if (a.photographCovariance)
+            speedVariance = std::max(speedVariance, gradient.dot(*a.photographCovariance * gradient));
+        const double speedSigma = std::sqrt(std::max(speedVariance, 0.0));
         a.speedArcsecPerMinute = Scaled({speed, speedSigma}, s * 60, a.semidiameterSigmaArcsec * 60);
     }
     if (options.prediction)

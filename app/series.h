@@ -124,6 +124,10 @@ struct SeriesPoint {
     int sunImages = 1;
     int mercury = 1;                   // Mercury 1 or 2 of its photograph
     int line = 0;                      // where it stands in its file
+    // Positions of one photograph share its number (from 0); -1 when unknown. The two
+    // positions of a double exposure share its Sun images and reference direction, and so
+    // part of their errors.
+    int photograph = -1;
 };
 
 struct SeriesInput {
@@ -183,6 +187,9 @@ struct SeriesAnalysis {
     Eigen::Vector2d position = Eigen::Vector2d::Zero();
     Eigen::Vector2d velocity = Eigen::Vector2d::Zero();   // solar radii per second
     Eigen::Matrix4d covariance = Eigen::Matrix4d::Zero(); // of (x0, vx, y0, vy), scaled
+    // The same from the residuals photograph by photograph (the cluster-robust sandwich), where
+    // there are enough photographs; every 1-sigma below is the larger of the two.
+    std::optional<Eigen::Matrix4d> photographCovariance;
     bool sigmasFromFile = false;       // weights from stated sigmas, else from the scatter alone
     double reducedChiSquare = NotANumber;   // against the stated sigmas; NaN without them
     double scatterRadii = NotANumber;       // without stated sigmas: the scatter of one coordinate

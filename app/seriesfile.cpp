@@ -155,6 +155,7 @@ bool IsResultsData(const Line& line)
 
 void AddResultsPosition(SeriesFile& file, const ResultsLine& r, int sunImages, int mercury, const std::string& picture)
 {
+    const int photograph = file.photographs;   // counted once the photograph is complete
     if (std::isnan(r.x) || std::isnan(r.y)) {
         ++file.notComputable;
         return;
@@ -167,6 +168,7 @@ void AddResultsPosition(SeriesFile& file, const ResultsLine& r, int sunImages, i
     p.sunImages = sunImages;
     p.mercury = mercury;
     p.line = r.number;
+    p.photograph = photograph;
     file.input.points.push_back(p);
 }
 
@@ -333,6 +335,7 @@ SeriesFile ParseRecordFile(const std::string& text)
     file.kind = SeriesFileKind::Record;
     RecordColumnsIndex columns;
     std::vector<double> rhoSOfMercury1, rhoSOfMercury2;
+    std::optional<std::string> previousMercury1Picture;
     for (const CsvRow& row : SplitCsv(text)) {
         if (IsBlankRow(row))
             continue;
@@ -361,8 +364,15 @@ SeriesFile ParseRecordFile(const std::string& text)
         p.y = RequireNumber(columns.Field(row, "y"), row.line);
         p.sigmaX = RequireNumber(columns.Field(row, "x_sigma"), row.line);
         p.sigmaY = RequireNumber(columns.Field(row, "y_sigma"), row.line);
-        if (p.mercury == 1)
+        // Mercury 2 belongs to the photograph of the row before when that is Mercury 1 of the
+        // same picture; every other row begins a photograph.
+        const bool secondOfPrevious = p.mercury == 2 && previousMercury1Picture && *previousMercury1Picture == p.picture;
+        if (!secondOfPrevious)
             ++file.photographs;
+        p.photograph = file.photographs - 1;
+        previousMercury1Picture.reset();
+        if (p.mercury == 1 && p.sunImages == 2)
+            previousMercury1Picture = p.picture;
         if (p.sunImages == 2) {
             const double rhoS = RequireNumber(columns.Field(row, "rhos_arcmin"), row.line);
             if (std::isfinite(rhoS) && rhoS > 0)

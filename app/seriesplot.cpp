@@ -72,7 +72,7 @@ const Texts English{
     "outliers",
     "fitted path",
     "prediction",
-    "error bars x",
+    "error bars ×",
     "residuals",
     "along the path",
     "across",
@@ -106,7 +106,7 @@ const Texts German{
     "Ausreißer",
     "angepasste Bahn",
     "Vorhersage",
-    "Fehlerbalken x",
+    "Fehlerbalken ×",
     "Residuen",
     "längs der Bahn",
     "quer",
@@ -182,6 +182,21 @@ double MedianOf(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+// About how wide a text stands: a little over half its height per character.
+double TextWidthEstimate(const std::string& text, double size)
+{
+    return 0.6 * size * double(text.size());
+}
+
+// x moved so that the text, anchored there, stays on the canvas.
+double InsideCanvas(double x, const std::string& text, TextAnchor anchor, double size)
+{
+    const double width = TextWidthEstimate(text, size);
+    const double left = anchor == TextAnchor::Left ? x : anchor == TextAnchor::Centre ? x - width / 2 : x - width;
+    const double shift = std::max(0.0, 4 - left) - std::max(0.0, left + width - (PlotWidth - 4));
+    return x + shift;
+}
+
 // Residual unit: arc seconds with an angular scale, else thousandths of a solar radius.
 double ResidualUnit(const SeriesAnalysis& a)
 {
@@ -197,9 +212,9 @@ public:
         Title(source);
         Disc();
         Directions();
+        FittedPath();
         if (a_.comparison)
             PredictedPathLine();
-        FittedPath();
         Positions();
         Contacts();
         Legend();
@@ -298,7 +313,7 @@ private:
         const PredictedPath& path = a_.comparison->path;
         const TransitPrediction& p = *a_.comparison->prediction;
         const double s = path.semidiameterArcsec;
-        PathLine(path.At(p.contacts[0] - 600) / s, path.At(p.contacts[3] + 600) / s, PlotColour::LightBlue, true);
+        PathLine(path.At(p.contacts[0] - 600) / s, path.At(p.contacts[3] + 600) / s, PlotColour::Cyan, true);
     }
 
     double BarFactor() const
@@ -340,9 +355,9 @@ private:
             const TextAnchor anchor = label.x() < -0.3 ? (outside ? TextAnchor::Right : TextAnchor::Left)
                                       : label.x() > 0.3 ? (outside ? TextAnchor::Left : TextAnchor::Right)
                                                         : TextAnchor::Centre;
-            Text(CanvasX(label.x()), CanvasY(label.y()),
-                 std::string(ContactNames[c]) + " " + ClockText(a_.contacts[c]->time.value), PlotColour::LightMagenta,
-                 anchor, SmallText);
+            const std::string text = std::string(ContactNames[c]) + " " + ClockText(a_.contacts[c]->time.value);
+            Text(InsideCanvas(CanvasX(label.x()), text, anchor, SmallText), CanvasY(label.y()), text,
+                 PlotColour::LightMagenta, anchor, SmallText);
         }
     }
 
@@ -366,8 +381,8 @@ private:
         LegendEntry(y, PlotLine{18, y, 42, y, PlotColour::LightGreen, false, 2}, t_.fittedPath, PlotColour::LightGreen);
         y += step;
         if (a_.comparison) {
-            LegendEntry(y, PlotLine{18, y, 42, y, PlotColour::LightBlue, true, 2},
-                        std::string(t_.prediction) + " " + a_.comparison->prediction->name, PlotColour::LightBlue);
+            LegendEntry(y, PlotLine{18, y, 42, y, PlotColour::Cyan, true, 2},
+                        std::string(t_.prediction) + " " + a_.comparison->prediction->name, PlotColour::Cyan);
             y += step;
         }
         LegendEntry(y, PlotErrorBar{30, y, 8, 8, PlotColour::LightCyan},
@@ -379,7 +394,7 @@ private:
     void Residuals()
     {
         const double unit = ResidualUnit(a_);
-        const std::string unitName = a_.scaleSource != ScaleSource::None ? "\"" : std::string(" (") + t_.milliRadii + ")";
+        const std::string unitName = std::string(" (") + (a_.scaleSource != ScaleSource::None ? "\"" : t_.milliRadii) + ")";
         double first = a_.points.front().time, last = first;
         double reach = 0;
         for (const AnalysedPoint& p : a_.points) {
