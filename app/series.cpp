@@ -13,9 +13,9 @@ constexpr double Pi = std::numbers::pi;
 constexpr double RadiansPerDegree = Pi / 180;
 constexpr double HalfDay = SecondsPerDay / 2;
 
-// Robust weights: Huber's first (a convex start that one wild point cannot capture), then
-// Tukey's biweight, which gives a point far from the path no weight at all. Both act on a
-// point's distance from the path in units of its sigma times the robust scale.
+// Robust weights to find the outliers: Huber's first (a convex start that one wild point cannot
+// capture), then Tukey's biweight, which gives a point far from the path no weight at all. Both
+// act on a point's distance from the path in units of its sigma times the robust scale.
 constexpr double HuberCut = 1.345;
 constexpr double TukeyCut = 4.685;
 constexpr int MostIterations = 100;
@@ -323,16 +323,17 @@ RobustFit FitRobustly(std::vector<FitPoint> points, double least)
 {
     Parameters4 p = Solve(points);
     p = Reweighted(points, p, least, HuberWeight);
-    std::vector<FitPoint> huber = points;
-    const Parameters4 huberParameters = p;
-    p = Reweighted(points, p, least, TukeyWeight);
-    // A line needs positions to stand on: when the biweight leaves fewer than three, the
-    // points do not tell the path from the outliers, and the milder weights stand.
-    if (WeightedCount(points) < LeastPositions || !p.allFinite()) {
-        points = huber;
-        p = huberParameters;
-    }
-    RobustFit fit{p, {}};
+    std::vector<FitPoint> biweighted = points;
+    Reweighted(biweighted, p, least, TukeyWeight);
+    // The points the biweight leaves without weight are the outliers; the path is the plain
+    // least-squares fit of the others. Its covariance then is the textbook one: the biweight's
+    // gentle down-weighting of the good points would make their scatter look smaller than it
+    // is. A line needs positions to stand on: when the biweight would leave fewer than three,
+    // the points do not tell the path from the outliers, and none is rejected.
+    const bool rejecting = WeightedCount(biweighted) >= LeastPositions;
+    for (size_t i = 0; i < points.size(); ++i)
+        points[i].weight = rejecting && biweighted[i].weight == 0 ? 0 : 1;
+    RobustFit fit{Solve(points), {}};
     for (const FitPoint& f : points)
         fit.weights.push_back(f.weight);
     return fit;

@@ -7,8 +7,10 @@
 // stopped, which is celestial west; for a single image it is the entered rotation angle, which
 // the observer sets the same way. y' is then north, or south when the picture is mirrored (a
 // star diagonal). The analysis turns each position into (west, north) on the sky and fits a
-// straight path at constant speed, robustly, to get the least distance from the Sun's centre,
-// its time, the direction of motion and the four contacts with the limb, each with its 1-sigma.
+// straight path at constant speed to get the least distance from the Sun's centre, its time,
+// the direction of motion and the four contacts with the limb, each with its 1-sigma. Robust
+// weights (Huber's, then Tukey's biweight) find the positions far from the path; they are
+// reported as outliers and left out of the least-squares fit of the others.
 //
 // Times are seconds of the day of the series' first position (00:00:00 UT of that day is 0);
 // a series that crosses midnight runs on past 86400. Position angles are degrees from north
@@ -160,8 +162,8 @@ struct AnalysedPoint {
     double sigmaNorth = 0;
     double along = 0;                  // residual, solar radii: along the motion
     double across = 0;                 // residual, solar radii: to the left of the motion
-    double weight = 1;                 // robust weight, 0 to 1
-    bool outlier = false;              // weight 0: far from the path
+    double weight = 1;                 // in the fit: 1, or 0 for an outlier
+    bool outlier = false;              // far from the path: left out of the fit
 };
 
 enum class RadiusRatioSource { Circles, Prediction, Default };

@@ -237,7 +237,6 @@ std::string PointJson(const SeriesAnalysis& a, const AnalysedPoint& p)
         .Number("north", p.north)
         .Number(arcsec ? "along_arcsec" : "along_radii", ResidualValue(a, p.along))
         .Number(arcsec ? "across_arcsec" : "across_radii", ResidualValue(a, p.across))
-        .Number("weight", p.weight)
         .Member("outlier", p.outlier ? "true" : "false")
         .Text();
 }
@@ -381,7 +380,8 @@ std::string SeriesSummaryText(const SeriesAnalysis& a, const SeriesFile& file, c
         out << "the Sun's semidiameter " << Fixed(a.semidiameterArcsec, 2) << "\" from the prediction (single images only)\n";
     else
         out << "none: the series has no double exposure and no prediction was chosen; results in solar radii\n";
-    out << "Fit: straight path at constant speed, robust (Huber, then Tukey's biweight); ";
+    out << "Fit: straight path at constant speed, least squares after outliers found by robust weights (Huber, then "
+           "Tukey's biweight);\n     ";
     if (a.sigmasFromFile)
         out << "weights from the stated sigmas, reduced chi-square " << Fixed(a.reducedChiSquare, 2)
             << (a.reducedChiSquare > 1 ? " (uncertainties scaled by its root)" : "");
@@ -420,14 +420,14 @@ std::string SeriesSummaryText(const SeriesAnalysis& a, const SeriesFile& file, c
     }
 
     out << "\nResiduals per position (" << (arcsec ? "arc seconds" : "solar radii")
-        << "; along the motion, across it to the left; robust weight):\n";
-    out << "   line        UT       along      across  weight  picture\n";
+        << "; along the motion, and across it to the left of the motion):\n";
+    out << "   line        UT       along      across           picture\n";
     for (const AnalysedPoint& p : a.points) {
         char row[160];
         const int decimals = arcsec ? 3 : 6;
-        std::snprintf(row, sizeof row, "%7d  %s  %10s  %10s  %6.3f%s  ", p.source.line, ClockText(p.time).c_str(),
+        std::snprintf(row, sizeof row, "%7d  %s  %10s  %10s  %-7s  ", p.source.line, ClockText(p.time).c_str(),
                       Fixed(ResidualValue(a, p.along), decimals).c_str(), Fixed(ResidualValue(a, p.across), decimals).c_str(),
-                      p.weight, p.outlier ? "*" : " ");
+                      p.outlier ? "outlier" : "");
         out << row << p.source.picture << "\n";
     }
     return out.str();

@@ -34,7 +34,6 @@ const char* const ContactNames[4] = {"I", "II", "III", "IV"};
 struct Texts {
     const char* title;
     const char* positions;
-    const char* downWeighted;
     const char* outliers;
     const char* fittedPath;
     const char* prediction;
@@ -68,8 +67,7 @@ struct Texts {
 const Texts English{
     "Mercury's path",
     "positions",
-    "down-weighted",
-    "outliers",
+    "outliers: far from the path, no weight",
     "fitted path",
     "prediction",
     "error bars ×",
@@ -102,8 +100,7 @@ const Texts English{
 const Texts German{
     "Merkurs Bahn",
     "Positionen",
-    "abgewichtet",
-    "Ausreißer",
+    "Ausreißer: fern der Bahn, ohne Gewicht",
     "angepasste Bahn",
     "Vorhersage",
     "Fehlerbalken ×",
@@ -334,8 +331,6 @@ private:
                              PlotColour::LightCyan});
             if (p.outlier)
                 Add(PlotMarker{x, y, MarkerShape::Cross, 7, PlotColour::LightRed});
-            else if (p.weight < 0.5)
-                Add(PlotMarker{x, y, MarkerShape::Ring, 6, PlotColour::Yellow});
             else
                 Add(PlotMarker{x, y, MarkerShape::Dot, 3, PlotColour::White});
         }
@@ -372,8 +367,6 @@ private:
         double y = 180;
         const double step = 24;
         LegendEntry(y, PlotMarker{30, y, MarkerShape::Dot, 3, PlotColour::White}, t_.positions, PlotColour::White);
-        y += step;
-        LegendEntry(y, PlotMarker{30, y, MarkerShape::Ring, 6, PlotColour::Yellow}, t_.downWeighted, PlotColour::Yellow);
         y += step;
         LegendEntry(y, PlotMarker{30, y, MarkerShape::Cross, 7, PlotColour::LightRed}, t_.outliers,
                     PlotColour::LightRed);
@@ -448,8 +441,6 @@ private:
         Add(PlotErrorBar{x, y, 0, bar, colour});
         if (p.outlier)
             Add(PlotMarker{x, y, MarkerShape::Cross, 6, PlotColour::LightRed});
-        else if (p.weight < 0.5)
-            Add(PlotMarker{x, y, MarkerShape::Ring, 5, colour});
         else
             Add(PlotMarker{x, y, MarkerShape::Dot, 3, colour});
     }
