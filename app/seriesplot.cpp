@@ -159,11 +159,15 @@ std::string SecondsText(double seconds) { return Fixed(seconds, 0) + " s"; }
 double CanvasX(double west) { return DiscX + west * DiscRadius; }
 double CanvasY(double north) { return DiscY - north * DiscRadius; }
 
-// A round enlargement: 1, 2, 5, 10, 20, ... at most the wanted factor.
+// A round enlargement: 1, 2, 5, 10, 20, ... at most the wanted factor, and at most 1000:
+// positions that agree better than that with the path show no bar to speak of.
 double RoundFactor(double wanted)
 {
+    constexpr double Largest = 1000;
     if (!(wanted > 1))
         return 1;
+    if (wanted >= Largest)
+        return Largest;
     const double decade = std::pow(10.0, std::floor(std::log10(wanted)));
     for (double step : {5.0, 2.0, 1.0})
         if (step * decade <= wanted)
@@ -351,7 +355,10 @@ private:
                                       : label.x() > 0.3 ? (outside ? TextAnchor::Left : TextAnchor::Right)
                                                         : TextAnchor::Centre;
             const std::string text = std::string(ContactNames[c]) + " " + ClockText(a_.contacts[c]->time.value);
-            Text(InsideCanvas(CanvasX(label.x()), text, anchor, SmallText), CanvasY(label.y()), text,
+            // The outer label a little higher, the inner one lower, so that they never cover
+            // each other where the canvas edge pushes the outer one inwards.
+            const double lift = outside ? -14 : 14;
+            Text(InsideCanvas(CanvasX(label.x()), text, anchor, SmallText), CanvasY(label.y()) + lift, text,
                  PlotColour::LightMagenta, anchor, SmallText);
         }
     }
@@ -416,11 +423,11 @@ private:
         Text(PanelLeft + 262, PanelTop - 42, t_.along, PlotColour::LightCyan, TextAnchor::Left, TextSize);
         Add(PlotMarker{PanelLeft + 460, PanelTop - 42, MarkerShape::Dot, 3, PlotColour::Yellow});
         Text(PanelLeft + 472, PanelTop - 42, t_.across, PlotColour::Yellow, TextAnchor::Left, TextSize);
-        Text(PanelLeft - 8, y(reach / 1.15), Fixed(reach / 1.15, reach < 5 ? 1 : 0), PlotColour::LightGray,
-             TextAnchor::Right, SmallText);
+        const double label = reach / 1.15;
+        const int decimals = label < 0.05 ? 3 : label < 0.5 ? 2 : label < 5 ? 1 : 0;
+        Text(PanelLeft - 8, y(label), Fixed(label, decimals), PlotColour::LightGray, TextAnchor::Right, SmallText);
         Text(PanelLeft - 8, middle, "0", PlotColour::LightGray, TextAnchor::Right, SmallText);
-        Text(PanelLeft - 8, y(-reach / 1.15), Fixed(-reach / 1.15, reach < 5 ? 1 : 0), PlotColour::LightGray,
-             TextAnchor::Right, SmallText);
+        Text(PanelLeft - 8, y(-label), Fixed(-label, decimals), PlotColour::LightGray, TextAnchor::Right, SmallText);
         const double hourStep = last - first > 6 * 3600 ? 7200 : 3600;
         for (double hour = std::ceil(first / hourStep) * hourStep; hour <= last; hour += hourStep) {
             Add(PlotLine{x(hour), PanelBottom, x(hour), PanelBottom + 8, PlotColour::LightGray});

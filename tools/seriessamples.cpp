@@ -52,9 +52,10 @@ std::vector<double> PhotographTimes(const SeriesSampleSpec& spec)
 {
     std::vector<double> times;
     if (spec.count > 0) {
+        // Whole seconds, as exposure times are written.
         for (int i = 0; i < spec.count; ++i)
-            times.push_back(spec.count == 1 ? spec.firstTime
-                                            : spec.firstTime + (spec.lastTime - spec.firstTime) * i / (spec.count - 1));
+            times.push_back(std::round(spec.count == 1 ? spec.firstTime
+                                                       : spec.firstTime + (spec.lastTime - spec.firstTime) * i / (spec.count - 1)));
     } else if (spec.intervalSeconds > 0) {
         for (double t = spec.firstTime; t <= spec.lastTime + 1e-9; t += spec.intervalSeconds)
             times.push_back(std::round(t));
