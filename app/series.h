@@ -128,7 +128,7 @@ struct SeriesPoint {
     int line = 0;                      // where it stands in its file
     // Positions of one photograph share its number (from 0); -1 when unknown. The two
     // positions of a double exposure share its Sun images and reference direction, and so
-    // part of their errors.
+    // some of their errors.
     int photograph = -1;
 };
 

@@ -79,11 +79,11 @@ SeriesInput Measured(const SeriesSample& sample, const Method& method)
     for (const SeriesPhotograph& p : sample.photographs) {
         const std::array<Circle, 5> marked = method.circles(p);
         const DoubleEvaluation e = EvaluateDoubleExposure(marked, marked[2].X - marked[1].X, marked[2].Y - marked[1].Y,
-                                                          p.spec.timeDifferenceSeconds,
-                                                          Real(p.spec.declinationDegrees) * 3.14159265358979323846L / 180);
+                                                          p.sample.timeDifferenceSeconds,
+                                                          Real(p.sample.declinationDegrees) * 3.14159265358979323846L / 180);
         for (int k = 0; k < 2; ++k) {
             SeriesPoint point;
-            point.timeOfDay = int(std::lround(p.time)) + k * p.spec.timeDifferenceSeconds;
+            point.timeOfDay = int(std::lround(p.time)) + k * p.sample.timeDifferenceSeconds;
             point.x = double(e.Mercury[k].XPrime);
             point.y = double(e.Mercury[k].YPrime);
             point.sunImages = 2;
@@ -96,12 +96,12 @@ SeriesInput Measured(const SeriesSample& sample, const Method& method)
     return input;
 }
 
-SeriesSampleSpec BenchSpec(uint64_t seed)
+SeriesSampleSettings BenchSpec(uint64_t seed)
 {
-    SeriesSampleSpec spec = DefaultSeriesSpec();
-    spec.count = Photographs;
-    spec.seed = seed;
-    return spec;
+    SeriesSampleSettings settings = DefaultSeriesSettings();
+    settings.count = Photographs;
+    settings.seed = seed;
+    return settings;
 }
 
 // The figures compared: error = analysed - true.
@@ -156,11 +156,11 @@ SeriesAnalysis Analyse(const SeriesSample& sample, const Method& method)
 
 void PrintDefaultSeries(const Method& method)
 {
-    const SeriesSample sample = MakeSeriesSample(BenchSpec(DefaultSeriesSpec().seed));
+    const SeriesSample sample = MakeSeriesSample(BenchSpec(DefaultSeriesSettings().seed));
     const SeriesAnalysis a = Analyse(sample, method);
     const Errors e = Compare(a, sample.truth);
     std::printf("\n%s, default series (%d double exposures, seed %llu):\n", method.name.c_str(), Photographs,
-                (unsigned long long)DefaultSeriesSpec().seed);
+                (unsigned long long)DefaultSeriesSettings().seed);
     std::printf("  %-24s %12s %12s %10s %8s  %s\n", "figure", "error", "1-sigma", "goal", "", "");
     for (int f = 0; f < FigureCount; ++f)
         std::printf("  %-24s %+12.3f %12.3f %10.2f %-3s %s\n", FigureNames[f], e.error[f], e.sigma[f], Goals[f],

@@ -84,7 +84,7 @@ struct Settings {
     bool help = false;
     std::string seriesFolder;        // series mode when not empty
     int transit = 2016;
-    SeriesSampleSpec series = DefaultSeriesSpec();
+    SeriesSampleSettings series = DefaultSeriesSettings();
 };
 
 int TransitYear(const std::string& option, const std::string& text)
@@ -188,7 +188,7 @@ void CreateFolderOf(const std::string& path)
 // picture settings given.
 int WriteSeries(Settings& settings)
 {
-    SeriesSampleSpec& series = settings.series;
+    SeriesSampleSettings& series = settings.series;
     const TransitPrediction& transit = *FindPrediction(settings.transit);
     series.path = DerivePath(transit);
     series.firstTime = transit.contacts[1];
@@ -198,7 +198,7 @@ int WriteSeries(Settings& settings)
     const SeriesSample sample = MakeSeriesSample(series);
     const std::vector<std::string> paths = WriteSeriesSample(sample, settings.seriesFolder);
     for (size_t i = 0; i < paths.size(); ++i) {
-        std::cout << paths[i] << "  " << sample.photographs[i].spec.time << "\n";
+        std::cout << paths[i] << "  " << sample.photographs[i].sample.time << "\n";
         if (!SunsInsidePicture(sample.photographs[i].truth))
             std::cerr << "samplegen: warning: a Sun image of " << paths[i] << " reaches beyond the picture\n";
     }

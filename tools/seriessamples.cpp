@@ -25,9 +25,9 @@ std::array<double, 2> Polar(const std::array<double, 2>& position)
     return {std::hypot(position[0], position[1]), std::atan2(position[1], position[0]) / RadiansPerDegree};
 }
 
-SeriesTruth PathTruth(const SeriesSampleSpec& spec, const SampleTruth& anyPhotograph)
+SeriesTruth PathTruth(const SeriesSampleSettings& settings, const SampleTruth& anyPhotograph)
 {
-    const PredictedPath& path = spec.path;
+    const PredictedPath& path = settings.path;
     SeriesTruth truth;
     truth.semidiameterArcsec = path.semidiameterArcsec;
     truth.radiusRatio = anyPhotograph.mercuryRadius / anyPhotograph.sunRadius;
@@ -48,16 +48,16 @@ SeriesTruth PathTruth(const SeriesSampleSpec& spec, const SampleTruth& anyPhotog
     return truth;
 }
 
-std::vector<double> PhotographTimes(const SeriesSampleSpec& spec)
+std::vector<double> PhotographTimes(const SeriesSampleSettings& settings)
 {
     std::vector<double> times;
-    if (spec.count > 0) {
+    if (settings.count > 0) {
         // Whole seconds, as exposure times are written.
-        for (int i = 0; i < spec.count; ++i)
-            times.push_back(std::round(spec.count == 1 ? spec.firstTime
-                                                       : spec.firstTime + (spec.lastTime - spec.firstTime) * i / (spec.count - 1)));
-    } else if (spec.intervalSeconds > 0) {
-        for (double t = spec.firstTime; t <= spec.lastTime + 1e-9; t += spec.intervalSeconds)
+        for (int i = 0; i < settings.count; ++i)
+            times.push_back(std::round(settings.count == 1 ? settings.firstTime
+                                                       : settings.firstTime + (settings.lastTime - settings.firstTime) * i / (settings.count - 1)));
+    } else if (settings.intervalSeconds > 0) {
+        for (double t = settings.firstTime; t <= settings.lastTime + 1e-9; t += settings.intervalSeconds)
             times.push_back(std::round(t));
     }
     return times;
@@ -74,43 +74,43 @@ void WriteText(const std::string& path, const std::string& text)
 
 } // namespace
 
-SeriesSampleSpec DefaultSeriesSpec()
+SeriesSampleSettings DefaultSeriesSettings()
 {
-    SeriesSampleSpec spec;
+    SeriesSampleSettings settings;
     const TransitPrediction& p = *FindPrediction(2016);
-    spec.firstTime = p.contacts[1];
-    spec.lastTime = p.contacts[2];
-    spec.picture.sunAngularRadiusArcmin = spec.path.semidiameterArcsec / 60;
-    return spec;
+    settings.firstTime = p.contacts[1];
+    settings.lastTime = p.contacts[2];
+    settings.picture.sunAngularRadiusArcmin = settings.path.semidiameterArcsec / 60;
+    return settings;
 }
 
-std::array<double, 2> SeriesPositionAt(const SeriesSampleSpec& spec, double time)
+std::array<double, 2> SeriesPositionAt(const SeriesSampleSettings& settings, double time)
 {
-    const Eigen::Vector2d sky = spec.path.At(time) / spec.path.semidiameterArcsec;   // west, north
-    return {sky.x(), spec.mirrored ? -sky.y() : sky.y()};
+    const Eigen::Vector2d sky = settings.path.At(time) / settings.path.semidiameterArcsec;   // west, north
+    return {sky.x(), settings.mirrored ? -sky.y() : sky.y()};
 }
 
-SeriesSample MakeSeriesSample(const SeriesSampleSpec& spec)
+SeriesSample MakeSeriesSample(const SeriesSampleSettings& settings)
 {
     SeriesSample sample;
-    sample.spec = spec;
-    std::mt19937_64 random(spec.seed);
-    std::uniform_real_distribution<double> jitter(-spec.pointingJitterPixels, spec.pointingJitterPixels);
-    const std::vector<double> times = PhotographTimes(spec);
+    sample.settings = settings;
+    std::mt19937_64 random(settings.seed);
+    std::uniform_real_distribution<double> jitter(-settings.pointingJitterPixels, settings.pointingJitterPixels);
+    const std::vector<double> times = PhotographTimes(settings);
     if (times.empty())
         throw std::invalid_argument("the series has no photograph");
     for (size_t i = 0; i < times.size(); ++i) {
         SeriesPhotograph photograph;
         photograph.time = times[i];
-        SampleSpec s = spec.picture;
-        s.sunAngularRadiusArcmin = spec.path.semidiameterArcsec / 60;
+        SampleSpec s = settings.picture;
+        s.sunAngularRadiusArcmin = settings.path.semidiameterArcsec / 60;
         s.time = ClockText(times[i]);
-        s.seed = spec.picture.seed + i;
-        const auto [rho, theta] = Polar(SeriesPositionAt(spec, times[i]));
+        s.seed = settings.picture.seed + i;
+        const auto [rho, theta] = Polar(SeriesPositionAt(settings, times[i]));
         s.rho = rho;
         s.thetaDegrees = theta;
         if (s.exposure == SampleExposure::Double) {
-            const auto [rho2, theta2] = Polar(SeriesPositionAt(spec, times[i] + s.timeDifferenceSeconds));
+            const auto [rho2, theta2] = Polar(SeriesPositionAt(settings, times[i] + s.timeDifferenceSeconds));
             s.rho2 = rho2;
             s.theta2Degrees = theta2;
         }
@@ -120,11 +120,11 @@ SeriesSample MakeSeriesSample(const SeriesSampleSpec& spec)
         const SampleTruth centred = SampleGeometry(s);
         s.sunX = centred.sunCentres[0].x + jitter(random);
         s.sunY = centred.sunCentres[0].y + jitter(random);
-        photograph.spec = s;
+        photograph.sample = s;
         photograph.truth = SampleGeometry(s);
         sample.photographs.push_back(photograph);
     }
-    sample.truth = PathTruth(spec, sample.photographs.front().truth);
+    sample.truth = PathTruth(settings, sample.photographs.front().truth);
     return sample;
 }
 
@@ -134,7 +134,7 @@ std::vector<std::string> WriteSeriesSample(const SeriesSample& sample, const std
     std::vector<std::string> paths;
     for (size_t i = 0; i < sample.photographs.size(); ++i) {
         const std::string path = (std::filesystem::path(folder) / ("series" + TwoDigits(int(i + 1)) + ".jpg")).string();
-        WriteSample(sample.photographs[i].spec, path);
+        WriteSample(sample.photographs[i].sample, path);
         paths.push_back(path);
     }
     WriteText((std::filesystem::path(folder) / "series.truth.txt").string(), SeriesTruthText(sample.truth));

@@ -16,9 +16,9 @@
 #include "app/series.h"
 #include "tools/samples.h"
 
-struct SeriesSampleSpec {
+struct SeriesSampleSettings {
     PredictedPath path = DerivePath(*FindPrediction(2016));   // on the sky, arc seconds
-    double firstTime = 0;          // seconds of the day; NaN-free: set by DefaultSeriesSpec
+    double firstTime = 0;          // seconds of the day (DefaultSeriesSettings sets both)
     double lastTime = 0;
     double intervalSeconds = 1200; // between photographs, when count is 0
     int count = 0;                 // photographs spread evenly from first to last time; 0: by interval
@@ -29,7 +29,7 @@ struct SeriesSampleSpec {
 };
 
 // The defaults above with the times of the 2016 transit's second and third contacts.
-SeriesSampleSpec DefaultSeriesSpec();
+SeriesSampleSettings DefaultSeriesSettings();
 
 // The path's truth, computed from the path and Mercury's radius as the samples draw it.
 struct SeriesTruth {
@@ -44,22 +44,22 @@ struct SeriesTruth {
 
 struct SeriesPhotograph {
     double time = 0;                        // seconds of the day of the (first) exposure
-    SampleSpec spec;
+    SampleSpec sample;                      // how the photograph is drawn
     SampleTruth truth;                      // geometry only; the picture is rendered when written
 };
 
 struct SeriesSample {
-    SeriesSampleSpec spec;
+    SeriesSampleSettings settings;
     std::vector<SeriesPhotograph> photographs;
     SeriesTruth truth;
 };
 
 // The geometry of the whole series, nothing rendered. Throws std::invalid_argument as
 // SampleGeometry does, and for a series without photographs.
-SeriesSample MakeSeriesSample(const SeriesSampleSpec& spec);
+SeriesSample MakeSeriesSample(const SeriesSampleSettings& settings);
 
 // Where the path stands at a time: x' and y' in solar radii as a photograph measures them.
-std::array<double, 2> SeriesPositionAt(const SeriesSampleSpec& spec, double time);
+std::array<double, 2> SeriesPositionAt(const SeriesSampleSettings& settings, double time);
 
 // Renders and writes every photograph into folder as series01.jpg, series02.jpg, ... with its
 // truth file beside it, and the path's truth as series.truth.txt. Returns the pictures' paths.

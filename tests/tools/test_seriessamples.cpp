@@ -19,7 +19,7 @@ SeriesInput Positions(const SeriesSample& sample)
         const double x[2] = {p.truth.xPrime, p.truth.xPrime2}, y[2] = {p.truth.yPrime, p.truth.yPrime2};
         for (int k = 0; k < 2; ++k) {
             SeriesPoint point;
-            point.timeOfDay = int(std::lround(p.time)) + k * p.spec.timeDifferenceSeconds;
+            point.timeOfDay = int(std::lround(p.time)) + k * p.sample.timeDifferenceSeconds;
             point.x = x[k];
             point.y = y[k];
             input.points.push_back(point);
@@ -39,10 +39,10 @@ private slots:
     void defaultSeries()
     {
         // Every 20 minutes from 11:15:31 (contact II) to 18:39:14 (contact III): 23 photographs.
-        const SeriesSample sample = MakeSeriesSample(DefaultSeriesSpec());
+        const SeriesSample sample = MakeSeriesSample(DefaultSeriesSettings());
         QCOMPARE(int(sample.photographs.size()), 23);
-        QCOMPARE(QString::fromStdString(sample.photographs.front().spec.time), QString("11:15:31"));
-        QCOMPARE(QString::fromStdString(sample.photographs.back().spec.time), QString("18:35:31"));
+        QCOMPARE(QString::fromStdString(sample.photographs.front().sample.time), QString("11:15:31"));
+        QCOMPARE(QString::fromStdString(sample.photographs.back().sample.time), QString("18:35:31"));
         QCOMPARE(sample.photographs[1].time - sample.photographs[0].time, 1200.0);
         for (const SeriesPhotograph& p : sample.photographs) {
             QVERIFY(SunsInsidePicture(p.truth));
@@ -77,14 +77,14 @@ private slots:
     {
         QFETCH(bool, mirrored);
         QFETCH(int, year);
-        SeriesSampleSpec spec = DefaultSeriesSpec();
+        SeriesSampleSettings settings = DefaultSeriesSettings();
         const TransitPrediction& p = *FindPrediction(year);
-        spec.path = DerivePath(p);
-        spec.firstTime = p.contacts[1];
-        spec.lastTime = p.contacts[2];
-        spec.count = 12;
-        spec.mirrored = mirrored;
-        const SeriesSample sample = MakeSeriesSample(spec);
+        settings.path = DerivePath(p);
+        settings.firstTime = p.contacts[1];
+        settings.lastTime = p.contacts[2];
+        settings.count = 12;
+        settings.mirrored = mirrored;
+        const SeriesSample sample = MakeSeriesSample(settings);
         // The photographs' own positions (rounded nowhere) give back the path's truth.
         const SeriesAnalysis a = AnalyseSeries(Positions(sample), {nullptr, mirrored});
         QVERIFY(std::abs(a.minSeparationArcsec.value - sample.truth.minSeparationArcsec) < 1e-3);
@@ -93,21 +93,21 @@ private slots:
         for (int c = 0; c < 4; ++c)
             QVERIFY(std::abs(a.contacts[c]->time.value - *sample.truth.contacts[c]) < 0.01);
         // Mirrored pictures have north at -y'.
-        const auto position = SeriesPositionAt(spec, p.greatestTransit);
-        const Eigen::Vector2d sky = spec.path.At(p.greatestTransit) / spec.path.semidiameterArcsec;
+        const auto position = SeriesPositionAt(settings, p.greatestTransit);
+        const Eigen::Vector2d sky = settings.path.At(p.greatestTransit) / settings.path.semidiameterArcsec;
         QCOMPARE(position[1], mirrored ? -sky.y() : sky.y());
     }
 
     void writtenSeries()
     {
         QTemporaryDir folder;
-        SeriesSampleSpec spec = DefaultSeriesSpec();
-        spec.count = 3;
-        spec.picture.width = 700;
-        spec.picture.height = 400;
-        spec.picture.sunRadius = 100;
-        spec.pointingJitterPixels = 10;
-        const SeriesSample sample = MakeSeriesSample(spec);
+        SeriesSampleSettings settings = DefaultSeriesSettings();
+        settings.count = 3;
+        settings.picture.width = 700;
+        settings.picture.height = 400;
+        settings.picture.sunRadius = 100;
+        settings.pointingJitterPixels = 10;
+        const SeriesSample sample = MakeSeriesSample(settings);
         const std::vector<std::string> paths = WriteSeriesSample(sample, folder.filePath("series").toStdString());
         QCOMPARE(int(paths.size()), 3);
         for (const std::string& path : paths) {
