@@ -1,5 +1,6 @@
 #include "app/seriescommand.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <fstream>

@@ -227,8 +227,9 @@ private:
     template <typename Item>
     void Add(const Item& item)
     {
-        plot_.items.push_back(item);
+        plot_.items.emplace_back(std::in_place_type<Item>, item);
     }
+    void Add(const PlotItem& item) { plot_.items.push_back(item); }
 
     void Text(double x, double y, const std::string& text, PlotColour colour, TextAnchor anchor = TextAnchor::Left,
               double size = TextSize)
@@ -249,7 +250,7 @@ private:
     {
         Add(PlotCircle{DiscX, DiscY, DiscRadius, PlotColour::Brown, true});
         Add(PlotCircle{DiscX, DiscY, DiscRadius, PlotColour::Yellow, false});
-        // Where Mercury's centre stands at the contacts: the circles 1 + k and 1 - k.
+        // The Sun's centre, from which the least distance is measured.
         Add(PlotCircle{DiscX, DiscY, 2, PlotColour::Yellow, true});
     }
 
