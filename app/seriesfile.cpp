@@ -156,7 +156,7 @@ bool IsResultsData(const Line& line)
 void AddResultsPosition(SeriesFile& file, const ResultsLine& r, int sunImages, int mercury, const std::string& picture)
 {
     const int photograph = file.photographs;   // counted once the photograph is complete
-    if (std::isnan(r.x) || std::isnan(r.y)) {
+    if (!std::isfinite(r.x) || !std::isfinite(r.y)) {
         ++file.notComputable;
         return;
     }
@@ -378,7 +378,7 @@ SeriesFile ParseRecordFile(const std::string& text)
             if (std::isfinite(rhoS) && rhoS > 0)
                 (p.mercury == 1 ? rhoSOfMercury1 : rhoSOfMercury2).push_back(rhoS);
         }
-        if (std::isnan(p.x) || std::isnan(p.y)) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
             ++file.notComputable;
             continue;
         }

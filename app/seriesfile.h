@@ -14,7 +14,7 @@ struct SeriesFile {
     SeriesFileKind kind = SeriesFileKind::Results;
     SeriesInput input;             // the usable positions in file order, rhoS and circle ratios
     int photographs = 0;
-    int notComputable = 0;         // positions left out because x' or y' reads "n/a" or "nan"
+    int notComputable = 0;         // positions left out: x' or y' reads "n/a", "nan" or is infinite
 };
 
 // The file's bytes read. Throws SeriesError: NotASeriesFile for content of neither kind,

@@ -115,9 +115,10 @@ private slots:
         const std::string text = ResultsHeaderLine1() + "\r\n" + ResultsHeaderLine2() + "\r\n" +
                                  "  12:00:00         n/a         n/a         n/a         n/a\r\n"
                                  "  12:02:30         n/a         n/a         n/a         n/a       n/a' /p/a.jpg\r\n"
-                                 "    12:40:00    0.707107      15.000    0.683013    0.183013      0.00' /p/b.jpg\r\n";
+                                 "    12:40:00    0.707107      15.000    0.683013    0.183013      0.00' /p/b.jpg\r\n"
+                                 "    12:50:00    0.707107      15.000         inf    0.183013      0.00' /p/c.jpg\r\n";
         const SeriesFile file = ParseSeriesText(text);
-        QCOMPARE(file.notComputable, 2);
+        QCOMPARE(file.notComputable, 3);
         QCOMPARE(int(file.input.points.size()), 1);
         QVERIFY(file.input.sunRadiiArcmin.empty());
     }
