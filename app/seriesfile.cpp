@@ -335,7 +335,8 @@ SeriesFile ParseRecordFile(const std::string& text)
     file.kind = SeriesFileKind::Record;
     RecordColumnsIndex columns;
     std::vector<double> rhoSOfMercury1, rhoSOfMercury2;
-    std::optional<std::string> previousMercury1Picture;
+    std::string previousMercury1Picture;   // of the row before, when it was Mercury 1 of a double exposure
+    bool previousWasMercury1 = false;
     for (const CsvRow& row : SplitCsv(text)) {
         if (IsBlankRow(row))
             continue;
@@ -366,13 +367,12 @@ SeriesFile ParseRecordFile(const std::string& text)
         p.sigmaY = RequireNumber(columns.Field(row, "y_sigma"), row.line);
         // Mercury 2 belongs to the photograph of the row before when that is Mercury 1 of the
         // same picture; every other row begins a photograph.
-        const bool secondOfPrevious = p.mercury == 2 && previousMercury1Picture && *previousMercury1Picture == p.picture;
+        const bool secondOfPrevious = p.mercury == 2 && previousWasMercury1 && previousMercury1Picture == p.picture;
         if (!secondOfPrevious)
             ++file.photographs;
         p.photograph = file.photographs - 1;
-        previousMercury1Picture.reset();
-        if (p.mercury == 1 && p.sunImages == 2)
-            previousMercury1Picture = p.picture;
+        previousWasMercury1 = p.mercury == 1 && p.sunImages == 2;
+        previousMercury1Picture = p.picture;
         if (p.sunImages == 2) {
             const double rhoS = RequireNumber(columns.Field(row, "rhos_arcmin"), row.line);
             if (std::isfinite(rhoS) && rhoS > 0)
