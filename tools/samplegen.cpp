@@ -1,6 +1,7 @@
 // Writes a sample photograph of a Mercury transit with its truth file beside it, and prints the
 // truth. Without options it writes the double exposure of 2016-05-09, 12:00 UT, as
-// Hannover1200.jpg in the current folder.
+// Hannover1200.jpg in the current folder. With --series it writes a whole series of
+// photographs along the transit's path instead, with the path's truth.
 #include <charconv>
 #include <filesystem>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "tools/samples.h"
+#include "tools/seriessamples.h"
 
 namespace {
 
@@ -42,6 +44,15 @@ centre of the top-left pixel at 0, 0. Directions: degrees counter-clockwise from
   --quality Q              JPEG quality, 1 to 100                    [90]
   --seed N                 seed of the noise                         [20160509]
   --help                   this text
+
+A series along a transit's geocentric path (the options above set the pictures; rho, theta and
+time come from the path):
+  --series FOLDER          write series01.jpg, series02.jpg, ... and series.truth.txt there
+  --transit YEAR           2016 or 2019                              [2016]
+  --interval S             seconds between photographs               [1200]
+  --count N                N photographs from second to third contact instead
+  --jitter PX              the Sun's place varies by up to PX        [40]
+  --mirrored               pictures through a star diagonal (north at -y')
 )";
 
 struct UsageError : std::runtime_error {
@@ -71,7 +82,18 @@ struct Settings {
     SampleSpec spec;
     std::string output = "Hannover1200.jpg";
     bool help = false;
+    std::string seriesFolder;        // series mode when not empty
+    int transit = 2016;
+    SeriesSampleSettings series = DefaultSeriesSettings();
 };
+
+int TransitYear(const std::string& option, const std::string& text)
+{
+    const int year = ToInteger<int>(option, text);
+    if (!FindPrediction(year))
+        throw UsageError(option + " wants 2016 or 2019, not \"" + text + "\"");
+    return year;
+}
 
 using ValueSetter = std::function<void(Settings&, const std::string& option, const std::string& value)>;
 using FlagSetter = std::function<void(Settings&)>;
@@ -99,6 +121,11 @@ const std::map<std::string, ValueSetter>& ValueOptions()
         {"--noise", [](Settings& s, auto& o, auto& v) { s.spec.noise = ToReal(o, v); }},
         {"--quality", [](Settings& s, auto& o, auto& v) { s.spec.quality = ToInteger<int>(o, v); }},
         {"--seed", [](Settings& s, auto& o, auto& v) { s.spec.seed = ToInteger<uint64_t>(o, v); }},
+        {"--series", [](Settings& s, auto&, auto& v) { s.seriesFolder = v; }},
+        {"--transit", [](Settings& s, auto& o, auto& v) { s.transit = TransitYear(o, v); }},
+        {"--interval", [](Settings& s, auto& o, auto& v) { s.series.intervalSeconds = ToReal(o, v); }},
+        {"--count", [](Settings& s, auto& o, auto& v) { s.series.count = ToInteger<int>(o, v); }},
+        {"--jitter", [](Settings& s, auto& o, auto& v) { s.series.pointingJitterPixels = ToReal(o, v); }},
     };
     return options;
 }
@@ -110,6 +137,7 @@ const std::map<std::string, FlagSetter>& FlagOptions()
         {"--double", [](Settings& s) { s.spec.exposure = SampleExposure::Double; }},
         {"--grey", [](Settings& s) { s.spec.colour = SampleColour::Grey; }},
         {"--help", [](Settings& s) { s.help = true; }},
+        {"--mirrored", [](Settings& s) { s.series.mirrored = true; }},
     };
     return options;
 }
@@ -156,6 +184,28 @@ void CreateFolderOf(const std::string& path)
         std::filesystem::create_directories(folder);
 }
 
+// The series: the transit's path from its second to its third contact, photographed with the
+// picture settings given.
+int WriteSeries(Settings& settings)
+{
+    SeriesSampleSettings& series = settings.series;
+    const TransitPrediction& transit = *FindPrediction(settings.transit);
+    series.path = DerivePath(transit);
+    series.firstTime = transit.contacts[1];
+    series.lastTime = transit.contacts[2];
+    series.picture = settings.spec;
+    series.seed = settings.spec.seed;
+    const SeriesSample sample = MakeSeriesSample(series);
+    const std::vector<std::string> paths = WriteSeriesSample(sample, settings.seriesFolder);
+    for (size_t i = 0; i < paths.size(); ++i) {
+        std::cout << paths[i] << "  " << sample.photographs[i].sample.time << "\n";
+        if (!SunsInsidePicture(sample.photographs[i].truth))
+            std::cerr << "samplegen: warning: a Sun image of " << paths[i] << " reaches beyond the picture\n";
+    }
+    std::cout << "\n" << SeriesTruthText(sample.truth);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -172,6 +222,8 @@ int main(int argc, char** argv)
         return 0;
     }
     try {
+        if (!settings.seriesFolder.empty())
+            return WriteSeries(settings);
         CreateFolderOf(settings.output);
         const SampleTruth truth = WriteSample(settings.spec, settings.output);
         if (!SunsInsidePicture(truth))
