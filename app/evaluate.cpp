@@ -155,6 +155,12 @@ void DrawSingleImageMarks()
 
 void Row(int k, const std::string& text) { DrawText(20, 50 + k * (LineHeight + 2), text, ColWhite); }
 
+RecordContext RecordContextNow()
+{
+    return {State.TimeText, State.PictureFolder + State.PictureName, State.ReductionFactor,
+            State.Declination / (Pi / 180)};
+}
+
 std::array<PreciseCircle, 5> MarkedCircles()
 {
     std::array<PreciseCircle, 5> marked{};
@@ -169,6 +175,8 @@ void ShowSingleImageResults()
     const std::vector<std::string> rows = SingleImageRows(State.TextTable[State.Language], m[1], m[2], e);
     for (size_t k = 1; k < rows.size(); ++k) Row(int(k), rows[k]);
     State.ResultsFile->WriteLine(SingleResultsLine(State.TimeText, e, State.PictureFolder, State.PictureName));
+    const Real beta = -State.RotationAngle / (Pi / 180);   // degrees, as entered
+    State.RecordFile->WriteLine(RecordLine(SingleRecordRow(RecordContextNow(), beta, m[1], m[2], e)));
 }
 
 void ShowDoubleExposureResults()
@@ -193,6 +201,8 @@ void ShowDoubleExposureResults()
                                                                 State.PictureFolder, State.PictureName);
     State.ResultsFile->WriteLine(lines[0]);
     State.ResultsFile->WriteLine(lines[1]);
+    for (const RecordRow& row : DoubleRecordRows(RecordContextNow(), State.TimeDifference, m, e))
+        State.RecordFile->WriteLine(RecordLine(row));
 }
 
 } // namespace
@@ -220,4 +230,5 @@ void Evaluate()
     DrawText(10, MaxY() - 5, Text(SlotResultsKeys), ColLightRed);
     State.ResultsFile->Commit();
     if (State.SunImageCount == 2) State.PixelFile->Commit();
+    State.RecordFile->Commit();
 }

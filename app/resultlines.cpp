@@ -173,3 +173,82 @@ std::string ResultPictureFileNameOf(const std::string& resultsFullName)
     const size_t extensionStart = dot != std::string::npos && dot >= nameStart ? dot : resultsFullName.size();
     return resultsFullName.substr(0, extensionStart) + ".bmp";
 }
+
+std::string RecordFileNameOf(const std::string& resultsFullName)
+{
+    const std::string picture = ResultPictureFileNameOf(resultsFullName);
+    return picture.substr(0, picture.size() - 4) + ".csv";
+}
+
+// ---------------------------------------------------------------- the record file's rows
+
+namespace {
+
+RecordCircle RecordCircleOf(const PreciseCircle& c)
+{
+    return {double(c.X), double(c.Y), double(c.Radius), double(c.SigmaX()), double(c.SigmaY()), double(c.SigmaRadius()),
+            c.Fitted};
+}
+
+void SetPosition(RecordRow& row, const MercuryEvaluation& m)
+{
+    row.rho = double(m.RhoPrime);
+    row.rhoSigma = double(m.RhoPrimeSigma);
+    row.thetaDegrees = double(m.ThetaPrime);
+    row.thetaSigmaDegrees = double(m.ThetaPrimeSigma);
+    row.x = double(m.XPrime);
+    row.xSigma = double(m.XPrimeSigma);
+    row.y = double(m.YPrime);
+    row.ySigma = double(m.YPrimeSigma);
+}
+
+RecordRow CommonRow(const RecordContext& context)
+{
+    RecordRow row;
+    row.ut = context.timeText;
+    row.picture = context.picturePath;
+    row.reductionFactor = context.reductionFactor;
+    row.declinationDegrees = double(context.declinationDegrees);
+    return row;
+}
+
+} // namespace
+
+RecordRow SingleRecordRow(const RecordContext& context, Real betaDegrees, const PreciseCircle& sun,
+                          const PreciseCircle& mercury, const SingleEvaluation& e)
+{
+    RecordRow row = CommonRow(context);
+    row.sunImages = 1;
+    row.mercury = 1;
+    row.rotationDegrees = double(betaDegrees);
+    row.sun1 = RecordCircleOf(sun);
+    row.mercury1 = RecordCircleOf(mercury);
+    row.psiDegrees = double(betaDegrees);   // the entered direction, taken as exact
+    row.psiSigmaDegrees = 0;
+    SetPosition(row, e);
+    return row;
+}
+
+std::array<RecordRow, 2> DoubleRecordRows(const RecordContext& context, int32_t timeDifference,
+                                          const std::array<PreciseCircle, 5>& marked, const DoubleEvaluation& e)
+{
+    std::array<RecordRow, 2> rows;
+    for (int k = 0; k < 2; ++k) {
+        RecordRow& row = rows[k];
+        row = CommonRow(context);
+        if (k == 1) row.ut = SecondExposureTime(context.timeText, timeDifference);
+        row.sunImages = 2;
+        row.mercury = k + 1;
+        row.timeDifferenceSeconds = timeDifference;
+        row.sun1 = RecordCircleOf(marked[1]);
+        row.sun2 = RecordCircleOf(marked[2]);
+        row.mercury1 = RecordCircleOf(marked[3]);
+        row.mercury2 = RecordCircleOf(marked[4]);
+        row.psiDegrees = double(e.Psi);
+        row.psiSigmaDegrees = double(e.PsiSigma);
+        SetPosition(row, e.Mercury[k]);
+        row.rhosArcmin = double(e.RhoS);
+        row.rhosSigmaArcmin = double(e.RhoSSigma);
+    }
+    return rows;
+}

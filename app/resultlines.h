@@ -8,6 +8,7 @@
 
 #include "app/evaluation.h"
 #include "app/pixels.h"
+#include "app/records.h"
 
 // Header of the results file.
 std::string ResultsHeaderLine1();
@@ -49,3 +50,24 @@ int32_t LeadingNumber(const std::string& field);
 std::string PixelFileNameOf(const std::string& resultsFullName);
 // The name's extension replaced by ".bmp", or ".bmp" appended when it has none.
 std::string ResultPictureFileNameOf(const std::string& resultsFullName);
+// The record file beside the results file: the extension replaced by ".csv" (or appended).
+std::string RecordFileNameOf(const std::string& resultsFullName);
+
+// ---------------------------------------------------------------- the record file's rows
+
+// What every row of an evaluation shares. Angles as entered: declination and rotation in
+// degrees (the rotation of single images only).
+struct RecordContext {
+    std::string timeText;      // the exposure time, hh:mm:ss
+    std::string picturePath;   // folder and name
+    int32_t reductionFactor = 1;
+    Real declinationDegrees = 0;
+};
+
+// The row of a single image; betaDegrees is the entered rotation angle.
+RecordRow SingleRecordRow(const RecordContext& context, Real betaDegrees, const PreciseCircle& sun,
+                          const PreciseCircle& mercury, const SingleEvaluation& e);
+// The two rows of a double exposure: Mercury 1 at the exposure time, Mercury 2 timeDifference
+// seconds later.
+std::array<RecordRow, 2> DoubleRecordRows(const RecordContext& context, int32_t timeDifference,
+                                          const std::array<PreciseCircle, 5>& marked, const DoubleEvaluation& e);

@@ -15,6 +15,21 @@ std::unique_ptr<TTextFile> OpenRecordFile(const std::string& name)
     return FileExists(name) ? TTextFile::Append(name) : TTextFile::Create(name);
 }
 
+// The results file and the record file beside it, both or neither.
+void OpenResultsAndRecordFiles(const std::string& resultsName)
+{
+    std::unique_ptr<TTextFile> results = OpenRecordFile(resultsName);
+    const std::string recordName = RecordFileNameOf(resultsName);
+    // A spreadsheet takes one header row: it is written when the record file is begun.
+    const bool recordBegun = FileExists(recordName) && FileSize(recordName) > 0;
+    std::unique_ptr<TTextFile> record = recordBegun ? TTextFile::Append(recordName, TextEncoding::Utf8)
+                                                    : TTextFile::Create(recordName, TextEncoding::Utf8);
+    if (!recordBegun) record->WriteLine(RecordHeader());
+    State.ResultsFile = std::move(results);
+    State.RecordFile = std::move(record);
+    State.RecordFileName = recordName;
+}
+
 } // namespace
 
 std::string ResultsFullName(const std::string& pictureFolder, const std::string& name)
@@ -28,7 +43,7 @@ void OpenResultFiles()
     if (!State.ResultsHeaderWritten) {
         const std::string fullName = ResultsFullName(State.PictureFolder, State.ResultsFileName);
         try {
-            State.ResultsFile = OpenRecordFile(fullName);
+            OpenResultsAndRecordFiles(fullName);
         } catch (const std::runtime_error& error) {
             throw ResultsFileNotCreated(error.what());
         }

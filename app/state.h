@@ -70,6 +70,8 @@ struct MeasurementState {
     bool PixelHeaderWritten = false;
     std::unique_ptr<TTextFile> ResultsFile;
     std::unique_ptr<TTextFile> PixelFile;
+    std::string RecordFileName;                // beside the results file, ".csv"
+    std::unique_ptr<TTextFile> RecordFile;     // one row per Mercury position, UTF-8
     char LanguageLetter = 0;
     int Language = 0;                          // 1 German, 2 English: the TextTable row
     std::string PictureFolder;                 // short text, ends with '/'

@@ -26,20 +26,28 @@ std::runtime_error SystemError(const std::string& name, const char* what, int er
 
 } // namespace
 
-std::unique_ptr<TTextFile> TTextFile::Open(const std::string& name, const char* mode)
+std::unique_ptr<TTextFile> TTextFile::Open(const std::string& name, const char* mode, TextEncoding encoding)
 {
     std::FILE* file = std::fopen(name.c_str(), mode);
     if (!file) throw SystemError(name, "Cannot create file", errno);
-    return std::unique_ptr<TTextFile>(new TTextFile(file, name));
+    return std::unique_ptr<TTextFile>(new TTextFile(file, name, encoding));
 }
 
-TTextFile::TTextFile(std::FILE* file, std::string name) : file_(file), name_(std::move(name))
+TTextFile::TTextFile(std::FILE* file, std::string name, TextEncoding encoding)
+    : file_(file), name_(std::move(name)), encoding_(encoding)
 {
     OpenFiles().insert(this);
 }
 
-std::unique_ptr<TTextFile> TTextFile::Create(const std::string& name) { return Open(name, "wb"); }
-std::unique_ptr<TTextFile> TTextFile::Append(const std::string& name) { return Open(name, "ab"); }
+std::unique_ptr<TTextFile> TTextFile::Create(const std::string& name, TextEncoding encoding)
+{
+    return Open(name, "wb", encoding);
+}
+
+std::unique_ptr<TTextFile> TTextFile::Append(const std::string& name, TextEncoding encoding)
+{
+    return Open(name, "ab", encoding);
+}
 
 TTextFile::~TTextFile() { Close(); }
 
@@ -48,7 +56,7 @@ void TTextFile::Fail(const char* what) { throw SystemError(name_, what, errno ? 
 void TTextFile::Write(std::string_view utf8)
 {
     if (!file_) { errno = EBADF; Fail("Cannot write file"); }
-    std::string bytes = ToAnsi(utf8);
+    const std::string bytes = encoding_ == TextEncoding::Utf8 ? std::string(utf8) : ToAnsi(utf8);
     errno = 0;
     if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) Fail("Cannot write file");
 }
@@ -100,4 +108,10 @@ bool FileExists(const std::string& name)
 {
     struct stat info;
     return stat(name.c_str(), &info) == 0;
+}
+
+long long FileSize(const std::string& name)
+{
+    struct stat info;
+    return stat(name.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : -1;
 }

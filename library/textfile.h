@@ -1,18 +1,23 @@
 #pragma once
-// Text files written line by line: UTF-8 text in, Windows-1252 bytes with CR LF out.
+// Text files written line by line: UTF-8 text in, Windows-1252 bytes (or, for files that ask for
+// it, UTF-8) with CR LF out.
 // Open files are closed when the program ends (EndProgram), so their text reaches the disk.
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
 
+enum class TextEncoding { Windows1252, Utf8 };
+
 class TTextFile {
 public:
     // Creates the file anew (an existing one is emptied). Throws std::runtime_error with the
     // system's text when the file cannot be created.
-    static std::unique_ptr<TTextFile> Create(const std::string& name);
+    static std::unique_ptr<TTextFile> Create(const std::string& name,
+                                             TextEncoding encoding = TextEncoding::Windows1252);
     // Opens the file for writing at its end, creating it when it does not exist.
-    static std::unique_ptr<TTextFile> Append(const std::string& name);
+    static std::unique_ptr<TTextFile> Append(const std::string& name,
+                                             TextEncoding encoding = TextEncoding::Windows1252);
     ~TTextFile();
     TTextFile(const TTextFile&) = delete;
     TTextFile& operator=(const TTextFile&) = delete;
@@ -28,12 +33,13 @@ public:
     const std::string& Name() const { return name_; }
 
 private:
-    static std::unique_ptr<TTextFile> Open(const std::string& name, const char* mode);
-    TTextFile(std::FILE* file, std::string name);
+    static std::unique_ptr<TTextFile> Open(const std::string& name, const char* mode, TextEncoding encoding);
+    TTextFile(std::FILE* file, std::string name, TextEncoding encoding);
     void Fail(const char* what);
 
     std::FILE* file_;
     std::string name_;
+    TextEncoding encoding_;
 };
 
 // Closes every open TTextFile (program end).
@@ -43,3 +49,5 @@ void CloseAllTextFiles();
 std::string ReadWholeFile(const std::string& name);
 
 bool FileExists(const std::string& name);
+// Size in bytes; -1 when the file cannot be looked at.
+long long FileSize(const std::string& name);

@@ -79,6 +79,7 @@ private slots:
     void pixelFileNameOf();
     void resultPictureFileNameOf_data();
     void resultPictureFileNameOf();
+    void recordRows();
 };
 
 void TestResults::resultsHeader()
@@ -265,18 +266,51 @@ void TestResults::resultPictureFileNameOf_data()
 {
     QTest::addColumn<QString>("results");
     QTest::addColumn<QString>("picture");
+    QTest::addColumn<QString>("record");
 
-    QTest::newRow(".txt") << "/p/mercury.txt" << "/p/mercury.bmp";
-    QTest::newRow("other extension") << "/p/results.dat" << "/p/results.bmp";
-    QTest::newRow("last extension only") << "/p/results.2016.txt" << "/p/results.2016.bmp";
-    QTest::newRow("no extension") << "/p/results" << "/p/results.bmp";
-    QTest::newRow("no extension in a dotted folder") << "/p.d/results" << "/p.d/results.bmp";
+    QTest::newRow(".txt") << "/p/mercury.txt" << "/p/mercury.bmp" << "/p/mercury.csv";
+    QTest::newRow("other extension") << "/p/results.dat" << "/p/results.bmp" << "/p/results.csv";
+    QTest::newRow("last extension only") << "/p/results.2016.txt" << "/p/results.2016.bmp" << "/p/results.2016.csv";
+    QTest::newRow("no extension") << "/p/results" << "/p/results.bmp" << "/p/results.csv";
+    QTest::newRow("no extension in a dotted folder") << "/p.d/results" << "/p.d/results.bmp" << "/p.d/results.csv";
 }
 
 void TestResults::resultPictureFileNameOf()
 {
     QFETCH(QString, results);
     QTEST(Q(ResultPictureFileNameOf(results.toStdString())), "picture");
+    QTEST(Q(RecordFileNameOf(results.toStdString())), "record");
+}
+
+// The record rows of an evaluation: which Mercury, its time, its Sun, and what a single image
+// leaves empty.
+void TestResults::recordRows()
+{
+    const RecordContext context{"23:59:00", "/pics/transit.jpg", 2, 17.5};
+    std::array<PreciseCircle, 5> marked = ByKeys(WorkedExample(), 2);
+    const std::array<std::array<Real, 3>, 3> covariance{{{0.0016, 0, 0}, {0, 0.0025, 0}, {0, 0, 0.01}}};
+    marked[3] = FittedCircle(1000.25, 400.5, 2.75, covariance, 2);
+    const DoubleEvaluation e = EvaluateDoubleExposure(marked, 96, 0);
+    const std::array<RecordRow, 2> rows = DoubleRecordRows(context, 96, marked, e);
+    QCOMPARE(Q(rows[0].ut), QString("23:59:00"));
+    QCOMPARE(Q(rows[1].ut), QString("00:00:36"));
+    QCOMPARE(rows[1].mercury, 2);
+    QCOMPARE(rows[0].mercury1.x, 1000.25);
+    QCOMPARE(rows[0].mercury1.sigmaY, 0.05);
+    QVERIFY(rows[0].mercury1.fitted && !rows[0].sun1.fitted);
+    QCOMPARE(rows[0].sun1.x, 800.5);   // a key circle at its displayed pixel's centre
+    QCOMPARE(rows[1].x, double(e.Mercury[1].XPrime));
+    QCOMPARE(rows[0].xSigma, double(e.Mercury[0].XPrimeSigma));
+    QCOMPARE(*rows[1].rhosArcmin, double(e.RhoS));
+    QVERIFY(!rows[0].rotationDegrees);
+
+    const SingleEvaluation single = EvaluateSingleImage(marked[1], marked[3], 30 * Pi / 180);
+    const RecordRow row = SingleRecordRow(context, 30, marked[1], marked[3], single);
+    QCOMPARE(*row.rotationDegrees, 30.0);
+    QCOMPARE(row.psiDegrees, 30.0);
+    QVERIFY(!row.sun2 && !row.mercury2 && !row.rhosArcmin && !row.timeDifferenceSeconds);
+    const QString line = Q(RecordLine(row));
+    QVERIFY2(line.startsWith("23:59:00,/pics/transit.jpg,1,1,2,,17.5,30,800.5,600.5,400,"), qPrintable(line));
 }
 
 QTEST_GUILESS_MAIN(TestResults)

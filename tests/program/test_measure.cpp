@@ -69,6 +69,15 @@ void MeasureWorkedDoubleExposure(User& user)
     user.WaitUntil([] { return State.EvaluationDone; }, "the evaluation");
 }
 
+// The numbers of a record row from a column on, to nine significant digits.
+QList<double> RecordNumbers(const QByteArray& line, int firstColumn)
+{
+    QList<double> numbers;
+    const QList<QByteArray> fields = line.trimmed().split(',');
+    for (int i = firstColumn; i < fields.size(); ++i) numbers << QString::number(fields[i].toDouble(), 'g', 9).toDouble();
+    return numbers;
+}
+
 // The results screen as it must look: the rows drawn afresh, in the font the program uses.
 QImage ExpectedResultsScreen(const QStringList& rows, const std::string& lastLine)
 {
@@ -155,6 +164,27 @@ private slots:
                  QByteArray("Pixel positions of Sun 1, Sun 2, Mercury 1 and Mercury 2\r\n\r\ndeltaS\t0\r\n\r\n"
                             "UT\tdelta t\txS1\tyS1\trS1\txS2\tyS2\trS2\txM1\tyM1\txM2\tyM2\r\n"
                             "12:00:00\t96\t400\t300\t200\t700\t300\t200\t500\t200\t800\t200\t   0.00!!!\r\n"));
+        // The record file beside them: UTF-8, a header row, one row per Mercury at full precision.
+        const QByteArray record = ReadFileBytes(Path("mercury.csv"));
+        const QList<QByteArray> recordLines = record.split('\n');
+        QCOMPARE(recordLines.size(), 4);
+        QVERIFY(recordLines[0].startsWith("ut,picture,sun_images,mercury,reduction_factor,"));
+        const QByteArray circles = "400,300,200,0.28867513459481287,0.28867513459481287,0.28867513459481287,0,"
+                                   "700,300,200,0.28867513459481287,0.28867513459481287,0.28867513459481287,0,"
+                                   "500,200,2,0.28867513459481287,0.28867513459481287,0.28867513459481287,0,"
+                                   "800,200,2,0.28867513459481287,0.28867513459481287,0.28867513459481287,0,";
+        QCOMPARE(recordLines[1].left(recordLines[1].indexOf(circles)),
+                 ("12:00:00," + folderPath + "transit.bmp,2,1,1,96,0,,").toUtf8());
+        QCOMPARE(recordLines[2].left(recordLines[2].indexOf(circles)),
+                 ("12:01:36," + folderPath + "transit.bmp,2,2,1,96,0,,").toUtf8());
+        // psi, rho', theta', x', y' and rhoS, each with its uncertainty (compare the screen's rows).
+        const QList<double> expected1{0, 0.0779696801, 0.707106781, 0.00228217732, 45, 0.155939360, 0.5, 0.00226946314,
+                                      0.5, 0.00193947778, 16, 0.0272165527};
+        const QList<double> expected2{0, 0.0779696801, 0.707106781, 0.00228217732, 45, 0.206288383, 0.5, 0.00226946314,
+                                      0.5, 0.00255721564, 16, 0.0272165527};
+        QCOMPARE(RecordNumbers(recordLines[1], 36), expected1);
+        QCOMPARE(RecordNumbers(recordLines[2], 36), expected2);
+        QVERIFY(recordLines[3].isEmpty());
         // The evaluation picture: the annotated screen, as wide as a multiple of 32 allows.
         QImage evaluation(Path("mercury.bmp"), "BMP");
         QCOMPARE(evaluation.size(), QSize(1280, 1024));
