@@ -8,6 +8,7 @@
 #include "app/evaluate.h"
 #include "app/picture.h"
 #include "app/screen.h"
+#include "app/seriesview.h"
 #include "app/state.h"
 #include "library/FensterGraf.h"
 #include "library/bitmap.h"
@@ -165,6 +166,34 @@ void Confirm()
     State.EvaluationDone = true;
 }
 
+// The whole measurement screen again, as a pan draws it, with the status line and readout.
+void RedrawMeasurementScreen()
+{
+    SetFillColor(255, ColBlack, ColBlack);
+    FillBox(0, 0, MaxX() + 1, MaxY() + 1);
+    SetFont("Courier", 10, 0);
+    SetTextAlign(2, 0);
+    DrawText(MaxX(), 2 * LineHeight, State.PictureFileName, ColWhite);
+    SetTextAlign(0, 0);
+    SetLineColor(ColLightRed);
+    DrawPicture();
+    StatusLine();
+    DrawConfirmedCircles();
+    if (!State.EvaluationDone) DrawCircle(State.CurrentCircle);
+    RedrawMarksList();
+    CircleReadout();
+}
+
+// The series of this run's results (the record file, or the results file where there is none)
+// in place of the picture, until the next key.
+void ShowSeries()
+{
+    const std::string file = FileExists(State.RecordFileName) ? State.RecordFileName : State.ResultsFileName;
+    ShowSeriesView(file, State.Language);
+    State.SeriesShown = true;
+    Pause();
+}
+
 void Screenshot()
 {
     // A screenshot of an earlier run in the same folder is never replaced.
@@ -181,6 +210,7 @@ bool ActAlways(int key)
         HelpPage();
         Pause();
         return true;
+    case KeyF5: ShowSeries(); return true;
     case KeyF9: Screenshot(); return true;
     case KeyEscape:
         State.NewInputPending = true;
@@ -235,8 +265,14 @@ void HandleKeys()
     if (!ProgramStarted) StartHook();
     if (State.NewInputPending || !ProgramStarted) return;
     if (KeyWaiting() && State.Paused) {
+        // F9 saves the series view as any screen and leaves it up; every other key ends the pause.
+        if (State.SeriesShown && NextKey() == KeyF9) {
+            Screenshot();
+            return;
+        }
         Resume();
-        NextKey();
+        if (!State.SeriesShown) NextKey();
+        State.SeriesShown = false;
     }
     if (State.Paused) return;
     State.LastKey = NextKey();
@@ -254,6 +290,12 @@ void Pause() { State.Paused = true; }
 
 void Resume()
 {
+    if (State.SeriesShown) {
+        RedrawMeasurementScreen();
+        State.HelpShown = false;
+        State.Paused = false;
+        return;
+    }
     if (State.HelpShown) {
         DrawPicture();
         DrawConfirmedCircles();

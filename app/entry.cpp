@@ -199,4 +199,5 @@ void EnterData()
     ProgramStarted = true;
     State.NewInputPending = false;
     State.Paused = false;
+    State.SeriesShown = false;
 }

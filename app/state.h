@@ -30,6 +30,7 @@ struct MeasurementState {
     bool NewInputPending = false;
     bool Paused = false;
     bool HelpShown = false;
+    bool SeriesShown = false;   // the series view covers the screen; the next key but F9 returns
     Circle CurrentCircle;
     int32_t MarksListY = 0;
     int32_t PictureOffsetX = 0;    // screen pixels
