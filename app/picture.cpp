@@ -270,6 +270,12 @@ const TBitmap& TJpegPicture::Picture()
         return *pixels_;
     if (!Loaded())
         throw std::runtime_error("no JPEG picture loaded");
+    if (scale_ == 1 && fullSize_) {
+        // Shown at full size now: the full-size picture decoded for a fit is the shown one.
+        pixels_ = std::move(fullSize_);
+        decoded_ = true;
+        return *pixels_;
+    }
     if (!pixels_)
         pixels_ = std::make_unique<TBitmap>();
     // Decoding a camera's picture takes a noticeable moment: what is drawn is shown first.
@@ -281,6 +287,34 @@ const TBitmap& TJpegPicture::Picture()
     decoded_ = true;
     ++decodeCount_;
     return *pixels_;
+}
+
+const TBitmap& TJpegPicture::FullSize()
+{
+    if (scale_ == 1)
+        return Picture();
+    if (fullSize_)
+        return *fullSize_;
+    if (!Loaded())
+        throw std::runtime_error("no JPEG picture loaded");
+    // The full-size picture comes on top of the shown one: together they keep to the limit.
+    const int64_t shownBytes = decoded_ ? int64_t(pixels_->Width()) * pixels_->Height() * 4 : 0;
+    if (int64_t(width_) * height_ * 4 > PictureMemoryLimit() - shownBytes)
+        throw std::runtime_error("the JPEG picture cannot be decoded at full size: picture too large: "
+                                 + std::to_string(width_) + " x " + std::to_string(height_) + " pixels");
+    ShowDrawingNow();
+    BusyCursor busy;
+    auto pixels = std::make_unique<TBitmap>();
+    std::string error;
+    if (!DecodeJpeg(data_, 1, *pixels, error))
+        throw std::runtime_error("the JPEG picture cannot be decoded: " + error);
+    fullSize_ = std::move(pixels);
+    return *fullSize_;
+}
+
+bool TJpegPicture::FullSizeDecoded() const
+{
+    return fullSize_ != nullptr || (scale_ == 1 && decoded_);
 }
 
 bool TJpegPicture::Decoded() const
@@ -325,6 +359,16 @@ void SetJpegScale(int reductionFactor)
 {
     if (State.JpegPicture)
         State.JpegPicture->SetScale(reductionFactor);
+}
+
+const TBitmap* FullSizePicture()
+{
+    if (State.PictureIsJpeg) {
+        if (!State.JpegPicture || !State.JpegPicture->Loaded()) return nullptr;
+        return &State.JpegPicture->FullSize();
+    }
+    if (!State.BitmapPicture || State.BitmapPicture->Empty()) return nullptr;
+    return State.BitmapPicture.get();
 }
 
 void DrawPicture()

@@ -41,6 +41,13 @@ public:
     // How often the data has been decoded since the load.
     int DecodeCount() const;
 
+    // The picture at full size, whatever the scale it is shown at: decoded when first asked
+    // for and kept with the picture (at scale 1 it is the shown picture itself). Throws as
+    // Picture() does, also when the shown and the full-size picture together would pass the
+    // picture memory limit.
+    const TBitmap& FullSize();
+    bool FullSizeDecoded() const;
+
     // Hands the pixel memory of the decoded picture over to the next picture, which decodes
     // into it when its size is the same (as it is along a series of photographs): fresh memory
     // for a large picture costs the system a good part of the decoding time.
@@ -53,6 +60,7 @@ private:
     int scale_ = 1;
     std::unique_ptr<TBitmap> pixels_;   // the decoded picture while decoded_, else memory to reuse
     bool decoded_ = false;
+    std::unique_ptr<TBitmap> fullSize_;   // the picture at full size once needed, when shown reduced
     int decodeCount_ = 0;
 };
 
@@ -64,6 +72,11 @@ void LoadPicture(const std::string& name, int32_t& width, int32_t& height);
 
 // Sets the decoding scale of State.JpegPicture: reductionFactor 1, 2, 4 or 8.
 void SetJpegScale(int reductionFactor);
+
+// The full-size pixels of the loaded picture of the selected kind (a BMP is always shown at full
+// size; a reduced JPEG is decoded at full size once, when first needed), or null when no picture
+// is loaded. Throws std::runtime_error when the JPEG data cannot be decoded or is too large.
+const TBitmap* FullSizePicture();
 
 // Draws the loaded picture of the selected kind with its top-left corner at
 // (State.PictureOffsetX, State.PictureOffsetY); a JPEG picture is decoded by its first drawing.

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -231,6 +232,9 @@ private slots:
     void drawAtOffset();
     void drawDecodesOncePerScale();
     void busyPointerWhileDecoding();
+    void fullSizeBehindAReducedPicture();
+    void fullSizeOfAShownPictureIsThePicture();
+    void fullSizeKeepsToTheMemoryLimit();
     void upperCaseNamesLoad_data();
     void upperCaseNamesLoad();
     void drawNothingWithoutPicture_data();
@@ -591,6 +595,50 @@ void TestPicture::busyPointerWhileDecoding()
     DrawPicture();
     QCOMPARE(BusyCursorUses(), before + 1);
     QCOMPARE(QApplication::overrideCursor(), nullptr);
+}
+
+// The full-size pixels behind a reduced picture: decoded once when first asked for, kept with
+// the picture, within the memory limit together with the shown picture.
+void TestPicture::fullSizeBehindAReducedPicture()
+{
+    QCOMPARE(FullSizePicture(), nullptr);   // nothing loaded
+    Load("small.jpg", true);
+    SetJpegScale(4);
+    DrawPicture();
+    QVERIFY(!State.JpegPicture->FullSizeDecoded());
+    const TBitmap* full = FullSizePicture();
+    QCOMPARE(QSize(full->Width(), full->Height()), QSize(300, 200));
+    QCOMPARE(FullSizePicture(), full);
+    QCOMPARE(State.JpegPicture->DecodeCount(), 1);   // the shown picture was not decoded again
+    // The same pixels as a full-size decode for showing.
+    TJpegPicture shown;
+    shown.LoadFromFile(StdPath("small.jpg"));
+    const TBitmap& reference = shown.Picture();
+    for (int y = 0; y < reference.Height(); ++y)
+        QVERIFY(std::equal(reference.ScanLine(y), reference.ScanLine(y) + reference.Width(), full->ScanLine(y)));
+}
+
+void TestPicture::fullSizeOfAShownPictureIsThePicture()
+{
+    Load("pattern.bmp", false);
+    QCOMPARE(FullSizePicture(), State.BitmapPicture.get());
+    Load("small.jpg", true);
+    SetJpegScale(1);
+    QCOMPARE(FullSizePicture(), &State.JpegPicture->Picture());
+    QCOMPARE(State.JpegPicture->DecodeCount(), 1);
+}
+
+void TestPicture::fullSizeKeepsToTheMemoryLimit()
+{
+    Load("3000x2000.jpg", true);
+    SetJpegScale(2);
+    DrawPicture();   // 1500 x 1000 shown: 6 MB
+    const int64_t saved = PictureMemoryLimit();
+    SetPictureMemoryLimit(int64_t(3000) * 2000 * 4 + 1000);   // the full size alone would fit
+    const QString error = ErrorOf([] { FullSizePicture(); });
+    SetPictureMemoryLimit(saved);
+    QVERIFY2(error.contains("picture too large: 3000 x 2000 pixels"), qPrintable(error));
+    QVERIFY(!State.JpegPicture->FullSizeDecoded());
 }
 
 // Cameras name their pictures in upper case; the kind follows the name in any case.
