@@ -92,11 +92,13 @@ void ChangeCircle(int key)
     case KeyPageUp: ++c.Radius; break;
     case KeyPageDown: --c.Radius; break;
     }
+    EraseMagnifier();
     DrawPicture();
     StatusLine();
     DrawConfirmedCircles();
     DrawCircle(c);
     CircleReadout();
+    ShowMagnifier();
 }
 
 int32_t Panned(int32_t offset, int by)
@@ -109,10 +111,12 @@ void Pan(int dx, int dy)
     State.PictureOffsetX = Panned(State.PictureOffsetX, dx);
     State.PictureOffsetY = Panned(State.PictureOffsetY, dy);
     FillBox(0, 0, MaxX() + 1, MaxY() + 1);
+    ForgetMagnifier();
     DrawPicture();
     DrawConfirmedCircles();
     DrawCircle(State.CurrentCircle);
     RedrawMarksList();
+    ShowMagnifier();
 }
 
 // The start circle proposed after a confirmation.
@@ -153,6 +157,7 @@ void Confirm()
     if (count == 3) State.StepWidth = 1;
     State.MarkedCircle[count] = State.CurrentCircle;
     DrawMarksBlock(State.CurrentCircle);
+    EraseMagnifier();
     DrawPicture();
     StatusLine();
     DrawConfirmedCircles();
@@ -160,6 +165,7 @@ void Confirm()
     const bool complete = count == 2 * State.SunImageCount;
     if (!complete) {
         DrawCircle(State.CurrentCircle);
+        ShowMagnifier();
         return;
     }
     ClosingDrawing();
@@ -171,6 +177,7 @@ void RedrawMeasurementScreen()
 {
     SetFillColor(255, ColBlack, ColBlack);
     FillBox(0, 0, MaxX() + 1, MaxY() + 1);
+    ForgetMagnifier();
     SetFont("Courier", 10, 0);
     SetTextAlign(2, 0);
     DrawText(MaxX(), 2 * LineHeight, State.PictureFileName, ColWhite);
@@ -182,6 +189,24 @@ void RedrawMeasurementScreen()
     if (!State.EvaluationDone) DrawCircle(State.CurrentCircle);
     RedrawMarksList();
     CircleReadout();
+    ShowMagnifier();
+}
+
+// Key m: the magnifier on or off. Off, the screen is drawn again without its insets.
+void ToggleMagnifier()
+{
+    State.MagnifierOn = !State.MagnifierOn;
+    if (State.MagnifierOn) {
+        ShowMagnifier();
+        return;
+    }
+    if (State.MagnifierPlaces.empty()) return;
+    EraseMagnifier();
+    DrawPicture();
+    StatusLine();
+    DrawConfirmedCircles();
+    DrawCircle(State.CurrentCircle);
+    CircleReadout();
 }
 
 // The series of this run's results (the record file, or the results file where there is none)
@@ -189,6 +214,7 @@ void RedrawMeasurementScreen()
 void ShowSeries()
 {
     const std::string file = FileExists(State.RecordFileName) ? State.RecordFileName : State.ResultsFileName;
+    ForgetMagnifier();
     ShowSeriesView(file, State.Language);
     State.SeriesShown = true;
     Pause();
@@ -225,6 +251,7 @@ bool ActAlways(int key)
     case 'w': Pan(0, -PanStep); return true;
     case 's': Pan(0, PanStep); return true;
     case 'p': Pause(); return true;
+    case 'm': ToggleMagnifier(); return true;
     default: return false;
     }
 }
@@ -300,6 +327,7 @@ void Resume()
         DrawPicture();
         DrawConfirmedCircles();
         DrawCircle(State.CurrentCircle);
+        ShowMagnifier();
         State.HelpShown = false;
     }
     State.Paused = false;

@@ -222,6 +222,7 @@ void Evaluate()
 {
     SetFillColor(255, ColBlack, ColBlack);
     FillBox(0, 0, MaxX() + 1, MaxY() + 1);
+    ForgetMagnifier();
     Row(0, Text(SlotResults));
     if (State.SunImageCount == 2)
         ShowDoubleExposureResults();

@@ -60,6 +60,9 @@ void OpenResultFiles()
         State.PixelHeaderWritten = true;
     }
     FillBox(0, 0, MaxX() + 1, MaxY() + 1);
+    ForgetMagnifier();
+    State.CurrentFit.reset();
+    for (auto& fit : State.MarkedFit) fit.reset();
     SetTextAlign(2, 0);
     DrawText(MaxX(), 2 * LineHeight, State.PictureFileName, ColWhite);
     SetTextAlign(0, 0);

@@ -1,8 +1,11 @@
 #include "app/screen.h"
 
+#include "app/magnifier.h"
+#include "app/picture.h"
 #include "app/startup.h"
 #include "app/state.h"
 #include "library/ansi.h"
+#include "library/bitmap.h"
 #include "library/drawing.h"
 #include "library/input.h"
 
@@ -99,6 +102,7 @@ void CircleReadout()
 
 void HelpPage()
 {
+    ForgetMagnifier();
     SetFillColor(255, ColBlack, ColBlack);
     FillBox(0, 0, MaxX(), MaxY());
     SetTextAlign(0, 0);
@@ -109,3 +113,79 @@ void HelpPage()
 }
 
 int SavedScreenWidth() { return (MaxX() + 1) / 32 * 32; }
+
+// ---------------------------------------------------------------- magnifier
+
+namespace {
+
+bool AdjustingACircle() { return !State.EvaluationDone && State.MarkedCount < 2 * State.SunImageCount; }
+
+bool AdjustingMercury() { return State.MarkedCount >= State.SunImageCount; }
+
+// Where insets may go: the screen above the status line.
+ScreenRect UsableArea()
+{
+    SetFont("Courier", 16, 1);
+    const int statusHeight = LineHeight + 4;
+    SetFont("Courier", 10, 1);
+    return {0, 0, MaxX() + 1, MaxY() + 1 - statusHeight};
+}
+
+// Where insets should not go: the readout, the picture's name, the marks list.
+std::vector<ScreenRect> ReservedAreas()
+{
+    const int width = MaxX() + 1;
+    return {
+        {0, 0, 16 * CharWidth, 4 * LineHeight + 4},
+        {width - TextWidth(State.PictureFileName) - CharWidth, 0, TextWidth(State.PictureFileName) + CharWidth,
+         2 * LineHeight + 2},
+        {width - 152, 100 - LineHeight - 2, 152, std::max(0, State.MarksListY - 100 + LineHeight + 2)},
+    };
+}
+
+} // namespace
+
+PreciseCircle CurrentPrecise()
+{
+    if (State.CurrentFit) return *State.CurrentFit;
+    return FullSizeCircle(State.CurrentCircle, State.ReductionFactor);
+}
+
+void ShowMagnifier()
+{
+    if (!State.MagnifierOn || !AdjustingACircle()) return;
+    const TBitmap* picture = nullptr;
+    try {
+        picture = FullSizePicture();
+    } catch (...) {
+        State.MagnifierOn = false;   // one message, not one on every key
+        throw;
+    }
+    if (!picture) return;
+    const PreciseCircle c = CurrentPrecise();
+    const MagnifiedCircle circle{double(ScreenX(State.CurrentCircle.X)), double(ScreenY(State.CurrentCircle.Y)),
+                                 double(State.CurrentCircle.Radius), double(c.X), double(c.Y), double(c.Radius),
+                                 AdjustingMercury()};
+    static TBitmap inset;
+    inset.SetSize(InsetSide, InsetSide);
+    State.MagnifierPlaces.clear();
+    const ScreenRect usable = UsableArea();
+    for (const Inset& i : MagnifierInsets(circle, usable, ReservedAreas())) {
+        RenderInset(picture->ScanLine(0), picture->Width(), picture->Height(),
+                    picture->Height() > 1 ? long(picture->ScanLine(1) - picture->ScanLine(0)) : picture->Width(), i,
+                    circle, ColourTable[ColLightRed], ColourTable[ColLightGray], inset.ScanLine(0),
+                    long(inset.ScanLine(1) - inset.ScanLine(0)));
+        DrawBitmap(i.Place.X, i.Place.Y, inset);
+        State.MagnifierPlaces.push_back(i.Place);
+    }
+}
+
+void EraseMagnifier()
+{
+    if (State.MagnifierPlaces.empty()) return;
+    SetFillColor(255, ColBlack, ColBlack);
+    for (const ScreenRect& place : State.MagnifierPlaces) FillBox(place.X, place.Y, place.Width, place.Height);
+    State.MagnifierPlaces.clear();
+}
+
+void ForgetMagnifier() { State.MagnifierPlaces.clear(); }

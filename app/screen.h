@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+#include "app/pixels.h"
+
 // The fixed texts of the measurement screen: the status line at the bottom, the readout of the
 // current circle at the top left, and the help page that F1 shows.
 
@@ -15,3 +17,13 @@ std::string CircleName();
 // Width in pixels of a saved screen (screenshots, the evaluation picture): the window width cut
 // down to a multiple of 32.
 int SavedScreenWidth();
+
+// The magnifier's insets for the circle being adjusted, while the magnifier is on and a circle
+// is being adjusted (the full-size picture is decoded for it when first needed).
+void ShowMagnifier();
+// Paints the places of the insets shown black; the picture drawn next covers what lies on it.
+void EraseMagnifier();
+// The insets have been painted over (help page, results screen, a cleared screen).
+void ForgetMagnifier();
+// The precise circle being adjusted: its fit, or the whole displayed pixels placed by keys.
+PreciseCircle CurrentPrecise();

@@ -9,7 +9,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "app/magnifier.h"
 #include "app/pixels.h"
 #include "library/numbertext.h"
 
@@ -31,6 +33,8 @@ struct MeasurementState {
     bool Paused = false;
     bool HelpShown = false;
     bool SeriesShown = false;   // the series view covers the screen; the next key but F9 returns
+    bool MagnifierOn = false;   // key m: insets enlarge the picture around the circle being adjusted
+    std::vector<ScreenRect> MagnifierPlaces;   // where insets are shown now, screen pixels
     Circle CurrentCircle;
     int32_t MarksListY = 0;
     int32_t PictureOffsetX = 0;    // screen pixels

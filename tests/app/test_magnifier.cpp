@@ -1,0 +1,145 @@
+// The magnifier's insets: where they go on the screen and what they show.
+#include <QtTest>
+
+#include <cmath>
+#include <vector>
+
+#include "app/magnifier.h"
+
+Q_DECLARE_METATYPE(MagnifiedCircle)
+
+namespace {
+
+constexpr int ScreenWidth = 1280;
+constexpr int ScreenHeight = 1024;
+const ScreenRect StatusBand{0, ScreenHeight - 30, ScreenWidth, 30};
+const ScreenRect Usable{0, 0, ScreenWidth, ScreenHeight - 30};
+
+bool OnScreen(const ScreenRect& r)
+{
+    return r.X >= 0 && r.Y >= 0 && r.X + r.Width <= ScreenWidth && r.Y + r.Height <= ScreenHeight;
+}
+
+// Mercury on a picture shown at 1/2: screen centre and radius in displayed pixels.
+MagnifiedCircle Mercury(double screenX, double screenY)
+{
+    return {screenX, screenY, 3, screenX * 2 + 0.5, screenY * 2 + 0.5, 6, true};
+}
+
+MagnifiedCircle Sun(double screenX, double screenY, double screenRadius)
+{
+    return {screenX, screenY, screenRadius, screenX * 2 + 0.5, screenY * 2 + 0.5, screenRadius * 2, false};
+}
+
+} // namespace
+
+class TestMagnifier : public QObject {
+    Q_OBJECT
+
+private slots:
+    void mercuryGetsOneInsetBesideIt_data()
+    {
+        QTest::addColumn<MagnifiedCircle>("circle");
+        QTest::addColumn<std::vector<ScreenRect>>("reserved");
+        QTest::newRow("middle of the screen") << Mercury(640, 500) << std::vector<ScreenRect>{};
+        QTest::newRow("at the right edge") << Mercury(1270, 500) << std::vector<ScreenRect>{};
+        QTest::newRow("in the top left corner") << Mercury(20, 15) << std::vector<ScreenRect>{};
+        QTest::newRow("just above the status line") << Mercury(640, 985) << std::vector<ScreenRect>{};
+        QTest::newRow("readout reserved at the top left")
+            << Mercury(150, 150) << std::vector<ScreenRect>{{0, 0, 400, 400}};
+    }
+    void mercuryGetsOneInsetBesideIt()
+    {
+        QFETCH(MagnifiedCircle, circle);
+        QFETCH(std::vector<ScreenRect>, reserved);
+        const std::vector<Inset> insets = MagnifierInsets(circle, Usable, reserved);
+        QCOMPARE(int(insets.size()), 1);
+        const ScreenRect& place = insets[0].Place;
+        QCOMPARE(QSize(place.Width, place.Height), QSize(InsetSide, InsetSide));
+        QVERIFY(OnScreen(place));
+        QVERIFY(!place.Intersects(StatusBand));
+        for (const ScreenRect& r : reserved) QVERIFY2(!place.Intersects(r), "over a reserved area");
+        // The circle itself and a little around it stay in sight.
+        const ScreenRect around{int(circle.ScreenX - circle.ScreenRadius - 2), int(circle.ScreenY - circle.ScreenRadius - 2),
+                                int(2 * circle.ScreenRadius + 5), int(2 * circle.ScreenRadius + 5)};
+        QVERIFY2(!place.Intersects(around), qPrintable(QString("inset at %1, %2").arg(place.X).arg(place.Y)));
+        QCOMPARE(insets[0].CentreX, circle.X);
+        QCOMPARE(insets[0].CentreY, circle.Y);
+    }
+
+    void sunGetsFourInsetsAtItsEdges_data()
+    {
+        QTest::addColumn<MagnifiedCircle>("circle");
+        QTest::addColumn<int>("hiddenAtMost");   // samples of the circle out of 720
+        QTest::newRow("large Sun: insets inside the disc hide nothing") << Sun(640, 480, 400) << 0;
+        QTest::newRow("small Sun: insets outside") << Sun(640, 480, 60) << 0;
+        QTest::newRow("Sun partly off the screen") << Sun(1100, 480, 400) << 40;
+        QTest::newRow("Sun reaching into the status line") << Sun(640, 800, 300) << 40;
+    }
+    void sunGetsFourInsetsAtItsEdges()
+    {
+        QFETCH(MagnifiedCircle, circle);
+        QFETCH(int, hiddenAtMost);
+        const std::vector<Inset> insets = MagnifierInsets(circle, Usable, {});
+        QCOMPARE(int(insets.size()), 4);
+        // Top, bottom, left, right edge points in full-size pixels.
+        const double r = circle.Radius;
+        const double expected[4][2] = {{circle.X, circle.Y - r}, {circle.X, circle.Y + r}, {circle.X - r, circle.Y},
+                                       {circle.X + r, circle.Y}};
+        int hidden = 0;
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(insets[i].CentreX, expected[i][0]);
+            QCOMPARE(insets[i].CentreY, expected[i][1]);
+            QVERIFY(OnScreen(insets[i].Place));
+            QVERIFY(!insets[i].Place.Intersects(StatusBand));
+            for (int j = 0; j < i; ++j) QVERIFY2(!insets[i].Place.Intersects(insets[j].Place), "insets overlap");
+            hidden += HiddenCircleSamples(circle, insets[i].Place);
+        }
+        QVERIFY2(hidden <= hiddenAtMost, qPrintable(QString::number(hidden)));
+    }
+
+    void hiddenSamples()
+    {
+        const MagnifiedCircle c = Sun(500, 500, 100);
+        QCOMPARE(HiddenCircleSamples(c, {0, 0, 100, 100}), 0);
+        QCOMPARE(HiddenCircleSamples(c, {0, 0, 1280, 1024}), 720);
+        QCOMPARE(HiddenCircleSamples(c, {500, 0, 780, 1024}), 361);   // the right half, 90 and 270 degrees included
+    }
+
+    // What an inset shows: each full-size pixel as an 8 x 8 block, black beyond the picture, the
+    // circle one screen pixel wide, a frame.
+    void rendering()
+    {
+        constexpr int Width = 40, Height = 30;
+        std::vector<uint32_t> picture(Width * Height);
+        for (int y = 0; y < Height; ++y)
+            for (int x = 0; x < Width; ++x) picture[y * Width + x] = 0xff000000u | (x << 16) | (y << 8) | 7;
+        const MagnifiedCircle circle{0, 0, 0, 20, 15, 5, true};
+        const Inset inset{{0, 0, InsetSide, InsetSide}, 4, 15};   // the picture's left edge in the inset's middle
+        std::vector<uint32_t> out(InsetSide * InsetSide);
+        const uint32_t red = 0xffff0000u, grey = 0xff808080u;
+        RenderInset(picture.data(), Width, Height, Width, inset, circle, red, grey, out.data(), InsetSide);
+        const auto at = [&](int u, int v) { return out[v * InsetSide + u]; };
+        // The inset's left edge is full-size x = 4 - 12 = -8 and its top y = 15 - 12 = 3. Row 100
+        // samples y = 3 + 100.5 / 8 = 15.56, pixel row 16; column 59 samples x = -0.56, left of
+        // pixel 0 (which covers -0.5 to 0.5); column 60 samples x = -0.44, pixel 0; column 68
+        // samples x = 0.56, pixel 1.
+        QCOMPARE(at(59, 100), 0xff000000u);
+        QCOMPARE(at(60, 100), picture[16 * Width + 0]);
+        QCOMPARE(at(67, 100), picture[16 * Width + 0]);
+        QCOMPARE(at(68, 100), picture[16 * Width + 1]);
+        QCOMPARE(at(68, 92), picture[15 * Width + 1]);   // y = 14.56
+        // Frame.
+        QCOMPARE(at(0, 50), grey);
+        QCOMPARE(at(InsetSide - 1, 50), grey);
+        QCOMPARE(at(50, 0), grey);
+        // The circle of radius 5 around (20, 15) passes x = 15.0004 on row 96 (y = 15.0625): column
+        // 184 (x = 15.0625) lies within half a screen pixel of it, columns 183 and 185 do not.
+        QCOMPARE(at(184, 96), red);
+        QVERIFY(at(183, 96) != red && at(185, 96) != red);
+        QVERIFY(at(150, 96) != red);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMagnifier)
+#include "test_magnifier.moc"
