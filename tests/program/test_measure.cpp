@@ -13,6 +13,7 @@
 #include "app/entry.h"
 #include "app/screen.h"
 #include "app/startup.h"
+#include "app/magnifier.h"
 #include "app/state.h"
 #include "harness/Program.h"
 #include "harness/Scenario.h"
@@ -512,6 +513,65 @@ private slots:
         QCOMPARE(start, (Circle{500, 1000, 400}));
         QCOMPARE(sun2, (Circle{500 + 96, 1000, 400}));
         QCOMPARE(State.SunShiftX, 96);
+    }
+
+    // Key m: insets of the full-size picture, enlarged, at the Sun circle's four edges or around
+    // the Mercury circle; they follow the circle, go with the help page, come back after it, are
+    // in a screenshot, and leave no trace when the magnifier is switched off.
+    void magnifier_data()
+    {
+        QTest::addColumn<char>("letter");
+        QTest::newRow("English") << 'e';
+        QTest::newRow("German") << 'g';
+    }
+    void magnifier()
+    {
+        QFETCH(char, letter);
+        ProgramRun program(letter, folder->path());
+        User user;
+        EnterWorkedExample(user, Path("transit.bmp"), true);
+        QImage before, sunInsets, moved, afterHelp, mercuryInsets, after;
+        QList<ScreenRect> sunPlaces, movedPlaces;
+        int helpPlaces = -1, mercuryPlaceCount = 0;
+        const auto places = [] { return QList<ScreenRect>(State.MagnifierPlaces.begin(), State.MagnifierPlaces.end()); };
+        // The screen with the readout, as keys leave it, before the magnifier.
+        user.Press(Qt::Key_Right).Press(Qt::Key_Left).WaitIdle()
+            .Do([&] { before = SurfaceImage().copy(); })
+            .Type("m").WaitIdle()
+            .Do([&] { sunInsets = SurfaceImage().copy(); sunPlaces = places(); })
+            .Press(Qt::Key_Right).WaitIdle()
+            .Do([&] { moved = SurfaceImage().copy(); movedPlaces = places(); })
+            .Press(Qt::Key_F9).WaitIdle()
+            .Press(Qt::Key_Left).Type("m").WaitIdle()
+            .Do([&] { after = SurfaceImage().copy(); })
+            .Type("m").Press(Qt::Key_F1).WaitIdle()
+            .Do([&] { helpPlaces = int(State.MagnifierPlaces.size()); })
+            .Type("x").WaitIdle()
+            .Do([&] { afterHelp = SurfaceImage().copy(); });
+        Confirm(user);   // Sun 1
+        Confirm(user);   // Sun 2: now Mercury 1 is adjusted
+        user.Do([&] { mercuryPlaceCount = int(State.MagnifierPlaces.size()); mercuryInsets = SurfaceImage().copy(); });
+        program.Run(user);
+
+        QCOMPARE(sunPlaces.size(), 4);
+        const Rgb frame = ColourTable[ColLightGray];
+        for (const ScreenRect& p : sunPlaces) {
+            QCOMPARE(sunInsets.pixel(p.X, p.Y), frame);
+            QCOMPARE(sunInsets.pixel(p.X + p.Width - 1, p.Y + p.Height - 1), frame);
+            QVERIFY(p.Y + p.Height <= MaxY() - 20);   // clear of the status line
+        }
+        // The circle moved 16 pixels right: so did what the insets show.
+        QCOMPARE(movedPlaces.size(), 4);
+        QVERIFY(moved != sunInsets);
+        // The screenshot shows the screen as it was, insets included.
+        QCOMPARE(QImage(Path("Ergebnis01.bmp"), "BMP").convertToFormat(QImage::Format_RGB32),
+                 moved.copy(0, 0, 1280, 1024).convertToFormat(QImage::Format_RGB32));
+        QCOMPARE(helpPlaces, 0);   // the help page covered them
+        const ScreenRect p = sunPlaces[0];
+        QCOMPARE(afterHelp.pixel(p.X, p.Y), frame);   // back after the help page
+        QVERIFY(after == before);                     // off again: no trace
+        QCOMPARE(mercuryPlaceCount, 1);
+        QVERIFY(mercuryInsets != before);
     }
 
     void screenshotsOnAWideScreen()
