@@ -48,11 +48,8 @@ void DrawMarksBlock(const Circle& c)
 // drawing the picture again erases the whole circle.
 bool PictureCoversCircle(const Circle& c)
 {
-    const TBitmap* picture = nullptr;
-    if (State.PictureIsJpeg && State.JpegPicture && State.JpegPicture->Decoded())
-        picture = &State.JpegPicture->Picture();
-    if (!State.PictureIsJpeg) picture = State.BitmapPicture.get();
-    if (!picture || picture->Empty()) return false;
+    const TBitmap* picture = ShownPicture();
+    if (!picture) return false;
     const int64_t r = std::abs(int64_t(c.Radius)) + 1;
     const int64_t x = int64_t(c.X) + State.PictureOffsetX, y = int64_t(c.Y) + State.PictureOffsetY;
     const int64_t left = std::max<int64_t>(x - r, 0), top = std::max<int64_t>(y - r, 0);

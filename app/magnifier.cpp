@@ -13,6 +13,43 @@ constexpr int CircleSamples = 720;
 constexpr long OverlapPenalty = 4 * CircleSamples;
 constexpr double HalfSide = InsetSide / 2.0;
 
+// The circle's line as CircleSamples points on the screen.
+using CirclePoints = std::array<std::array<double, 2>, CircleSamples>;
+
+CirclePoints PointsOf(const MagnifiedCircle& circle)
+{
+    // Directions of the samples, computed once.
+    static const auto unit = [] {
+        CirclePoints u{};
+        for (int i = 0; i < CircleSamples; ++i) {
+            const double angle = 2 * std::numbers::pi * i / CircleSamples;   // radians
+            u[i] = {std::cos(angle), std::sin(angle)};
+        }
+        return u;
+    }();
+    CirclePoints points;
+    for (int i = 0; i < CircleSamples; ++i)
+        points[i] = {circle.ScreenX + circle.ScreenRadius * unit[i][0], circle.ScreenY + circle.ScreenRadius * unit[i][1]};
+    return points;
+}
+
+int Hidden(const CirclePoints& points, const ScreenRect& rect)
+{
+    // The circle's bounding box, from its leftmost, rightmost, top and bottom samples.
+    const auto& right = points[0];
+    const auto& bottom = points[CircleSamples / 4];
+    const auto& left = points[CircleSamples / 2];
+    const auto& top = points[3 * CircleSamples / 4];
+    if (std::min(left[0], right[0]) >= rect.X + rect.Width || std::max(left[0], right[0]) < rect.X ||
+        std::min(top[1], bottom[1]) >= rect.Y + rect.Height || std::max(top[1], bottom[1]) < rect.Y)
+        return 0;
+    int hidden = 0;
+    for (const auto& [x, y] : points)
+        hidden += x >= rect.X && x < rect.X + rect.Width && y >= rect.Y && y < rect.Y + rect.Height;
+    return hidden;
+}
+
+
 struct Point {
     double X;
     double Y;
@@ -29,13 +66,12 @@ ScreenRect PlacedAt(Point centre, const ScreenRect& usable)
 
 // How bad a place is: the circle it hides, far worse any overlap with what must stay visible,
 // and a little for every step away from what the inset shows.
-long Penalty(const ScreenRect& rect, const MagnifiedCircle& circle, const std::vector<ScreenRect>& taken, int steps)
+long Penalty(const ScreenRect& rect, const CirclePoints& circle, const std::vector<ScreenRect>& taken, int steps)
 {
     long overlap = 0;
     for (const ScreenRect& other : taken) overlap += other.OverlapArea(rect);
     const long area = long(InsetSide) * InsetSide;
-    return long(HiddenCircleSamples(circle, rect)) * 4 + OverlapPenalty * overlap / area * 4 + (overlap > 0 ? 4 : 0) +
-           steps;
+    return long(Hidden(circle, rect)) * 4 + OverlapPenalty * overlap / area * 4 + (overlap > 0 ? 4 : 0) + steps;
 }
 
 struct Candidate {
@@ -43,7 +79,7 @@ struct Candidate {
     int Steps;   // how far from the first choice
 };
 
-ScreenRect BestPlace(const std::vector<Candidate>& candidates, const MagnifiedCircle& circle, const ScreenRect& usable,
+ScreenRect BestPlace(const std::vector<Candidate>& candidates, const CirclePoints& circle, const ScreenRect& usable,
                      const std::vector<ScreenRect>& taken)
 {
     ScreenRect best;
@@ -55,6 +91,8 @@ ScreenRect BestPlace(const std::vector<Candidate>& candidates, const MagnifiedCi
             best = rect;
             bestPenalty = penalty;
         }
+        // Candidates come in order of their steps: a place that hides nothing is the best.
+        if (penalty == candidate.Steps) break;
     }
     return best;
 }
@@ -109,44 +147,24 @@ int ScreenRect::OverlapArea(const ScreenRect& other) const
     return right > left && bottom > top ? (right - left) * (bottom - top) : 0;
 }
 
-int HiddenCircleSamples(const MagnifiedCircle& circle, const ScreenRect& rect)
-{
-    // Directions of the samples, computed once.
-    static const auto unit = [] {
-        std::array<std::array<double, 2>, CircleSamples> u{};
-        for (int i = 0; i < CircleSamples; ++i) {
-            const double angle = 2 * std::numbers::pi * i / CircleSamples;   // radians
-            u[i] = {std::cos(angle), std::sin(angle)};
-        }
-        return u;
-    }();
-    const double r = std::abs(circle.ScreenRadius);
-    const ScreenRect box{int(std::floor(circle.ScreenX - r)), int(std::floor(circle.ScreenY - r)), int(2 * r) + 2,
-                         int(2 * r) + 2};
-    if (!box.Intersects(rect)) return 0;
-    int hidden = 0;
-    for (const auto& [ux, uy] : unit) {
-        const double x = circle.ScreenX + circle.ScreenRadius * ux;
-        const double y = circle.ScreenY + circle.ScreenRadius * uy;
-        if (x >= rect.X && x < rect.X + rect.Width && y >= rect.Y && y < rect.Y + rect.Height) ++hidden;
-    }
-    return hidden;
-}
+
+int HiddenCircleSamples(const MagnifiedCircle& circle, const ScreenRect& rect) { return Hidden(PointsOf(circle), rect); }
 
 std::vector<Inset> MagnifierInsets(const MagnifiedCircle& circle, const ScreenRect& usable,
                                    const std::vector<ScreenRect>& reserved)
 {
     std::vector<ScreenRect> taken = reserved;
     std::vector<Inset> insets;
+    const CirclePoints points = PointsOf(circle);
     if (circle.Mercury) {
         const ScreenRect place = BestPlace(AroundPoint({circle.ScreenX, circle.ScreenY}, std::abs(circle.ScreenRadius)),
-                                           circle, usable, taken);
+                                           points, usable, taken);
         insets.push_back({place, circle.X, circle.Y});
         return insets;
     }
     // Top, bottom, left, right: directions on the screen, y downwards.
     for (const auto& [ux, uy] : std::array<std::array<double, 2>, 4>{{{0, -1}, {0, 1}, {-1, 0}, {1, 0}}}) {
-        const ScreenRect place = BestPlace(AroundEdge(circle, ux, uy), circle, usable, taken);
+        const ScreenRect place = BestPlace(AroundEdge(circle, ux, uy), points, usable, taken);
         taken.push_back(place);
         insets.push_back({place, circle.X + ux * circle.Radius, circle.Y + uy * circle.Radius});
     }
@@ -169,12 +187,19 @@ void RenderInset(const uint32_t* picture, int width, int height, long stride, co
     const double radius = std::abs(circle.Radius);
     const double halfLine = 0.5 / MagnifierZoom;   // half a screen pixel, in full-size pixels
     const double inner = std::max(0.0, radius - halfLine), outer = radius + halfLine;
+    // Eight inset rows show the same picture row: it is enlarged once and copied.
+    std::array<uint32_t, InsetSide> enlarged{};
+    double enlargedRow = -2;
     for (int v = 0; v < InsetSide; ++v) {
         uint32_t* row = out + long(v) * outStride;
         const double y = top + (v + 0.5) / MagnifierZoom;
         const double py = std::floor(y + 0.5);
-        const uint32_t* source = py >= 0 && py < height ? picture + long(py) * stride : nullptr;
-        for (int u = 0; u < InsetSide; ++u) row[u] = source && column[u] >= 0 ? source[column[u]] : Black;
+        if (py != enlargedRow) {
+            const uint32_t* source = py >= 0 && py < height ? picture + long(py) * stride : nullptr;
+            for (int u = 0; u < InsetSide; ++u) enlarged[u] = source && column[u] >= 0 ? source[column[u]] : Black;
+            enlargedRow = py;
+        }
+        std::copy(enlarged.begin(), enlarged.end(), row);
         // The circle's line: the columns whose centres lie within half a screen pixel of it.
         const double dy = y - circle.Y;
         const double far = outer * outer - dy * dy;

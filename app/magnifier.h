@@ -9,7 +9,7 @@
 #include <vector>
 
 inline constexpr int MagnifierZoom = 8;      // screen pixels per full-size pixel
-inline constexpr int InsetSide = 192;        // screen pixels: 24 full-size pixels across
+inline constexpr int InsetSide = 160;        // screen pixels: 20 full-size pixels across
 inline constexpr int InsetGap = 8;           // screen pixels between an inset and what it shows
 
 struct ScreenRect {

@@ -371,6 +371,13 @@ const TBitmap* FullSizePicture()
     return State.BitmapPicture.get();
 }
 
+const TBitmap* ShownPicture()
+{
+    if (State.PictureIsJpeg)
+        return State.JpegPicture && State.JpegPicture->Decoded() ? &State.JpegPicture->Picture() : nullptr;
+    return State.BitmapPicture && !State.BitmapPicture->Empty() ? State.BitmapPicture.get() : nullptr;
+}
+
 void DrawPicture()
 {
     if (State.PictureIsJpeg) {

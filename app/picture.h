@@ -78,6 +78,9 @@ void SetJpegScale(int reductionFactor);
 // is loaded. Throws std::runtime_error when the JPEG data cannot be decoded or is too large.
 const TBitmap* FullSizePicture();
 
+// The picture as it is shown (decoded at the shown scale), or null when none is loaded or decoded.
+const TBitmap* ShownPicture();
+
 // Draws the loaded picture of the selected kind with its top-left corner at
 // (State.PictureOffsetX, State.PictureOffsetY); a JPEG picture is decoded by its first drawing.
 // Draws nothing when no picture of that kind is loaded. Throws std::runtime_error when the

@@ -183,8 +183,13 @@ void ShowMagnifier()
 void EraseMagnifier()
 {
     if (State.MagnifierPlaces.empty()) return;
+    // Where an inset lies wholly on the picture, the picture drawn next covers it.
+    const TBitmap* shown = ShownPicture();
+    const ScreenRect picture{State.PictureOffsetX, State.PictureOffsetY, shown ? shown->Width() : 0,
+                             shown ? shown->Height() : 0};
     SetFillColor(255, ColBlack, ColBlack);
-    for (const ScreenRect& place : State.MagnifierPlaces) FillBox(place.X, place.Y, place.Width, place.Height);
+    for (const ScreenRect& place : State.MagnifierPlaces)
+        if (picture.OverlapArea(place) < place.Width * place.Height) FillBox(place.X, place.Y, place.Width, place.Height);
     State.MagnifierPlaces.clear();
 }
 

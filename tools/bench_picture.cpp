@@ -42,6 +42,7 @@
 #include "app/adjust.h"
 #include "app/picture.h"
 #include "app/results.h"
+#include "app/screen.h"
 #include "app/startup.h"
 #include "app/state.h"
 #include "library/FensterGraf.h"
@@ -201,6 +202,7 @@ bool MeasureDecoding(const std::string& file, int denominator, int runs, DecodeF
 
 struct KeyFigures {
     int denominator = 1;
+    bool magnifier = false;   // the magnifier's four insets drawn with every key
     int visibleWidth = 0;     // of the picture on the surface
     int visibleHeight = 0;
     std::vector<double> key;       // ms of one HandleKeys tick with an arrow key waiting
@@ -324,15 +326,20 @@ void MeasureOneKey(bool right, int startX, PaintWatcher& watcher, KeyFigures& fi
 }
 
 // Right and left in turn, so the circle stays where it is.
-KeyFigures MeasureKeys(const std::string& file, int denominator, const std::string& folder)
+KeyFigures MeasureKeys(const std::string& file, int denominator, const std::string& folder, bool magnifier)
 {
     SetUpMeasurementScreen(file, denominator, folder);
+    if (magnifier) {
+        State.MagnifierOn = true;
+        ShowMagnifier();   // decodes the full-size picture once
+    }
     SettleEvents(200);
     PaintWatcher watcher;
     Grundfenster->installEventFilter(&watcher);
 
     KeyFigures figures;
     figures.denominator = denominator;
+    figures.magnifier = magnifier;
     figures.visibleWidth = VisiblePicture().width();
     figures.visibleHeight = VisiblePicture().height();
     const int decodes = State.JpegPicture->DecodeCount();
@@ -468,7 +475,7 @@ Row DecodeRow(const DecodeFigures& f)
 Row KeyRow(const KeyFigures& f)
 {
     return GoalRow("Arrow key redraw at " + ScaleText(f.denominator) + ", " + SizeText(f.visibleWidth, f.visibleHeight)
-                       + " visible",
+                       + " visible" + (f.magnifier ? ", magnifier on" : ""),
                    Format("%.2f ms (median %.2f)", Best(f.key), Median(f.key)),
                    Format("plain copy %.2f ms (median %.2f)", Best(f.copy), Median(f.copy)),
                    Best(f.key) / Best(f.copy), KeyGoal);
@@ -554,7 +561,9 @@ bool MeasureInProcess(const std::string& file, const std::string& folder, int ru
         all.decoding.push_back(figures);
     }
     for (int denominator : {1, 4})
-        all.keys.push_back(MeasureKeys(file, denominator, folder));
+        all.keys.push_back(MeasureKeys(file, denominator, folder, false));
+    for (int denominator : {1, 4})
+        all.keys.push_back(MeasureKeys(file, denominator, folder, true));
     return true;
 }
 

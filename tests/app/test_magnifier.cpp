@@ -114,30 +114,31 @@ private slots:
         std::vector<uint32_t> picture(Width * Height);
         for (int y = 0; y < Height; ++y)
             for (int x = 0; x < Width; ++x) picture[y * Width + x] = 0xff000000u | (x << 16) | (y << 8) | 7;
-        const MagnifiedCircle circle{0, 0, 0, 20, 15, 5, true};
+        const MagnifiedCircle circle{0, 0, 0, 10, 15, 5, true};
         const Inset inset{{0, 0, InsetSide, InsetSide}, 4, 15};   // the picture's left edge in the inset's middle
         std::vector<uint32_t> out(InsetSide * InsetSide);
         const uint32_t red = 0xffff0000u, grey = 0xff808080u;
         RenderInset(picture.data(), Width, Height, Width, inset, circle, red, grey, out.data(), InsetSide);
         const auto at = [&](int u, int v) { return out[v * InsetSide + u]; };
-        // The inset's left edge is full-size x = 4 - 12 = -8 and its top y = 15 - 12 = 3. Row 100
-        // samples y = 3 + 100.5 / 8 = 15.56, pixel row 16; column 59 samples x = -0.56, left of
-        // pixel 0 (which covers -0.5 to 0.5); column 60 samples x = -0.44, pixel 0; column 68
-        // samples x = 0.56, pixel 1.
-        QCOMPARE(at(59, 100), 0xff000000u);
-        QCOMPARE(at(60, 100), picture[16 * Width + 0]);
-        QCOMPARE(at(67, 100), picture[16 * Width + 0]);
-        QCOMPARE(at(68, 100), picture[16 * Width + 1]);
-        QCOMPARE(at(68, 92), picture[15 * Width + 1]);   // y = 14.56
+        // With 20 full-size pixels across, the inset's left edge is full-size x = 4 - 10 = -6 and
+        // its top y = 15 - 10 = 5. Row 84 samples y = 5 + 84.5 / 8 = 15.56, pixel row 16; column 43
+        // samples x = -0.56, left of pixel 0 (which covers -0.5 to 0.5); column 44 samples x =
+        // -0.44, pixel 0; column 52 samples x = 0.56, pixel 1.
+        static_assert(InsetSide == 20 * MagnifierZoom);
+        QCOMPARE(at(43, 84), 0xff000000u);
+        QCOMPARE(at(44, 84), picture[16 * Width + 0]);
+        QCOMPARE(at(51, 84), picture[16 * Width + 0]);
+        QCOMPARE(at(52, 84), picture[16 * Width + 1]);
+        QCOMPARE(at(52, 76), picture[15 * Width + 1]);   // y = 14.56
         // Frame.
         QCOMPARE(at(0, 50), grey);
         QCOMPARE(at(InsetSide - 1, 50), grey);
         QCOMPARE(at(50, 0), grey);
-        // The circle of radius 5 around (20, 15) passes x = 15.0004 on row 96 (y = 15.0625): column
-        // 184 (x = 15.0625) lies within half a screen pixel of it, columns 183 and 185 do not.
-        QCOMPARE(at(184, 96), red);
-        QVERIFY(at(183, 96) != red && at(185, 96) != red);
-        QVERIFY(at(150, 96) != red);
+        // The circle of radius 5 around (10, 15) passes x = 5.0004 on row 80 (y = 15.0625): column
+        // 88 (x = 5.0625) lies within half a screen pixel of it, columns 87 and 89 do not.
+        QCOMPARE(at(88, 80), red);
+        QVERIFY(at(87, 80) != red && at(89, 80) != red);
+        QVERIFY(at(110, 80) != red);
     }
 };
 
