@@ -6,6 +6,7 @@
 
 #include "app/entry.h"
 #include "app/evaluate.h"
+#include "app/fitting.h"
 #include "app/picture.h"
 #include "app/screen.h"
 #include "app/seriesview.h"
@@ -33,14 +34,18 @@ void DrawConfirmedCircles()
 
 std::string Scaled(int32_t value) { return FullSizeText(value, State.ReductionFactor, 3); }
 
-// Three lines for a confirmed circle at MarksListY, which then moves below them.
-void DrawMarksBlock(const Circle& c)
+// Three lines for a confirmed circle at MarksListY, which then moves below them; a fitted
+// circle's values with one decimal.
+void DrawMarksBlock(const Circle& c, const std::optional<PreciseCircle>& fit)
 {
     const int x = MaxX() - MarksListX;
     const int y = State.MarksListY;
-    DrawText(x, y, " Radius = " + Scaled(c.Radius), ColLightRed);
-    DrawText(x, y + LineHeight + 2, " xKm = " + Scaled(c.X), ColLightRed);
-    DrawText(x, y + 2 * LineHeight + 4, " yKm = " + Scaled(c.Y), ColLightRed);
+    const auto value = [&](int32_t displayed, Real fitted) {
+        return fit ? FormatNumber(fitted, 3.1L) : Scaled(displayed);
+    };
+    DrawText(x, y, " Radius = " + value(c.Radius, fit ? fit->Radius : 0), ColLightRed);
+    DrawText(x, y + LineHeight + 2, " xKm = " + value(c.X, fit ? fit->X : 0), ColLightRed);
+    DrawText(x, y + 2 * LineHeight + 4, " yKm = " + value(c.Y, fit ? fit->Y : 0), ColLightRed);
     State.MarksListY += MarksBlockHeight();
 }
 
@@ -60,19 +65,25 @@ bool PictureCoversCircle(const Circle& c)
            bottom < int64_t(State.PictureOffsetY) + picture->Height();
 }
 
-// Moves or resizes CurrentCircle and redraws the measurement screen.
+// Erases the circle being adjusted before it moves: in black where it lies outside the picture;
+// inside, the picture drawn again covers it (so a circle wholly on the picture needs no erasing).
+void EraseCurrentCircle()
+{
+    if (!PictureCoversCircle(State.CurrentCircle)) {
+        SetLineColor(ColBlack);
+        DrawCircle(State.CurrentCircle);
+    }
+    SetLineColor(ColLightRed);
+}
+
+// Moves or resizes CurrentCircle by keys and redraws the measurement screen. A fitted circle
+// moves on from its rounded position and counts as placed by keys again.
 void ChangeCircle(int key)
 {
     Circle& c = State.CurrentCircle;
     const int64_t step = State.StepWidth;
     const int64_t x = int64_t(c.X) + State.PictureOffsetX, y = int64_t(c.Y) + State.PictureOffsetY;
-    // The old circle is erased in black where it lies outside the picture; inside, the picture
-    // drawn again below covers it (so a circle wholly on the picture needs no erasing).
-    if (!PictureCoversCircle(c)) {
-        SetLineColor(ColBlack);
-        DrawCircle(c);
-    }
-    SetLineColor(ColLightRed);
+    EraseCurrentCircle();
     switch (key) {
     case KeyLeft:
         if (x - step >= 0) c.X -= step;
@@ -89,13 +100,9 @@ void ChangeCircle(int key)
     case KeyPageUp: ++c.Radius; break;
     case KeyPageDown: --c.Radius; break;
     }
-    EraseMagnifier();
-    DrawPicture();
-    StatusLine();
-    DrawConfirmedCircles();
-    DrawCircle(c);
-    CircleReadout();
-    ShowMagnifier();
+    State.CurrentFit.reset();
+    State.CurrentSunFit.reset();
+    RedrawAfterCircleChange();
 }
 
 int32_t Panned(int32_t offset, int by)
@@ -153,7 +160,13 @@ void Confirm()
     if (count == 1 || count == 2) State.StepWidth = 16;
     if (count == 3) State.StepWidth = 1;
     State.MarkedCircle[count] = State.CurrentCircle;
-    DrawMarksBlock(State.CurrentCircle);
+    State.MarkedFit[count] = State.CurrentFit;
+    State.MarkedSunFit[count] = State.CurrentSunFit;
+    State.CurrentFit.reset();   // the next circle is proposed by keys
+    State.CurrentSunFit.reset();
+    State.StatusMessage.clear();
+    EraseFittedReadout();
+    DrawMarksBlock(State.CurrentCircle, State.MarkedFit[count]);
     EraseMagnifier();
     DrawPicture();
     StatusLine();
@@ -264,6 +277,7 @@ void ActOnCircles(int key)
     case KeyPageUp:
     case KeyPageDown: ChangeCircle(key); break;
     case KeyReturn: Confirm(); break;
+    case 'f': FitCurrentCircle(); break;
     default: break;
     }
 }
@@ -275,6 +289,31 @@ int FreeScreenshotNumber(int from)
     int number = from;
     while (FileExists(ScreenshotName(number))) ++number;
     return number;
+}
+
+void MoveCurrentCircle(const Circle& to)
+{
+    EraseCurrentCircle();
+    State.CurrentCircle = to;
+}
+
+void RedrawAfterCircleChange()
+{
+    if (!State.CurrentFit) EraseFittedReadout();
+    State.StatusMessage.clear();
+    EraseMagnifier();
+    DrawPicture();
+    StatusLine();
+    DrawConfirmedCircles();
+    DrawCircle(State.CurrentCircle);
+    CircleReadout();
+    ShowMagnifier();
+}
+
+void ShowStatusMessage(const std::string& message)
+{
+    State.StatusMessage = message;
+    StatusLine();
 }
 
 std::string ScreenshotName(int number)
@@ -307,7 +346,7 @@ void HandleKeys()
 void RedrawMarksList()
 {
     State.MarksListY -= State.MarkedCount * MarksBlockHeight();
-    for (int i = 1; i <= State.MarkedCount; ++i) DrawMarksBlock(State.MarkedCircle[i]);
+    for (int i = 1; i <= State.MarkedCount; ++i) DrawMarksBlock(State.MarkedCircle[i], State.MarkedFit[i]);
 }
 
 void Pause() { State.Paused = true; }

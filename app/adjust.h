@@ -18,3 +18,11 @@ void Resume();
 std::string ScreenshotName(int number);
 // The first screenshot number from `from` on whose file does not exist in the current folder.
 int FreeScreenshotNumber(int from);
+
+// The circle being adjusted moves to a new place: erased where it was (the redraw follows).
+void MoveCurrentCircle(const Circle& to);
+// The measurement screen after the circle being adjusted has changed: picture, status line,
+// circles, readout and magnifier.
+void RedrawAfterCircleChange();
+// A message in the status line in place of the key hint, until the next key redraws it.
+void ShowStatusMessage(const std::string& message);

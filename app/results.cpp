@@ -63,6 +63,10 @@ void OpenResultFiles()
     ForgetMagnifier();
     State.CurrentFit.reset();
     for (auto& fit : State.MarkedFit) fit.reset();
+    State.CurrentSunFit.reset();
+    for (auto& fit : State.MarkedSunFit) fit.reset();
+    State.StatusMessage.clear();
+    State.FittedReadoutShown = false;
     SetTextAlign(2, 0);
     DrawText(MaxX(), 2 * LineHeight, State.PictureFileName, ColWhite);
     SetTextAlign(0, 0);

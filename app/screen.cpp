@@ -75,6 +75,11 @@ void StatusLine()
     std::string partOne = Text(SlotAdjustment);
     std::string name = CircleName();
     std::string partThree = Text(SlotKeyHint);
+    if (!State.StatusMessage.empty()) {
+        // Over the key hint, as long as it, so that no end of either stays.
+        partThree = State.StatusMessage;
+        while (CharCount(partThree) < CharCount(Text(SlotKeyHint))) partThree += ' ';
+    }
     if (State.MarkedCount == 2 * State.SunImageCount) {
         partOne = Text(SlotNewInput);
         name.clear();
@@ -95,9 +100,31 @@ void StatusLine()
 void CircleReadout()
 {
     const Circle& c = State.CurrentCircle;
+    if (State.CurrentFit) {
+        // A fitted circle: one decimal, its uncertainty, and the mark that it was fitted.
+        const PreciseCircle& f = *State.CurrentFit;
+        const auto line = [](const char* label, Real value, Real sigma) {
+            return std::string(label) + FormatNumber(value, 4.1L) + " \u00B1" + FormatNumber(sigma, 1.2L) + " fit";
+        };
+        DrawText(0, 2 * LineHeight, line(" xM = ", f.X, f.SigmaX()), ColWhite);
+        DrawText(0, 3 * LineHeight, line(" yM = ", f.Y, f.SigmaY()), ColWhite);
+        DrawText(0, 4 * LineHeight, line("  r = ", f.Radius, f.SigmaRadius()), ColWhite);
+        State.FittedReadoutShown = true;
+        return;
+    }
     DrawText(0, 2 * LineHeight, " xM = " + Scaled(c.X), ColWhite);
     DrawText(0, 3 * LineHeight, " yM = " + Scaled(c.Y), ColWhite);
     DrawText(0, 4 * LineHeight, "  r = " + Scaled(c.Radius), ColWhite);
+}
+
+void EraseFittedReadout()
+{
+    if (!State.FittedReadoutShown) return;
+    // The longer lines of a fitted circle, painted black; the picture drawn next covers what
+    // lies on it, and the readout of a circle placed by keys is drawn anew.
+    SetFillColor(255, ColBlack, ColBlack);
+    FillBox(0, LineHeight, TextWidth(" xM = 00000.0 \u00B1 0.00 fit") + CharWidth, 3 * LineHeight + 2);
+    State.FittedReadoutShown = false;
 }
 
 void HelpPage()
@@ -136,7 +163,7 @@ std::vector<ScreenRect> ReservedAreas()
 {
     const int width = MaxX() + 1;
     return {
-        {0, 0, 16 * CharWidth, 4 * LineHeight + 4},
+        {0, 0, 28 * CharWidth, 4 * LineHeight + 4},
         {width - TextWidth(State.PictureFileName) - CharWidth, 0, TextWidth(State.PictureFileName) + CharWidth,
          2 * LineHeight + 2},
         {width - 152, 100 - LineHeight - 2, 152, std::max(0, State.MarksListY - 100 + LineHeight + 2)},

@@ -8,8 +8,11 @@
 
 // Names the circle being adjusted and the keys; leaves "Courier" 10 bold and anchoring (0, 0).
 void StatusLine();
-// Position and radius of CurrentCircle in full-size pixels.
+// Position and radius of CurrentCircle in full-size pixels; of a fitted circle with one decimal,
+// its uncertainty and the mark "fit".
 void CircleReadout();
+// After a fitted circle: its longer readout painted black before the next redraw.
+void EraseFittedReadout();
 // Covers the picture with the key hints and sets HelpShown.
 void HelpPage();
 // The name of the circle the user adjusts after MarkedCount confirmations ("" when complete).

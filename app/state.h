@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/limbfit.h"
 #include "app/magnifier.h"
 #include "app/pixels.h"
 #include "library/numbertext.h"
@@ -68,6 +69,11 @@ struct MeasurementState {
     // is placed by keys.
     std::optional<PreciseCircle> CurrentFit;
     std::array<std::optional<PreciseCircle>, 5> MarkedFit{};   // the same for the confirmed circles
+    // What a Sun fit learnt of the picture (blur, sky), for the fit of the Mercury on that Sun.
+    std::optional<SunFit> CurrentSunFit;
+    std::array<std::optional<SunFit>, 5> MarkedSunFit{};
+    std::string StatusMessage;        // shown in the status line in place of the key hint
+    bool FittedReadoutShown = false;  // the readout shows a fitted circle's longer lines
     int32_t MarkedCount = 0;
     bool PictureIsJpeg = false;
     bool EvaluationDone = false;
