@@ -25,7 +25,7 @@ PreciseCircle ToPrecise(const FittedCircle& f)
     std::array<std::array<Real, 3>, 3> covariance{};
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) covariance[i][j] = f.Covariance[i][j];
-    return FittedCircle(f.X, f.Y, f.Radius, covariance, State.ReductionFactor);
+    return CircleFromFit(f.X, f.Y, f.Radius, covariance, State.ReductionFactor);
 }
 
 // The slot of the Sun that the Mercury being adjusted lies on: Mercury 1 on Sun 1, Mercury 2 on

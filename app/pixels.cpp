@@ -65,7 +65,7 @@ Circle DisplayedCircle(const PreciseCircle& circle, int32_t reductionFactor)
             Nearest(circle.Radius / reductionFactor)};
 }
 
-PreciseCircle FittedCircle(Real x, Real y, Real radius, const std::array<std::array<Real, 3>, 3>& covariance,
+PreciseCircle CircleFromFit(Real x, Real y, Real radius, const std::array<std::array<Real, 3>, 3>& covariance,
                            int32_t reductionFactor)
 {
     PreciseCircle fitted;

@@ -49,7 +49,7 @@ PreciseCircle FullSizeCircle(const Circle& circle, int32_t reductionFactor);
 // The nearest whole displayed pixels of a full-size circle.
 Circle DisplayedCircle(const PreciseCircle& circle, int32_t reductionFactor);
 // A fitted circle (values and covariance in full-size pixels) on a picture shown at the factor.
-PreciseCircle FittedCircle(Real x, Real y, Real radius, const std::array<std::array<Real, 3>, 3>& covariance,
+PreciseCircle CircleFromFit(Real x, Real y, Real radius, const std::array<std::array<Real, 3>, 3>& covariance,
                            int32_t reductionFactor);
 
 // A displayed value in full-size pixels, as the program shows and writes it: value x factor.

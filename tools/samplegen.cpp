@@ -43,6 +43,26 @@ centre of the top-left pixel at 0, 0. Directions: degrees counter-clockwise from
   --noise SIGMA            noise, grey levels                        [2]
   --quality Q              JPEG quality, 1 to 100                    [90]
   --seed N                 seed of the noise                         [20160509]
+
+A realistic photograph (give --realistic first; the options after it change it further):
+  --realistic              the Sun's measured limb darkening, two spots, sky gradient,
+                           scattered light, seeing 1.5, 1 % noise, Mercury's true size
+  --limb-law LAW           linear (I = 1 - U (1 - mu)) or solar
+                           (Neckel & Labs 1994, 560 nm)              [linear]
+  --disc-level L           brightness of the disc, share of full     [1]
+  --spot RHO,DIR,U,P       add a spot at RHO solar radii in the direction DIR degrees,
+                           umbra and penumbra radii U and P in solar radii; repeatable
+  --no-spots               remove every spot
+  --sky-gradient F         sky light rising across the picture to F of
+                           the disc centre's light                   [0]
+  --sky-direction DEG      direction in which it rises               [0]
+  --scattered-light F      light scattered around the Sun, share of
+                           the disc centre's light at the limb       [0]
+  --scattered-scale R      beyond the limb where it falls to half,
+                           solar radii                               [0.1]
+  --mercury-radius ARCSEC  Mercury's apparent radius, arc seconds    [6.035]
+  --mercury-minimum PX     Mercury's least radius, pixels; 0 for its
+                           true size                                 [1.5]
   --help                   this text
 
 A series along a transit's geocentric path (the options above set the pictures; rho, theta and
@@ -76,6 +96,37 @@ Integer ToInteger(const std::string& option, const std::string& text)
     if (error != std::errc() || end != text.data() + text.size())
         throw UsageError(option + " wants a whole number, not \"" + text + "\"");
     return value;
+}
+
+// "RHO,DIR,U,P" as a spot with the usual light of umbra and penumbra; the shape follows the
+// number of spots before it.
+SampleSpot ToSpot(const std::string& option, const std::string& text, int index)
+{
+    double numbers[4] = {};
+    size_t start = 0;
+    for (int i = 0; i < 4; ++i) {
+        const size_t comma = i < 3 ? text.find(',', start) : text.size();
+        if (comma == std::string::npos)
+            throw UsageError(option + " wants RHO,DIR,U,P, not \"" + text + "\"");
+        numbers[i] = ToReal(option, text.substr(start, comma - start));
+        start = comma + 1;
+    }
+    SampleSpot spot;
+    spot.rho = numbers[0];
+    spot.directionDegrees = numbers[1];
+    spot.umbraRadius = numbers[2];
+    spot.penumbraRadius = numbers[3];
+    spot.shape = index;
+    return spot;
+}
+
+SampleLimbLaw ToLimbLaw(const std::string& option, const std::string& text)
+{
+    if (text == "linear")
+        return SampleLimbLaw::Linear;
+    if (text == "solar")
+        return SampleLimbLaw::Solar;
+    throw UsageError(option + " wants linear or solar, not \"" + text + "\"");
 }
 
 struct Settings {
@@ -126,6 +177,16 @@ const std::map<std::string, ValueSetter>& ValueOptions()
         {"--interval", [](Settings& s, auto& o, auto& v) { s.series.intervalSeconds = ToReal(o, v); }},
         {"--count", [](Settings& s, auto& o, auto& v) { s.series.count = ToInteger<int>(o, v); }},
         {"--jitter", [](Settings& s, auto& o, auto& v) { s.series.pointingJitterPixels = ToReal(o, v); }},
+        {"--limb-law", [](Settings& s, auto& o, auto& v) { s.spec.limbLaw = ToLimbLaw(o, v); }},
+        {"--disc-level", [](Settings& s, auto& o, auto& v) { s.spec.discLevel = ToReal(o, v); }},
+        {"--spot", [](Settings& s, auto& o, auto& v) {
+             s.spec.spots.push_back(ToSpot(o, v, int(s.spec.spots.size()) + 1)); }},
+        {"--sky-gradient", [](Settings& s, auto& o, auto& v) { s.spec.skyGradient = ToReal(o, v); }},
+        {"--sky-direction", [](Settings& s, auto& o, auto& v) { s.spec.skyGradientDegrees = ToReal(o, v); }},
+        {"--scattered-light", [](Settings& s, auto& o, auto& v) { s.spec.scatteredLight = ToReal(o, v); }},
+        {"--scattered-scale", [](Settings& s, auto& o, auto& v) { s.spec.scatteredLightScale = ToReal(o, v); }},
+        {"--mercury-radius", [](Settings& s, auto& o, auto& v) { s.spec.mercuryAngularRadiusArcsec = ToReal(o, v); }},
+        {"--mercury-minimum", [](Settings& s, auto& o, auto& v) { s.spec.mercuryMinimumRadius = ToReal(o, v); }},
     };
     return options;
 }
@@ -136,6 +197,8 @@ const std::map<std::string, FlagSetter>& FlagOptions()
         {"--single", [](Settings& s) { s.spec.exposure = SampleExposure::Single; }},
         {"--double", [](Settings& s) { s.spec.exposure = SampleExposure::Double; }},
         {"--grey", [](Settings& s) { s.spec.colour = SampleColour::Grey; }},
+        {"--realistic", [](Settings& s) { MakeRealistic(s.spec); }},
+        {"--no-spots", [](Settings& s) { s.spec.spots.clear(); }},
         {"--help", [](Settings& s) { s.help = true; }},
         {"--mirrored", [](Settings& s) { s.series.mirrored = true; }},
     };

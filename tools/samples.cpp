@@ -56,9 +56,16 @@ bool AllFinite(const SampleSpec& spec)
     for (double value : {spec.sunRadius, spec.sunAngularRadiusArcmin, spec.sunX.value_or(0),
                          spec.sunY.value_or(0), spec.declinationDegrees, spec.psiDegrees, spec.rho, spec.thetaDegrees,
                          spec.rho2.value_or(0), spec.theta2Degrees.value_or(0),
-                         spec.limbDarkening, spec.seeingPixels, spec.noise})
+                         spec.limbDarkening, spec.seeingPixels, spec.noise, spec.discLevel,
+                         spec.mercuryAngularRadiusArcsec, spec.mercuryMinimumRadius, spec.skyGradient,
+                         spec.skyGradientDegrees, spec.scatteredLight, spec.scatteredLightScale})
         if (!std::isfinite(value))
             return false;
+    for (const SampleSpot& spot : spec.spots)
+        for (double value : {spot.rho, spot.directionDegrees, spot.umbraRadius, spot.penumbraRadius,
+                             spot.umbraLight, spot.penumbraLight})
+            if (!std::isfinite(value))
+                return false;
     return true;
 }
 
@@ -84,14 +91,26 @@ void CheckSpec(const SampleSpec& spec)
         Require(spec.timeDifferenceSeconds > 0, "time difference must be above 0 seconds");
         Require(std::abs(spec.declinationDegrees) < 90, "declination must lie inside -90 to 90 degrees");
     }
+    Require(spec.discLevel > 0, "the disc level must be above 0");
+    Require(spec.mercuryAngularRadiusArcsec > 0, "Mercury's angular radius must be above 0");
+    Require(spec.mercuryMinimumRadius >= 0, "Mercury's least radius must not be negative");
+    Require(spec.skyGradient >= 0 && spec.scatteredLight >= 0, "sky light must not be negative");
+    Require(spec.scatteredLightScale > 0, "the scattered light's scale must be above 0");
+    for (const SampleSpot& spot : spec.spots) {
+        Require(spot.umbraRadius > 0 && spot.penumbraRadius >= spot.umbraRadius,
+                "a spot needs an umbra above 0 inside its penumbra");
+        Require(spot.umbraLight >= 0 && spot.umbraLight <= 1 && spot.penumbraLight >= 0 && spot.penumbraLight <= 1,
+                "a spot's light must lie in 0 to 1");
+        Require(spot.rho >= 0 && spot.rho <= 1, "a spot's centre must lie on the disc");
+    }
 }
 
 // ---- geometry -------------------------------------------------------------------------------
 
 double MercuryRadius(const SampleSpec& spec)
 {
-    const double radius = spec.sunRadius * (MercuryAngularRadiusArcsec / 60) / spec.sunAngularRadiusArcmin;
-    return std::max(radius, MercuryMinimumRadiusPixels);
+    const double radius = spec.sunRadius * (spec.mercuryAngularRadiusArcsec / 60) / spec.sunAngularRadiusArcmin;
+    return std::max(radius, spec.mercuryMinimumRadius);
 }
 
 // Pixels per arc second of the picture.
@@ -149,6 +168,22 @@ double ThetaDegrees(const SampleTruth& truth)
     return theta;
 }
 
+// Share of the circle's length outside the picture, whose pixels cover [-0.5, width - 0.5] x
+// [-0.5, height - 0.5]; counted at 3600 points around it.
+double ShareOutside(SamplePoint centre, double radius, int width, int height)
+{
+    constexpr int Points = 3600;
+    int outside = 0;
+    for (int i = 0; i < Points; ++i) {
+        const double angle = 2 * Pi * (i + 0.5) / Points;   // radians
+        const double x = centre.x + radius * std::cos(angle);
+        const double y = centre.y + radius * std::sin(angle);
+        if (x < -0.5 || y < -0.5 || x > width - 0.5 || y > height - 0.5)
+            ++outside;
+    }
+    return double(outside) / Points;
+}
+
 void CopySettings(const SampleSpec& spec, SampleTruth& truth)
 {
     truth.width = spec.width;
@@ -161,9 +196,21 @@ void CopySettings(const SampleSpec& spec, SampleTruth& truth)
     truth.time = spec.time;
     truth.noise = spec.noise;
     truth.seed = spec.seed;
+    truth.solarLimbDarkening = spec.limbLaw == SampleLimbLaw::Solar;
+    truth.skyGradient = spec.skyGradient;
+    truth.scatteredLight = spec.scatteredLight;
 }
 
 // ---- light on the picture -------------------------------------------------------------------
+
+// A spot on the solar sphere (unit radius, z towards the observer): its centre and two unit
+// vectors along the surface there, towards the limb and across, for the position angle around it.
+struct SpotPlace {
+    double centre[3];
+    double towardsLimb[3];
+    double across[3];
+    double reach;                  // bound of its radius on the sphere, solar radii
+};
 
 struct Scene {
     std::vector<SamplePoint> suns;
@@ -171,7 +218,47 @@ struct Scene {
     double sunRadius = 0;          // pixels
     double mercuryRadius = 0;      // pixels
     double limbDarkening = 0;
+    SampleLimbLaw limbLaw = SampleLimbLaw::Linear;
+    std::vector<SampleSpot> spots;
+    std::vector<SpotPlace> spotPlaces;
+    // Sky light: rising across the picture, and scattered around each Sun image.
+    double skyGradient = 0;
+    double gradientX = 0;          // unit vector of the rise, pixels right
+    double gradientY = 0;          // pixels down
+    double gradientLow = 0;        // the projection at its least and greatest corner
+    double gradientHigh = 1;
+    double scatteredLight = 0;
+    double scatteredLightScale = 1;   // pixels
 };
+
+// Spot outlines: the mean radius times 1 plus four cosine ripples, their phases chosen by the
+// spot's shape number and the layer (0 umbra, 1 penumbra).
+constexpr double OutlineRipples[4] = {0.10, 0.07, 0.05, 0.03};   // for 2 to 5 waves a turn
+
+double OutlineFactor(int shape, int layer, double angle)   // angle in radians
+{
+    constexpr double Golden = 0.6180339887498949;
+    double factor = 1;
+    for (int k = 0; k < 4; ++k) {
+        const double turns = (shape * 4 + k + layer * 17 + 1) * Golden;
+        const double phase = 2 * Pi * (turns - std::floor(turns));   // radians
+        factor += OutlineRipples[k] * std::cos((k + 2) * angle + phase);
+    }
+    return factor;
+}
+
+SpotPlace PlaceSpot(const SampleSpot& spot)
+{
+    const double direction = spot.directionDegrees * RadiansPerDegree;   // radians
+    const double c = std::cos(direction);
+    const double s = std::sin(direction);
+    const double z = std::sqrt(std::max(0.0, 1 - spot.rho * spot.rho));
+    double ripples = 0;
+    for (double ripple : OutlineRipples)
+        ripples += ripple;
+    return {{spot.rho * c, spot.rho * s, z}, {z * c, z * s, -spot.rho}, {-s, c, 0},
+            spot.penumbraRadius * (1 + ripples)};
+}
 
 double Distance(SamplePoint a, double x, double y)
 {
@@ -180,14 +267,43 @@ double Distance(SamplePoint a, double x, double y)
     return std::sqrt(dx * dx + dy * dy);
 }
 
-// Light of one Sun image at distance r from its centre, 1 at the centre of the disc.
-double DiscLight(const Scene& scene, double r)
+// The share of the photosphere's light that the spots leave at the point of the sphere
+// (px, py, pz) (x right, y up, z towards the observer).
+double SpotFactor(const Scene& scene, double px, double py, double pz)
+{
+    double factor = 1;
+    for (size_t j = 0; j < scene.spots.size(); ++j) {
+        const SpotPlace& place = scene.spotPlaces[j];
+        const double along = px * place.centre[0] + py * place.centre[1] + pz * place.centre[2];
+        const double distance = std::acos(std::clamp(along, -1.0, 1.0));   // radians on the sphere
+        if (distance >= place.reach)
+            continue;
+        const double u = px * place.towardsLimb[0] + py * place.towardsLimb[1] + pz * place.towardsLimb[2];
+        const double v = px * place.across[0] + py * place.across[1];
+        const double angle = std::atan2(v, u);   // radians
+        const SampleSpot& spot = scene.spots[j];
+        if (distance < spot.umbraRadius * OutlineFactor(spot.shape, 0, angle))
+            factor = std::min(factor, spot.umbraLight);
+        else if (distance < spot.penumbraRadius * OutlineFactor(spot.shape, 1, angle))
+            factor = std::min(factor, spot.penumbraLight);
+    }
+    return factor;
+}
+
+// Light of one Sun image at (x, y), r from its centre, 1 at the centre of the disc.
+double DiscLight(const Scene& scene, SamplePoint sun, double r, double x, double y)
 {
     if (r >= scene.sunRadius)
         return 0;
     const double ratio = r / scene.sunRadius;
     const double mu = std::sqrt(1 - ratio * ratio);
-    return 1 - scene.limbDarkening * (1 - mu);
+    if (scene.limbLaw == SampleLimbLaw::Linear && scene.spots.empty())
+        return 1 - scene.limbDarkening * (1 - mu);
+    const double light = scene.limbLaw == SampleLimbLaw::Solar ? SolarLimbLight(mu)
+                                                                : 1 - scene.limbDarkening * (1 - mu);
+    if (scene.spots.empty())
+        return light;
+    return light * SpotFactor(scene, (x - sun.x) / scene.sunRadius, (sun.y - y) / scene.sunRadius, mu);
 }
 
 // Light at the point (x, y): the exposures add up, and Mercury k darkens exposure k only.
@@ -196,19 +312,27 @@ double PointLight(const Scene& scene, double x, double y)
     double light = 0;
     for (size_t k = 0; k < scene.suns.size(); ++k)
         if (Distance(scene.mercuries[k], x, y) >= scene.mercuryRadius)
-            light += DiscLight(scene, Distance(scene.suns[k], x, y));
+            light += DiscLight(scene, scene.suns[k], Distance(scene.suns[k], x, y), x, y);
     return light;
 }
 
-// True when an edge of a disc may pass through the pixel centred at (x, y).
+// True when an edge of a disc or a spot may pass through the pixel centred at (x, y).
 bool NearEdge(const Scene& scene, double x, double y)
 {
     constexpr double Reach = 0.75;   // half a pixel's diagonal, rounded up
     for (size_t k = 0; k < scene.suns.size(); ++k) {
-        if (std::abs(Distance(scene.suns[k], x, y) - scene.sunRadius) < Reach)
+        const double r = Distance(scene.suns[k], x, y);
+        if (std::abs(r - scene.sunRadius) < Reach)
             return true;
         if (Distance(scene.mercuries[k], x, y) < scene.mercuryRadius + Reach)
             return true;
+        // A spot is seen no larger than its size on the sphere.
+        for (const SpotPlace& place : scene.spotPlaces) {
+            const double spotX = scene.suns[k].x + place.centre[0] * scene.sunRadius;
+            const double spotY = scene.suns[k].y - place.centre[1] * scene.sunRadius;
+            if (r < scene.sunRadius && Distance({spotX, spotY}, x, y) < place.reach * scene.sunRadius + Reach)
+                return true;
+        }
     }
     return false;
 }
@@ -225,14 +349,37 @@ double PixelLight(const Scene& scene, double x, double y)
     return sum / (SubSamples * SubSamples);
 }
 
+bool HasSkyLight(const Scene& scene)
+{
+    return scene.skyGradient > 0 || scene.scatteredLight > 0;
+}
+
+// Sky light at the pixel centred at (x, y), smooth enough to be taken at the centre.
+double SkyLight(const Scene& scene, double x, double y)
+{
+    double light = 0;
+    if (scene.skyGradient > 0) {
+        const double along = x * scene.gradientX + y * scene.gradientY;
+        light += scene.skyGradient * (along - scene.gradientLow) / (scene.gradientHigh - scene.gradientLow);
+    }
+    if (scene.scatteredLight > 0)
+        for (SamplePoint sun : scene.suns) {
+            const double beyond = std::max(0.0, Distance(sun, x, y) - scene.sunRadius) / scene.scatteredLightScale;
+            light += scene.scatteredLight / (1 + beyond * beyond);
+        }
+    return light;
+}
+
 using LightMap = std::vector<float>;   // width x height, row after row from the top
 
 LightMap SharpLight(const Scene& scene, int width, int height)
 {
     LightMap light(size_t(width) * size_t(height));
+    const bool sky = HasSkyLight(scene);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            light[size_t(y) * width + x] = float(PixelLight(scene, x, y));
+            light[size_t(y) * width + x] = float(sky ? PixelLight(scene, x, y) + SkyLight(scene, x, y)
+                                                     : PixelLight(scene, x, y));
     return light;
 }
 
@@ -316,12 +463,13 @@ uint32_t Level(double value)
     return uint32_t(std::clamp(std::lround(value), 0L, 255L));
 }
 
-double Channel(double sky, double disc, float light)
+double Channel(double sky, double disc, double light)
 {
     return sky + light * (disc - sky);
 }
 
-uint32_t WarmPixel(float light, double noise, NormalNoise& random)
+// light: the light map's value times the disc level.
+uint32_t WarmPixel(double light, double noise, NormalNoise& random)
 {
     const double red = Channel(WarmSky.red, WarmDisc.red, light) + noise * random.Next();
     const double green = Channel(WarmSky.green, WarmDisc.green, light) + noise * random.Next();
@@ -329,7 +477,7 @@ uint32_t WarmPixel(float light, double noise, NormalNoise& random)
     return 0xff000000u | (Level(red) << 16) | (Level(green) << 8) | Level(blue);
 }
 
-uint32_t GreyPixel(float light, double noise, NormalNoise& random)
+uint32_t GreyPixel(double light, double noise, NormalNoise& random)
 {
     const uint32_t grey = Level(Channel(GreySky.red, GreyDisc.red, light) + noise * random.Next());
     return 0xff000000u | (grey << 16) | (grey << 8) | grey;
@@ -343,7 +491,7 @@ void Paint(const LightMap& light, const SampleSpec& spec, TBitmap& picture)
     for (int y = 0; y < spec.height; ++y) {
         uint32_t* row = picture.ScanLine(y);
         for (int x = 0; x < spec.width; ++x) {
-            const float value = light[size_t(y) * spec.width + x];
+            const double value = light[size_t(y) * spec.width + x] * spec.discLevel;
             row[x] = spec.colour == SampleColour::Grey ? GreyPixel(value, noise, random)
                                                        : WarmPixel(value, noise, random);
         }
@@ -450,6 +598,71 @@ void SaveJpeg(const TBitmap& picture, bool grey, int quality, const std::string&
     std::free(buffer);
 }
 
+// The picture compressed at quality, in memory.
+std::vector<unsigned char> CompressedPicture(const TBitmap& picture, bool grey, int quality)
+{
+    const std::vector<unsigned char> rows = PackedRows(picture, grey);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    char message[JMSG_LENGTH_MAX] = {};
+    const bool ok = Compress(rows.data(), picture.Width(), picture.Height(), grey, quality, &buffer, &size, message);
+    std::vector<unsigned char> bytes;
+    if (ok)
+        bytes.assign(buffer, buffer + size);
+    std::free(buffer);
+    if (!ok)
+        throw std::runtime_error(std::string("cannot compress the picture: ") + message);
+    return bytes;
+}
+
+// Decodes JPEG bytes into packed RGB rows (grey pictures come out as RGB too). Only plain data
+// lives in this frame, so libjpeg may leave it by longjmp on an error.
+bool Decompress(const unsigned char* bytes, size_t size, unsigned char* rows, int width, int height, char* message)
+{
+    jpeg_decompress_struct cinfo;
+    JpegErrorManager errors;
+    cinfo.err = jpeg_std_error(&errors.pub);
+    errors.pub.error_exit = JpegLeaveOnError;
+    if (setjmp(errors.escape)) {
+        jpeg_destroy_decompress(&cinfo);
+        std::snprintf(message, JMSG_LENGTH_MAX, "%s", errors.message);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, bytes, static_cast<unsigned long>(size));
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+    if (int(cinfo.output_width) != width || int(cinfo.output_height) != height) {
+        jpeg_destroy_decompress(&cinfo);
+        std::snprintf(message, JMSG_LENGTH_MAX, "decoded size differs");
+        return false;
+    }
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = rows + size_t(cinfo.output_scanline) * width * 3;
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+
+void DecodeInto(const std::vector<unsigned char>& bytes, TBitmap& picture)
+{
+    const int width = picture.Width();
+    const int height = picture.Height();
+    std::vector<unsigned char> rows(size_t(width) * height * 3);
+    char message[JMSG_LENGTH_MAX] = {};
+    if (!Decompress(bytes.data(), bytes.size(), rows.data(), width, height, message))
+        throw std::runtime_error(std::string("cannot decode the picture: ") + message);
+    for (int y = 0; y < height; ++y) {
+        uint32_t* row = picture.ScanLine(y);
+        const unsigned char* from = rows.data() + size_t(y) * width * 3;
+        for (int x = 0; x < width; ++x, from += 3)
+            row[x] = 0xff000000u | (uint32_t(from[0]) << 16) | (uint32_t(from[1]) << 8) | from[2];
+    }
+}
+
 // ---- truth as text ----------------------------------------------------------------------------
 
 class TruthWriter {
@@ -516,14 +729,50 @@ SampleTruth SampleGeometry(const SampleSpec& spec)
     }
     truth.xPrime2 = truth.rho2 * std::cos(truth.theta2Degrees * RadiansPerDegree);
     truth.yPrime2 = truth.rho2 * std::sin(truth.theta2Degrees * RadiansPerDegree);
+
+    for (SamplePoint centre : truth.sunCentres) {
+        truth.limbOutside.push_back(ShareOutside(centre, spec.sunRadius, spec.width, spec.height));
+        std::vector<SamplePoint> spots;
+        for (const SampleSpot& spot : spec.spots)
+            spots.push_back(Step(centre, spot.rho * spec.sunRadius, spot.directionDegrees));
+        truth.spotCentres.push_back(spots);
+    }
     return truth;
 }
+
+namespace {
+
+Scene MakeScene(const SampleSpec& spec, const SampleTruth& truth)
+{
+    Scene scene;
+    scene.suns = truth.sunCentres;
+    scene.mercuries = truth.mercuryCentres;
+    scene.sunRadius = truth.sunRadius;
+    scene.mercuryRadius = truth.mercuryRadius;
+    scene.limbDarkening = spec.limbDarkening;
+    scene.limbLaw = spec.limbLaw;
+    scene.spots = spec.spots;
+    for (const SampleSpot& spot : spec.spots)
+        scene.spotPlaces.push_back(PlaceSpot(spot));
+    scene.skyGradient = spec.skyGradient;
+    const double direction = spec.skyGradientDegrees * RadiansPerDegree;   // radians
+    scene.gradientX = std::cos(direction);
+    scene.gradientY = -std::sin(direction);
+    const double corners[4] = {0, (spec.width - 1) * scene.gradientX, (spec.height - 1) * scene.gradientY,
+                               (spec.width - 1) * scene.gradientX + (spec.height - 1) * scene.gradientY};
+    scene.gradientLow = *std::min_element(corners, corners + 4);
+    scene.gradientHigh = std::max(*std::max_element(corners, corners + 4), scene.gradientLow + 1);
+    scene.scatteredLight = spec.scatteredLight;
+    scene.scatteredLightScale = spec.scatteredLightScale * spec.sunRadius;
+    return scene;
+}
+
+} // namespace
 
 SampleTruth RenderSample(const SampleSpec& spec, TBitmap& picture)
 {
     const SampleTruth truth = SampleGeometry(spec);
-    const Scene scene{truth.sunCentres, truth.mercuryCentres, truth.sunRadius, truth.mercuryRadius,
-                      spec.limbDarkening};
+    const Scene scene = MakeScene(spec, truth);
     const LightMap light = SeenThroughAir(SharpLight(scene, spec.width, spec.height), spec.width,
                                           spec.height, spec.seeingPixels);
     Paint(light, spec, picture);
@@ -542,6 +791,49 @@ SampleTruth WriteSample(const SampleSpec& spec, const std::string& path)
     const std::string text = TruthText(truth);
     WriteBytes(path + ".truth.txt", text.data(), text.size());
     return truth;
+}
+
+SampleTruth RenderSampleThroughJpeg(const SampleSpec& spec, TBitmap& picture)
+{
+    const SampleTruth truth = RenderSample(spec, picture);
+    DecodeInto(CompressedPicture(picture, spec.colour == SampleColour::Grey, spec.quality), picture);
+    return truth;
+}
+
+double SolarLimbLight(double mu)
+{
+    // Neckel & Labs (1994), "Solar limb darkening 1986-1990 (303 to 1099 nm)", Solar Physics
+    // 153, 91-114, table of the coefficients A0..A5 of I(mu)/I(1) = sum Ak mu^k; the row for
+    // 559.95 nm, the middle of the visible light. They add up to 1 (the disc centre).
+    constexpr double A[6] = {0.26892, 1.34319, -1.58427, 1.91271, -1.31350, 0.37295};
+    const double m = std::clamp(mu, 0.0, 1.0);
+    return A[0] + m * (A[1] + m * (A[2] + m * (A[3] + m * (A[4] + m * A[5]))));
+}
+
+void MakeRealistic(SampleSpec& spec)
+{
+    spec.limbLaw = SampleLimbLaw::Solar;
+    spec.seeingPixels = 1.5;
+    // The disc about half as bright as the pixels allow, so that where the two images of a
+    // double exposure overlap their sum stays unclipped; the noise 1 % of the disc centre's level.
+    spec.discLevel = 0.55;
+    spec.noise = 0.01 * spec.discLevel * (WarmDisc.red + WarmDisc.green + WarmDisc.blue) / 3;
+    spec.quality = 90;
+    spec.mercuryMinimumRadius = 0;
+    // A large spot group well inside the disc and a smaller spot near the limb.
+    spec.spots = {SampleSpot{0.45, 115, 0.012, 0.028, 0.22, 0.72, 1},
+                  SampleSpot{0.93, -40, 0.008, 0.019, 0.28, 0.78, 2}};
+    spec.skyGradient = 0.03;
+    spec.skyGradientDegrees = 30;
+    spec.scatteredLight = 0.02;
+    spec.scatteredLightScale = 0.15;
+}
+
+SampleSpec RealisticSampleSpec()
+{
+    SampleSpec spec;
+    MakeRealistic(spec);
+    return spec;
 }
 
 std::string TruthText(const SampleTruth& truth)
@@ -581,6 +873,19 @@ std::string TruthText(const SampleTruth& truth)
     out.Text("time", truth.time);
     out.Number("noise", truth.noise, 3);
     out.Text("seed", std::to_string(truth.seed));
+    // What only a realistic sample has.
+    if (truth.solarLimbDarkening)
+        out.Text("limb_darkening", "Neckel & Labs 1994, 559.95 nm");
+    if (truth.skyGradient > 0)
+        out.Number("sky_gradient", truth.skyGradient, 4);
+    if (truth.scatteredLight > 0)
+        out.Number("scattered_light", truth.scatteredLight, 4);
+    for (size_t k = 0; k < truth.limbOutside.size(); ++k)
+        if (truth.limbOutside[k] > 0)
+            out.Number(("sun" + std::to_string(k + 1) + "_limb_outside").c_str(), truth.limbOutside[k], 4);
+    for (size_t k = 0; k < truth.spotCentres.size(); ++k)
+        for (size_t j = 0; j < truth.spotCentres[k].size(); ++j)
+            out.Point("sun" + std::to_string(k + 1) + "_spot" + std::to_string(j + 1), truth.spotCentres[k][j]);
     return out.Result();
 }
 

@@ -18,6 +18,12 @@
 // 0.82 at position angle 88° from north through east, which is theta' 178° from the westward
 // shift. Mercury stands at the same place on both Sun images; in truth it moves about 4" a
 // minute against the Sun.
+//
+// A realistic photograph (RealisticSampleSpec, or MakeRealistic on any spec) adds what a
+// telescope shows besides: the real Sun's limb darkening, sunspots (the same on both Sun images,
+// since it is the same Sun), a sky that brightens across the picture, light scattered around the
+// Sun, stronger seeing, 1 % noise and Mercury at its true size. Every one of these is off in a
+// default SampleSpec, whose pictures stay as they always were.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -27,6 +33,28 @@ class TBitmap;
 
 enum class SampleExposure { Single, Double };
 enum class SampleColour { Warm, Grey };
+
+// How the disc darkens towards the limb: the linear law I(mu) = 1 - u (1 - mu) with u from
+// SampleSpec::limbDarkening, or the Sun's measured law in visible light (Neckel & Labs 1994 at
+// 560 nm, see SolarLimbLight).
+enum class SampleLimbLaw { Linear, Solar };
+
+// Mercury's apparent radius, arc seconds, and the least radius a sample gives it by default,
+// pixels.
+inline constexpr double MercuryAngularRadiusArcsec = 6.035;
+inline constexpr double MercuryMinimumRadiusPixels = 1.5;
+
+// A sunspot: a dark umbra inside a grey penumbra, both with irregular outlines, lying on the
+// solar sphere (foreshortened towards the limb, cut off where it passes behind the limb).
+struct SampleSpot {
+    double rho = 0.5;                 // where its centre is seen: distance from the Sun's centre, solar radii
+    double directionDegrees = 0;      // direction from the Sun's centre, counter-clockwise from +x, y up
+    double umbraRadius = 0.01;        // mean radius seen face-on, solar radii
+    double penumbraRadius = 0.022;    // solar radii
+    double umbraLight = 0.25;         // share of the surrounding photosphere's light
+    double penumbraLight = 0.75;
+    int shape = 0;                    // chooses one of many irregular outlines
+};
 
 struct SampleSpec {
     int width = 2400;                          // picture size, pixels
@@ -55,11 +83,28 @@ struct SampleSpec {
     std::optional<double> theta2Degrees;
 
     double limbDarkening = 0.6;                // u in I(mu) = 1 - u (1 - mu)
+    SampleLimbLaw limbLaw = SampleLimbLaw::Linear;
     double seeingPixels = 0.5;                 // standard deviation of the seeing blur, pixels
     SampleColour colour = SampleColour::Warm;
     double noise = 2;                          // standard deviation of the noise, grey levels
     int quality = 90;                          // JPEG quality, 1 to 100
     uint64_t seed = 20160509;
+
+    // Brightness of the disc: the disc colour's distance above the sky scaled by this (1 as the
+    // defaults; a realistic double exposure keeps the sum of two overlapping images unclipped).
+    double discLevel = 1;
+    double mercuryAngularRadiusArcsec = MercuryAngularRadiusArcsec;
+    double mercuryMinimumRadius = MercuryMinimumRadiusPixels;   // pixels; 0 for Mercury's true size
+    // Spots on every Sun image, at the same place relative to its centre.
+    std::vector<SampleSpot> spots;
+    // Sky light rising evenly across the picture from 0 to skyGradient (a share of the light
+    // at the disc centre) in the direction skyGradientDegrees (counter-clockwise from +x, y up).
+    double skyGradient = 0;
+    double skyGradientDegrees = 0;
+    // Light scattered around each Sun image: scatteredLight (share of the disc centre's light)
+    // over the disc and at the limb, falling to half at scatteredLightScale solar radii beyond it.
+    double scatteredLight = 0;
+    double scatteredLightScale = 0.1;
 };
 
 struct SamplePoint {
@@ -100,11 +145,15 @@ struct SampleTruth {
     std::string time;
     double noise = 0;
     uint64_t seed = 0;
+    // Share of each Sun's limb (by length) that lies outside the picture, one per exposure.
+    std::vector<double> limbOutside;
+    // Centres of the spots as seen, pixels: spotCentres[k][j] is spot j on Sun k.
+    std::vector<std::vector<SamplePoint>> spotCentres;
+    bool solarLimbDarkening = false;           // the Sun's measured law rather than the linear one
+    double skyGradient = 0;
+    double scatteredLight = 0;
 };
 
-// Mercury's apparent radius, arc seconds, and the least radius a sample gives it, pixels.
-inline constexpr double MercuryAngularRadiusArcsec = 6.035;
-inline constexpr double MercuryMinimumRadiusPixels = 1.5;
 // The Sun's apparent drift with the drive stopped, arc seconds per second of time, at the
 // celestial equator.
 inline constexpr double DriftArcsecPerSecond = 15;
@@ -113,11 +162,29 @@ inline constexpr double DriftArcsecPerSecond = 15;
 // std::invalid_argument for parameters that make no picture: a size below 1 or above
 // 30000 pixels, a Sun radius not above 0, a negative rho', noise or seeing, a quality outside
 // 1 to 100, a time not of the form hh:mm:ss, and for a double exposure a time difference not
-// above 0 or a declination not inside (-90, 90).
+// above 0 or a declination not inside (-90, 90); also for a Mercury radius not above 0, a
+// negative minimum radius, sky light or scattered light, a scattered-light scale not above 0,
+// and a spot with radii not above 0, a penumbra smaller than its umbra, light outside 0 to 1 or
+// a centre beyond the limb.
 SampleTruth SampleGeometry(const SampleSpec& spec);
 
 // Renders the sample into picture (resized to the sample's size). Throws as SampleGeometry.
 SampleTruth RenderSample(const SampleSpec& spec, TBitmap& picture);
+
+// Renders the sample, compresses it as JPEG at spec.quality and decodes it again, all in memory:
+// the pixels a program reading the JPEG file at full size gets. Throws as SampleGeometry, and
+// std::runtime_error when libjpeg fails.
+SampleTruth RenderSampleThroughJpeg(const SampleSpec& spec, TBitmap& picture);
+
+// The Sun's light at mu = cos(angle from the disc centre), 1 at the disc centre: the fifth-order
+// polynomial of Neckel & Labs (1994), Solar Physics 153, 91-114, at 559.95 nm.
+double SolarLimbLight(double mu);
+
+// Switches on every realism feature (limb law, spots, sky gradient, scattered light, seeing 1.5
+// pixels, 1 % noise, Mercury's true size), leaving size, geometry and seed as they are.
+void MakeRealistic(SampleSpec& spec);
+// The default transit photograph made realistic.
+SampleSpec RealisticSampleSpec();
 
 // Renders the sample and writes it to path (UTF-8): a JPEG file when the name ends in ".jpg" or
 // ".jpeg" (any case), else a 24-bit BMP file; and the truth beside it as path + ".truth.txt".

@@ -330,7 +330,7 @@ PreciseCircle Fitted(Real x, Real y, Real r, Real sx, Real sy, Real sr, Real rho
     c[1][1] = sy * sy;
     c[2][2] = sr * sr;
     c[0][2] = c[2][0] = rhoXR * sx * sr;
-    return FittedCircle(x, y, r, c, 2);
+    return CircleFromFit(x, y, r, c, 2);
 }
 
 // A draw from the circle's error distribution (Cholesky factor of its covariance).

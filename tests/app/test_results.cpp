@@ -191,8 +191,8 @@ void TestResults::pixelRecordLineOfFittedCircles()
 {
     std::array<PreciseCircle, 5> marked = ByKeys(WorkedExample(), 2);
     const std::array<std::array<Real, 3>, 3> covariance{};
-    marked[1] = FittedCircle(800.4, 600.6, 400.5, covariance, 2);   // 400.5 goes to the even 400
-    marked[3] = FittedCircle(1001.5, 399.49, 2.7, covariance, 2);
+    marked[1] = CircleFromFit(800.4, 600.6, 400.5, covariance, 2);   // 400.5 goes to the even 400
+    marked[3] = CircleFromFit(1001.5, 399.49, 2.7, covariance, 2);
     QCOMPARE(Q(PixelRecordLine("12:00:00", "96", marked, 0)),
              QString("12:00:00\t96\t800\t601\t400\t1400\t600\t400\t1002\t399\t1600\t400\t   0.00!!!"));
 }
@@ -289,7 +289,7 @@ void TestResults::recordRows()
     const RecordContext context{"23:59:00", "/pics/transit.jpg", 2, 17.5};
     std::array<PreciseCircle, 5> marked = ByKeys(WorkedExample(), 2);
     const std::array<std::array<Real, 3>, 3> covariance{{{0.0016, 0, 0}, {0, 0.0025, 0}, {0, 0, 0.01}}};
-    marked[3] = FittedCircle(1000.25, 400.5, 2.75, covariance, 2);
+    marked[3] = CircleFromFit(1000.25, 400.5, 2.75, covariance, 2);
     const DoubleEvaluation e = EvaluateDoubleExposure(marked, 96, 0);
     const std::array<RecordRow, 2> rows = DoubleRecordRows(context, 96, marked, e);
     QCOMPARE(Q(rows[0].ut), QString("23:59:00"));

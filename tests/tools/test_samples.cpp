@@ -166,6 +166,14 @@ private slots:
     void seedDecidesTheBytes();
     void impossibleSpecsAreRefused_data();
     void impossibleSpecsAreRefused();
+    void solarLimbDarkeningFollowsNeckelAndLabs_data();
+    void solarLimbDarkeningFollowsNeckelAndLabs();
+    void spotsLieAlikeOnBothImages();
+    void skyBrightensAcrossThePicture();
+    void limbOutsideThePictureIsCounted_data();
+    void limbOutsideThePictureIsCounted();
+    void realisticTruthNamesItsFeatures();
+    void jpegRoundTripKeepsThePicture();
 };
 
 void TestSamples::defaultsShowTheTransitOf2016()
@@ -448,6 +456,14 @@ void TestSamples::impossibleSpecsAreRefused_data()
     QTest::newRow("double exposure without time between") << changed([](SampleSpec& s) { s.timeDifferenceSeconds = 0; });
     QTest::newRow("double exposure at the pole") << changed([](SampleSpec& s) { s.declinationDegrees = 90; });
     QTest::newRow("psi not a number") << changed([](SampleSpec& s) { s.psiDegrees = std::nan(""); });
+    QTest::newRow("negative sky gradient") << changed([](SampleSpec& s) { s.skyGradient = -0.1; });
+    QTest::newRow("scattered light without scale") << changed([](SampleSpec& s) { s.scatteredLightScale = 0; });
+    QTest::newRow("Mercury of no size") << changed([](SampleSpec& s) { s.mercuryAngularRadiusArcsec = 0; });
+    QTest::newRow("dark disc") << changed([](SampleSpec& s) { s.discLevel = 0; });
+    QTest::newRow("penumbra inside its umbra")
+        << changed([](SampleSpec& s) { s.spots.push_back(SampleSpot{0.5, 0, 0.02, 0.01, 0.2, 0.7, 0}); });
+    QTest::newRow("spot beyond the limb")
+        << changed([](SampleSpec& s) { s.spots.push_back(SampleSpot{1.2, 0, 0.01, 0.02, 0.2, 0.7, 0}); });
 }
 
 void TestSamples::impossibleSpecsAreRefused()
@@ -457,6 +473,178 @@ void TestSamples::impossibleSpecsAreRefused()
     TBitmap picture;
     QVERIFY_THROWS_EXCEPTION(std::invalid_argument, RenderSample(spec, picture));
     QVERIFY(picture.Empty());
+}
+
+void TestSamples::solarLimbDarkeningFollowsNeckelAndLabs_data()
+{
+    QTest::addColumn<double>("mu");
+    QTest::addColumn<double>("light");   // I(mu) / I(1)
+
+    // Neckel & Labs (1994) at 559.95 nm: A0 = 0.26892 at the limb, the polynomial's sum 1 at the
+    // centre; in between as the table's coefficients give it (half way out in mu about 0.71, as
+    // the Sun shows in green light).
+    QTest::newRow("limb") << 0.0 << 0.26892;
+    QTest::newRow("mu 0.1") << 0.1 << 0.38918;
+    QTest::newRow("mu 0.5") << 0.5 << 0.7131;
+    QTest::newRow("mu 0.6, 0.8 solar radii out") << 0.6 << 0.7764;
+    QTest::newRow("centre") << 1.0 << 1.0;
+}
+
+void TestSamples::solarLimbDarkeningFollowsNeckelAndLabs()
+{
+    QFETCH(double, mu);
+    QFETCH(double, light);
+    QVERIFY_NEAR(SolarLimbLight(mu), light, 5e-5);
+
+    // The rendered disc follows the law: at mu, i.e. sqrt(1 - mu^2) solar radii out to the right.
+    SampleSpec spec = SmallSpec();
+    spec.exposure = SampleExposure::Single;
+    spec.colour = SampleColour::Grey;
+    spec.limbLaw = SampleLimbLaw::Solar;
+    spec.seeingPixels = 0;
+    spec.sunRadius = 150;
+    spec.sunX = 300;
+    spec.sunY = 200;
+    spec.rho = 0.5;
+    spec.thetaDegrees = 90;
+    TBitmap picture;
+    RenderSample(spec, picture);
+    const double sky = Green(picture, 0, 0);
+    const double centre = Green(picture, 300, 200) - sky;
+    const int x = int(std::lround(300 + 150 * std::sqrt(1 - mu * mu)));
+    if (x < 450)   // the limb's own pixel is only partly covered
+        QVERIFY_NEAR((Green(picture, x, 200) - sky) / centre, SolarLimbLight(std::sqrt(1 - std::pow((x - 300) / 150.0, 2))),
+                     0.01);
+}
+
+void TestSamples::spotsLieAlikeOnBothImages()
+{
+    SampleSpec spec = Noiseless(SmallSpec());
+    spec.seeingPixels = 0;
+    spec.spots = {SampleSpot{0.4, 60, 0.06, 0.14, 0.2, 0.7, 1}};
+    TBitmap picture;
+    const SampleTruth truth = RenderSample(spec, picture);
+    QCOMPARE(truth.spotCentres.size(), size_t(2));
+    for (size_t k = 0; k < 2; ++k) {
+        const SamplePoint expected{truth.sunCentres[k].x + 40 * std::cos(60 * RadiansPerDegree),
+                                   truth.sunCentres[k].y - 40 * std::sin(60 * RadiansPerDegree)};
+        QVERIFY_NEAR(truth.spotCentres[k][0].x, expected.x, 1e-9);
+        QVERIFY_NEAR(truth.spotCentres[k][0].y, expected.y, 1e-9);
+    }
+    // The same darkness on both images: the umbra at its centre, the penumbra beyond it, the
+    // photosphere untouched on the other side of the Sun's centre.
+    const SamplePoint sun1 = truth.sunCentres[0];
+    const SamplePoint sun2 = truth.sunCentres[1];
+    for (const auto& [dx, dy] : {std::pair{0.0, 0.0}, {9.0, 0.0}, {-20.0, 34.6}}) {
+        const int x1 = int(std::lround(truth.spotCentres[0][0].x + dx)), y1 = int(std::lround(truth.spotCentres[0][0].y + dy));
+        const int x2 = int(std::lround(x1 + sun2.x - sun1.x)), y2 = int(std::lround(y1 + sun2.y - sun1.y));
+        QCOMPARE(Green(picture, x1, y1), Green(picture, x2, y2));
+    }
+    const int cx = int(std::lround(truth.spotCentres[0][0].x)), cy = int(std::lround(truth.spotCentres[0][0].y));
+    const int mirrorX = int(std::lround(2 * sun1.x - cx)), mirrorY = int(std::lround(2 * sun1.y - cy));
+    const double photosphere = Green(picture, mirrorX, mirrorY) - 10;   // the same distance from the centre
+    QVERIFY_NEAR((Green(picture, cx, cy) - 10) / photosphere, 0.2, 0.02);
+    QVERIFY_NEAR((Green(picture, cx + 9, cy) - 10) / photosphere, 0.7, 0.03);
+}
+
+void TestSamples::skyBrightensAcrossThePicture()
+{
+    SampleSpec spec = Noiseless(SmallSpec());
+    spec.exposure = SampleExposure::Single;
+    spec.skyGradient = 0.1;
+    spec.skyGradientDegrees = 0;   // rising to the right
+    TBitmap picture;
+    RenderSample(spec, picture);
+    // Green: sky 10, disc 226; the sky gains a tenth of the difference from left to right.
+    QCOMPARE(Green(picture, 0, 5), 10);
+    QCOMPARE(Green(picture, spec.width - 1, 5), 32);
+    QCOMPARE(Green(picture, spec.width / 2, 5), 21);
+    QCOMPARE(Green(picture, spec.width - 1, 5), Green(picture, spec.width - 1, spec.height - 6));
+
+    // Scattered light: as bright as the gradient's step at the limb, half of it a tenth of the
+    // Sun's radius beyond, nothing to speak of far away.
+    spec.skyGradient = 0;
+    spec.scatteredLight = 0.1;
+    spec.scatteredLightScale = 0.1;
+    const SampleTruth truth = RenderSample(spec, picture);
+    const int x = int(std::lround(truth.sunCentres[0].x + 1.1 * truth.sunRadius));
+    const int y = int(std::lround(truth.sunCentres[0].y));
+    QVERIFY(std::abs(Green(picture, x, y) - (10 + 216 * 0.05)) <= 1);
+    QCOMPARE(Green(picture, 0, 0), 10 + int(std::lround(216 * 0.1 / (1 + std::pow(std::hypot(truth.sunCentres[0].x,
+                                                                                                truth.sunCentres[0].y)
+                                                                                     / truth.sunRadius - 1, 2) / 0.01))));
+}
+
+void TestSamples::limbOutsideThePictureIsCounted_data()
+{
+    QTest::addColumn<double>("sunX");
+    QTest::addColumn<double>("sunY");
+    QTest::addColumn<double>("share");
+
+    // Pixels cover [-0.5, width - 0.5]; with the centre d inside an edge, acos(d / R) / pi of
+    // the limb lies beyond it.
+    QTest::newRow("inside") << 350.0 << 200.0 << 0.0;
+    QTest::newRow("a fifth beyond the left side") << 100 * std::cos(0.2 * std::numbers::pi) - 0.5 << 200.0 << 0.2;
+    QTest::newRow("half beyond the top") << 350.0 << -0.5 << 0.5;
+    QTest::newRow("centre on the corner") << -0.5 << -0.5 << 0.75;
+}
+
+void TestSamples::limbOutsideThePictureIsCounted()
+{
+    QFETCH(double, sunX);
+    QFETCH(double, sunY);
+    QFETCH(double, share);
+    SampleSpec spec = SmallSpec();
+    spec.exposure = SampleExposure::Single;
+    spec.sunX = sunX;
+    spec.sunY = sunY;
+    const SampleTruth truth = SampleGeometry(spec);
+    QCOMPARE(truth.limbOutside.size(), size_t(1));
+    QVERIFY_NEAR(truth.limbOutside[0], share, 0.001);
+    QCOMPARE(SunsInsidePicture(truth), share == 0);
+    const QMap<QString, QString> values = ParseTruth(QString::fromStdString(TruthText(truth)));
+    QCOMPARE(values.contains("sun1_limb_outside"), share > 0);
+}
+
+void TestSamples::realisticTruthNamesItsFeatures()
+{
+    SampleSpec spec = RealisticSampleSpec();
+    QCOMPARE(spec.spots.size(), size_t(2));
+    QVERIFY(std::any_of(spec.spots.begin(), spec.spots.end(), [](const SampleSpot& s) { return s.rho > 0.9; }));
+    const SampleTruth truth = SampleGeometry(spec);
+    QVERIFY_NEAR(truth.mercuryRadius, 400 * 6.035 / 60 / 15.84, 1e-9);   // no least size
+    const QMap<QString, QString> values = ParseTruth(QString::fromStdString(TruthText(truth)));
+    for (const char* key : {"limb_darkening", "sky_gradient", "scattered_light", "sun1_spot1_x", "sun1_spot2_y",
+                            "sun2_spot1_x", "sun2_spot2_y"})
+        QVERIFY2(values.contains(key), key);
+    QCOMPARE(values.value("limb_darkening"), QString("Neckel & Labs 1994, 559.95 nm"));
+
+    // Mercury's least size applies to the plain samples only.
+    spec.mercuryMinimumRadius = MercuryMinimumRadiusPixels;
+    spec.sunRadius = 100;
+    QCOMPARE(SampleGeometry(spec).mercuryRadius, MercuryMinimumRadiusPixels);
+}
+
+void TestSamples::jpegRoundTripKeepsThePicture()
+{
+    SampleSpec spec = SmallSpec();
+    spec.noise = 2;
+    TBitmap rendered, decoded;
+    const SampleTruth truth = RenderSample(spec, rendered);
+    const SampleTruth again = RenderSampleThroughJpeg(spec, decoded);
+    QCOMPARE(TruthText(again), TruthText(truth));
+    QCOMPARE(decoded.Width(), rendered.Width());
+    QCOMPARE(decoded.Height(), rendered.Height());
+    // Within JPEG's loss everywhere, and not the same pixels.
+    int largest = 0;
+    bool differs = false;
+    for (int y = 0; y < spec.height; ++y)
+        for (int x = 0; x < spec.width; ++x) {
+            largest = std::max(largest, std::abs(Green(decoded, x, y) - Green(rendered, x, y)));
+            differs |= decoded.ScanLine(y)[x] != rendered.ScanLine(y)[x];
+        }
+    QVERIFY(differs);
+    QVERIFY2(largest <= 16, qPrintable(QString("green differs by %1").arg(largest)));
 }
 
 QTEST_GUILESS_MAIN(TestSamples)

@@ -1,0 +1,83 @@
+#pragma once
+// Automatic circle fits to the picture: the limb of an image of the Sun, and Mercury in front of
+// it, to a small fraction of a pixel, each with its 1-sigma uncertainty. Plain computation on
+// the full-size pixels; limbfit.cpp explains the method.
+//
+// Coordinates: full-size pixels, x to the right, y downwards, the centre of the top-left pixel
+// at (0, 0). A circle placed at (X, Y, R) on a picture shown reduced by the factor f lies at
+// (X f + (f - 1) / 2, Y f + (f - 1) / 2, R f) in full-size pixels.
+//
+// The functions never throw and return quickly on any input; what goes wrong is told by a
+// FitFailure value, and a failed fit leaves its circle at the start values.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+// A read-only view of a full-size picture: pixels 0xffRRGGBB, row after row from the top.
+struct PixelView {
+    const uint32_t* Pixels = nullptr;
+    int Width = 0;
+    int Height = 0;
+    std::ptrdiff_t Stride = 0;   // pixels from the start of one row to the start of the next
+};
+
+struct FittedCircle {
+    double X = 0;        // full-size pixels
+    double Y = 0;
+    double Radius = 0;
+    // 1-sigma covariance of (X, Y, Radius), pixels squared: the measurement's scatter about the
+    // truth, systematic effects included (see limbfit.cpp).
+    std::array<std::array<double, 3>, 3> Covariance{};
+};
+
+enum class FitFailure {
+    None,
+    PictureTooSmall,        // no pixels, or fewer than 16 across or down
+    InvalidStart,           // a start value (or the given Sun) is not a finite number, or the Sun's radius is not above 0
+    CircleOutsidePicture,   // the start circle lies wholly outside the picture
+    NoDisc,                 // no bright disc stands out from the sky anywhere in the picture
+    LimbNotFound,           // a disc is there, but less than a quarter of its limb could be measured
+    NothingMercuryLike,     // no dark round spot of Mercury's size on the Sun near the start circle
+};
+
+// Short English name of a failure kind, for logs and tests ("none", "picture too small", ...).
+const char* FailureName(FitFailure failure);
+
+struct SunFit {
+    FitFailure Failure = FitFailure::None;
+    FittedCircle Circle;
+    double BlurSigma = 0;    // pixels: standard deviation of the Gaussian blur at the limb (optics, air, pixels)
+    double SkyLevel = 0;     // luminance (0 to 255) just outside the limb, the middle over the limb
+    double LimbLevel = 0;    // luminance step at the very edge of the disc, above the sky
+    double NoiseLevel = 0;   // luminance: scatter of single pixels near the limb
+    int Sectors = 0;         // sectors of the limb with enough pixels in the picture
+    int SectorsUsed = 0;     // of these, the ones that went into the circle
+};
+
+// Fits the limb of the Sun image nearest to the start circle. The start may be off by some tens
+// of pixels and 10 % in radius; where no Sun lies near it, the bright disc whose centre is
+// nearest to the start centre is taken. The radius may be 0 or negative (unknown).
+SunFit FitSun(const PixelView& picture, double startX, double startY, double startRadius);
+
+struct MercuryFit {
+    FitFailure Failure = FitFailure::None;
+    FittedCircle Circle;
+    double BlurSigma = 0;    // pixels: the blur used (from the Sun fit, or estimated)
+    // Share of the photosphere's light around it that the disc takes away: about 1 for Mercury
+    // (less where the other image of a double exposure adds its light).
+    double Darkness = 0;
+};
+
+// Mercury is searched near the start circle: within a quarter of the Sun's radius of its centre
+// and on the given Sun, for the darkest round spot of Mercury's size, which follows from the
+// Sun's radius (0.0051 to 0.0064 solar radii); the start radius is not needed. sun is the image
+// of the Sun that this Mercury lies on; sunFit its fit when it has one (its blur and sky level
+// are then used), else null.
+MercuryFit FitMercury(const PixelView& picture, double startX, double startY, double startRadius,
+                      const FittedCircle& sun, const SunFit* sunFit);
+
+// How far from the start centre Mercury is searched, in solar radii.
+inline constexpr double MercurySearchReach = 0.25;
+// Mercury's radius in solar radii, over all transits.
+inline constexpr double MercuryLeastRadius = 0.0051;
+inline constexpr double MercuryGreatestRadius = 0.0064;
