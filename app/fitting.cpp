@@ -1,6 +1,10 @@
 #include "app/fitting.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/adjust.h"
+#include "app/limbfit_detect.h"
 #include "app/picture.h"
 #include "app/screen.h"
 #include "app/state.h"
@@ -32,6 +36,35 @@ PreciseCircle ToPrecise(const FittedCircle& f)
 // Sun 2, a single image's Mercury on its Sun.
 int SunSlotOfMercury() { return State.SunImageCount == 2 && State.MarkedCount == 3 ? 2 : 1; }
 
+// Sun 2 of a double exposure is first proposed where Sun 1 was found: the fit then starts from
+// the bright disc nearest to the proposal other than Sun 1, so that it finds the other Sun.
+// Returns the start unchanged when the proposal lies nearer another disc anyway, or when the
+// picture holds no other disc.
+PreciseCircle StartOfSun2(const PixelView& view, const PreciseCircle& start)
+{
+    const PreciseCircle sun1 = MarkedPrecise(1);
+    const auto distance = [](double x, double y, Real cx, Real cy) { return std::hypot(x - double(cx), y - double(cy)); };
+    const limbfit::DiscSurvey survey = limbfit::SurveyDiscs(view);
+    if (!survey.ok) return start;
+    const double sameSun = 0.25 * std::max(1.0, double(sun1.Radius));   // pixels
+    const limbfit::DiscCandidate* nearest = nullptr;
+    const limbfit::DiscCandidate* nearestOther = nullptr;
+    for (const limbfit::DiscCandidate& disc : survey.discs) {
+        const double d = distance(disc.x, disc.y, start.X, start.Y);
+        if (!nearest || d < distance(nearest->x, nearest->y, start.X, start.Y)) nearest = &disc;
+        const bool isSun1 = distance(disc.x, disc.y, sun1.X, sun1.Y) < sameSun;
+        if (!isSun1 && (!nearestOther || d < distance(nearestOther->x, nearestOther->y, start.X, start.Y)))
+            nearestOther = &disc;
+    }
+    const bool wouldFindSun1 = nearest && distance(nearest->x, nearest->y, sun1.X, sun1.Y) < sameSun;
+    if (!wouldFindSun1 || !nearestOther) return start;
+    PreciseCircle other = start;
+    other.X = nearestOther->x;
+    other.Y = nearestOther->y;
+    other.Radius = nearestOther->radius;
+    return other;
+}
+
 PixelView ViewOf(const TBitmap& picture)
 {
     const std::ptrdiff_t stride = picture.Height() > 1 ? picture.ScanLine(1) - picture.ScanLine(0) : picture.Width();
@@ -59,7 +92,9 @@ void FitCurrentCircle()
         failure = fit.Failure;
         fitted = fit.Circle;
     } else {
-        const SunFit fit = FitSun(view, double(start.X), double(start.Y), double(start.Radius));
+        const bool sun2 = State.SunImageCount == 2 && State.MarkedCount == 1;
+        const PreciseCircle from = sun2 ? StartOfSun2(view, start) : start;
+        const SunFit fit = FitSun(view, double(from.X), double(from.Y), double(from.Radius));
         failure = fit.Failure;
         fitted = fit.Circle;
         if (failure == FitFailure::None) State.CurrentSunFit = fit;

@@ -274,6 +274,14 @@ void PressKey(int qtKey)
     QCoreApplication::sendEvent(Grundfenster, &press);
 }
 
+// One tick of the program with a typed key waiting.
+void HandleKeysWith(int qtKey, const char* text)
+{
+    QKeyEvent press(QEvent::KeyPress, qtKey, Qt::NoModifier, QString::fromLatin1(text));
+    QCoreApplication::sendEvent(Grundfenster, &press);
+    HandleKeys();
+}
+
 // One tick of the program with the key waiting: takes the key and redraws. ms.
 double TimeKey(int qtKey)
 {
@@ -544,9 +552,43 @@ bool WriteTestPicture(const std::string& file)
     return SunPicture().save(QString::fromStdString(file), "JPG", Quality);
 }
 
+// ---------------------------------------------------------------- 4. the first fit of a picture
+
+struct FitFigures {
+    std::vector<double> decode;   // ms: the full-size decode that the first fit of a picture needs
+    std::vector<double> rest;     // ms: the fit and the redraw after it
+    bool fitted = true;           // every fit found the Sun within a pixel
+};
+
+constexpr double FitGoalMs = 50;  // after the full-size decode
+
+// Key f on the Sun circle of a picture shown at 1/4, started 10 displayed pixels and 5 % off:
+// the full-size decode it needs first, then the fit and the redraw, each timed.
+FitFigures MeasureFirstFits(const std::string& file, const std::string& folder, int runs)
+{
+    FitFigures figures;
+    const double cx = PictureWidth * 0.48, cy = PictureHeight * 0.52, radius = PictureHeight * 0.45;
+    for (int run = 0; run < runs; ++run) {
+        SetUpMeasurementScreen(file, 4, folder);   // a fresh picture each time, as along a series
+        State.CurrentCircle = {int(cx / 4) + 10, int(cy / 4) - 10, int(radius / 4 * 1.05)};
+        const Clock::time_point start = Clock::now();
+        FullSizePicture();
+        figures.decode.push_back(MillisecondsSince(start));
+        const Clock::time_point fit = Clock::now();
+        HandleKeysWith(Qt::Key_F, "f");
+        figures.rest.push_back(MillisecondsSince(fit));
+        const bool found = State.CurrentFit && std::abs(double(State.CurrentFit->X) - cx) < 1 &&
+                           std::abs(double(State.CurrentFit->Y) - cy) < 1 &&
+                           std::abs(double(State.CurrentFit->Radius) - radius) < 1;
+        figures.fitted &= found;
+    }
+    return figures;
+}
+
 struct AllFigures {
     std::vector<DecodeFigures> decoding;
     std::vector<KeyFigures> keys;
+    FitFigures fits;
     IdleFigures bare;
     IdleFigures program;
 };
@@ -564,6 +606,7 @@ bool MeasureInProcess(const std::string& file, const std::string& folder, int ru
         all.keys.push_back(MeasureKeys(file, denominator, folder, false));
     for (int denominator : {1, 4})
         all.keys.push_back(MeasureKeys(file, denominator, folder, true));
+    all.fits = MeasureFirstFits(file, folder, runs);
     return true;
 }
 
@@ -576,6 +619,11 @@ void PrintFigures(const AllFigures& all)
         rows.push_back(KeyRow(figures));
         rows.push_back(RepaintRow(figures));
     }
+    const FitFigures& fits = all.fits;
+    rows.push_back({"First fit (key f) of a picture shown at 1/4, Sun radius 1800",
+                    Format("decode %.1f ms + fit %.1f ms", Median(fits.decode), Median(fits.rest)),
+                    Format("decode %.1f ms + 50 ms", Median(fits.decode)), "",
+                    Format("fit <= %g ms", FitGoalMs), Median(fits.rest) <= FitGoalMs ? "PASS" : "over"});
     if (all.bare.ok && all.program.ok)
         rows.push_back(IdleRow(all.program, all.bare));
     std::printf("\n");
@@ -590,6 +638,10 @@ bool ReportBroken(const AllFigures& all)
     bool broken = false;
     for (const KeyFigures& figures : all.keys)
         broken |= ReportBrokenKeys(figures);
+    if (!all.fits.fitted) {
+        std::printf("BROKEN: key f did not fit the Sun within a pixel\n");
+        broken = true;
+    }
     if (!all.bare.ok || !all.program.ok) {
         std::printf("BROKEN: an idle measurement did not run\n");
         broken = true;
