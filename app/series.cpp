@@ -131,6 +131,19 @@ double ContactTau(const Parameters4& p, int contact, double k)
     return MinimumTau(p) + (contact < 2 ? -half : half);
 }
 
+// How uncertain a contact's time is from the contact distance alone: k's uncertainty and that of
+// the solar radius every position is measured in (seconds).
+double ContactSigmaOfRadius(const Parameters4& p, int contact, const SeriesAnalysis& a)
+{
+    const double d = MinimumDistance(p);
+    const double radius = ContactRadius(contact, a.radiusRatio);
+    if (d >= radius) return 0;
+    // d tau / d radius, from tau = minimum +- sqrt(radius^2 - d^2) / speed.
+    const double perRadius = radius / std::sqrt(radius * radius - d * d) / Motion(p).norm();
+    const double radiusSigma = std::hypot(a.radiusRatioSigma, radius * a.scaleSigma);
+    return perRadius * radiusSigma;
+}
+
 // The quantities reported, in this order.
 enum Derived { MinDistance, MinTau, PathAngle, ContactTau0, ContactAngle0 = ContactTau0 + 4, DerivedCount = ContactAngle0 + 4 };
 
@@ -405,11 +418,20 @@ void ChooseRadiusRatio(SeriesAnalysis& a, const SeriesInput& input, const Transi
             ratios.push_back(k);
     if (!ratios.empty()) {
         a.radiusRatio = Mean(ratios);
+        a.radiusRatioSigma = ratios.size() > 1 ? StandardError(ratios) : 0;
         a.radiusRatioSource = RadiusRatioSource::Circles;
     } else if (prediction) {
         a.radiusRatio = prediction->mercuryDiameterArcsec / 2 / prediction->semidiameterArcsec;
         a.radiusRatioSource = RadiusRatioSource::Prediction;
     }
+}
+
+void ChooseScaleSigma(SeriesAnalysis& a, const SeriesInput& input)
+{
+    std::vector<double> shares;
+    for (double share : input.sunRadiusRelativeSigmas)
+        if (std::isfinite(share) && share >= 0) shares.push_back(share);
+    a.scaleSigma = shares.empty() ? 0 : Mean(shares);
 }
 
 void ChooseScale(SeriesAnalysis& a, const SeriesInput& input, const TransitPrediction* prediction)
@@ -594,6 +616,7 @@ SeriesAnalysis AnalyseSeries(const SeriesInput& input, const SeriesOptions& opti
     a.mirrored = options.mirrored;
     ChooseRadiusRatio(a, input, options.prediction);
     ChooseScale(a, input, options.prediction);
+    ChooseScaleSigma(a, input);
 
     std::vector<int> timesOfDay;
     for (const SeriesPoint& p : input.points)
@@ -659,7 +682,8 @@ SeriesAnalysis AnalyseSeries(const SeriesInput& input, const SeriesOptions& opti
     a.pathPositionAngle = {values[PathAngle], sigmas[PathAngle]};
     for (int c = 0; c < 4; ++c)
         if (!std::isnan(values[ContactTau0 + c]))
-            a.contacts[c] = Contact{{a.referenceTime + values[ContactTau0 + c], sigmas[ContactTau0 + c]},
+            a.contacts[c] = Contact{{a.referenceTime + values[ContactTau0 + c],
+                                     std::hypot(sigmas[ContactTau0 + c], ContactSigmaOfRadius(p, c, a))},
                                     {values[ContactAngle0 + c], sigmas[ContactAngle0 + c]}};
 
     // Residuals, and the sigma each point carries in the plot: the stated one, or the scatter.

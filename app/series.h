@@ -136,6 +136,9 @@ struct SeriesInput {
     std::vector<SeriesPoint> points;   // in file order
     std::vector<double> sunRadiiArcmin;       // rhoS of every double exposure that gives one
     std::vector<double> radiusRatios;         // Mercury's radius over its Sun's, per measured circle pair
+    // The uncertainty of each Sun's radius as a share of it, where the file states it: every
+    // position is measured in that radius, so its error scales the contact distances.
+    std::vector<double> sunRadiusRelativeSigmas;
 };
 
 struct SeriesOptions {
@@ -206,7 +209,11 @@ struct SeriesAnalysis {
     std::array<std::optional<Contact>, 4> contacts;   // I to IV; none where the path misses
 
     double radiusRatio = DefaultRadiusRatio;
+    double radiusRatioSigma = 0;       // from the spread of the measured circles
     RadiusRatioSource radiusRatioSource = RadiusRatioSource::Default;
+    // Relative uncertainty of the solar radius the positions are measured in, taken as common to
+    // the whole series (a bias of the limb would be): it moves the contacts, which lie on the limb.
+    double scaleSigma = 0;
     double semidiameterArcsec = NotANumber;
     double semidiameterSigmaArcsec = 0;
     ScaleSource scaleSource = ScaleSource::None;

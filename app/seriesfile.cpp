@@ -329,6 +329,15 @@ double RadiusRatio(const RecordColumnsIndex& columns, const CsvRow& row, int mer
     return mercuryRadius > 0 && sunRadius > 0 ? mercuryRadius / sunRadius : NotANumber;
 }
 
+// The uncertainty of the row's Sun radius as a share of it; NaN where the file leaves it out.
+double RadiusRelativeSigma(const RecordColumnsIndex& columns, const CsvRow& row, int mercury)
+{
+    const std::string m = std::to_string(mercury);
+    const double sunRadius = RequireNumber(columns.Field(row, "sun" + m + "_r"), row.line);
+    const std::optional<double> sigma = NumberOf(columns.Field(row, "sun" + m + "_sigma_r"));
+    return sunRadius > 0 && sigma && std::isfinite(*sigma) ? *sigma / sunRadius : NotANumber;
+}
+
 SeriesFile ParseRecordFile(const std::string& text)
 {
     SeriesFile file;
@@ -383,6 +392,7 @@ SeriesFile ParseRecordFile(const std::string& text)
             continue;
         }
         file.input.radiusRatios.push_back(RadiusRatio(columns, row, p.mercury));
+        file.input.sunRadiusRelativeSigmas.push_back(RadiusRelativeSigma(columns, row, p.mercury));
         file.input.points.push_back(p);
     }
     // Both rows of a double exposure carry its rhoS; it counts once, from Mercury 2's row.

@@ -15,6 +15,7 @@
 //
 //   bench_series [series]
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 
 #include <array>
 #include <cmath>
@@ -25,6 +26,9 @@
 #include <vector>
 
 #include "app/evaluate.h"
+#include "app/limbfit.h"
+#include "app/picture.h"
+#include "library/bitmap.h"
 #include "app/series.h"
 #include "tools/seriessamples.h"
 
@@ -39,6 +43,10 @@ constexpr int DefaultSeries = 200;
 struct Method {
     std::string name;
     std::function<std::array<PreciseCircle, 5>(const SeriesPhotograph&)> circles;
+    // The positions as the record file states them, with their sigmas and the circles' sizes
+    // (k from them); otherwise as the results file does (k from the prediction).
+    bool recordFile = false;
+    int series = 0;   // how many series to measure; 0: as many as asked for on the command line
 };
 
 // Displayed pixel i is centred on full-size i * factor + (factor - 1) / 2.
@@ -67,20 +75,70 @@ std::array<PreciseCircle, 5> WholePixelCircles(const SeriesPhotograph& photograp
             placed(t.mercuryCentres[0], t.mercuryRadius), placed(t.mercuryCentres[1], t.mercuryRadius)};
 }
 
+// Key f as a user presses it: the photograph rendered, saved as JPEG of quality 90 and decoded
+// at full size; each Sun circle started where a user puts it roughly at 1/2 (7 and 5 displayed
+// pixels off, the radius 6 % too large), each Mercury circle within a few pixels.
+std::array<PreciseCircle, 5> FittedCircles(const SeriesPhotograph& photograph)
+{
+    static QTemporaryDir folder;
+    const std::string file = folder.filePath("photograph.jpg").toStdString();
+    SampleSpec spec = photograph.sample;
+    MakeRealistic(spec);   // the same geometry as a telescope shows it
+    WriteSample(spec, file);
+    TJpegPicture picture;
+    picture.LoadFromFile(file);
+    const TBitmap& pixels = picture.Picture();
+    const PixelView view{pixels.ScanLine(0), pixels.Width(), pixels.Height(),
+                         pixels.ScanLine(1) - pixels.ScanLine(0)};
+    const SampleTruth& t = photograph.truth;
+    std::array<PreciseCircle, 5> marked{};
+    const auto precise = [](const FittedCircle& f) {
+        std::array<std::array<Real, 3>, 3> covariance{};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) covariance[i][j] = f.Covariance[i][j];
+        return CircleFromFit(f.X, f.Y, f.Radius, covariance, ReductionFactor);
+    };
+    std::array<SunFit, 2> suns;
+    for (int k = 0; k < 2; ++k) {
+        suns[k] = FitSun(view, t.sunCentres[k].x + 14, t.sunCentres[k].y - 10, t.sunRadius * 1.06);
+        if (suns[k].Failure != FitFailure::None)
+            throw std::runtime_error(std::string("Sun fit failed: ") + FailureName(suns[k].Failure));
+        marked[1 + k] = precise(suns[k].Circle);
+    }
+    for (int k = 0; k < 2; ++k) {
+        const MercuryFit fit = FitMercury(view, t.mercuryCentres[k].x + 4, t.mercuryCentres[k].y - 2,
+                                          2 * PredictedRadius(int32_t(t.sunRadius / 2)), suns[k].Circle, &suns[k]);
+        if (fit.Failure != FitFailure::None)
+            throw std::runtime_error(std::string("Mercury fit failed: ") + FailureName(fit.Failure));
+        marked[3 + k] = precise(fit.Circle);
+    }
+    return marked;
+}
+
 const std::vector<Method>& Methods()
 {
     static const std::vector<Method> methods{
         {"whole pixels at 1/2", WholePixelCircles},
+        {"key f, realistic photographs", FittedCircles, true, 6},
     };
     return methods;
 }
+
+int FailedPhotographs = 0;
 
 // The positions as the results file states them, from the method's circles.
 SeriesInput Measured(const SeriesSample& sample, const Method& method)
 {
     SeriesInput input;
     for (const SeriesPhotograph& p : sample.photographs) {
-        const std::array<PreciseCircle, 5> marked = method.circles(p);
+        std::array<PreciseCircle, 5> marked;
+        try {
+            marked = method.circles(p);
+        } catch (const std::runtime_error& error) {
+            ++FailedPhotographs;   // left out, as a user would leave out a photograph that cannot be measured
+            std::printf("  photograph at %s: %s\n", ClockText(p.time).c_str(), error.what());
+            continue;
+        }
         const DoubleEvaluation e = EvaluateDoubleExposure(marked, p.sample.timeDifferenceSeconds,
                                                           Real(p.sample.declinationDegrees) * 3.14159265358979323846L / 180);
         for (int k = 0; k < 2; ++k) {
@@ -88,6 +146,12 @@ SeriesInput Measured(const SeriesSample& sample, const Method& method)
             point.timeOfDay = int(std::lround(p.time)) + k * p.sample.timeDifferenceSeconds;
             point.x = double(e.Mercury[k].XPrime);
             point.y = double(e.Mercury[k].YPrime);
+            if (method.recordFile) {
+                point.sigmaX = double(e.Mercury[k].XPrimeSigma);
+                point.sigmaY = double(e.Mercury[k].YPrimeSigma);
+                input.radiusRatios.push_back(double(marked[3 + k].Radius / marked[1 + k].Radius));
+                input.sunRadiusRelativeSigmas.push_back(double(marked[1 + k].SigmaRadius() / marked[1 + k].Radius));
+            }
             point.sunImages = 2;
             point.mercury = k + 1;
             point.photograph = int(&p - sample.photographs.data());
@@ -152,7 +216,8 @@ Errors Compare(const SeriesAnalysis& a, const SeriesTruth& truth)
 
 SeriesAnalysis Analyse(const SeriesSample& sample, const Method& method)
 {
-    // A results file holds no circles: k comes from the prediction, as tessaro-series --prediction 2016 does.
+    // A results file holds no circles: k comes from the prediction, as tessaro-series --prediction 2016 does;
+    // a record file's circles give it.
     return AnalyseSeries(Measured(sample, method), {FindPrediction(2016), false});
 }
 
@@ -167,8 +232,9 @@ void PrintDefaultSeries(const Method& method)
     for (int f = 0; f < FigureCount; ++f)
         std::printf("  %-24s %+12.3f %12.3f %10.2f %-3s %s\n", FigureNames[f], e.error[f], e.sigma[f], Goals[f],
                     FigureUnits[f], std::abs(e.error[f]) <= Goals[f] ? "within" : "OVER");
-    std::printf("  (k %.5f from the prediction, true %.5f; semidiameter %.2f\" measured, true %.2f\")\n", a.radiusRatio,
-                sample.truth.radiusRatio, a.semidiameterArcsec, sample.truth.semidiameterArcsec);
+    std::printf("  (k %.5f from the %s, true %.5f; semidiameter %.2f\" measured, true %.2f\")\n", a.radiusRatio,
+                method.recordFile ? "circles" : "prediction", sample.truth.radiusRatio, a.semidiameterArcsec,
+                sample.truth.semidiameterArcsec);
 }
 
 void PrintManySeries(const Method& method, int count)
@@ -220,7 +286,7 @@ int main(int argc, char** argv)
     try {
         for (const Method& method : Methods()) {
             PrintDefaultSeries(method);
-            PrintManySeries(method, count);
+            PrintManySeries(method, method.series > 0 ? std::min(method.series, count) : count);
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_series: %s\n", e.what());

@@ -207,6 +207,31 @@ private slots:
             QVERIFY(right.contacts[c] && right.contacts[c]->time.sigma > 0 && std::isfinite(right.contacts[c]->time.sigma));
     }
 
+    // A contact lies where Mercury touches the limb: the uncertainty of k and of the solar radius
+    // the positions are measured in moves it as well, however well the path itself is known.
+    void contactsCarryTheUncertaintyOfTheLimb()
+    {
+        SeriesInput input = OnPath(-0.9, 0.2, 1e-4, 0, 40000, 600, 20, 0.0064);
+        for (SeriesPoint& p : input.points) p.sigmaX = p.sigmaY = 1e-7;   // a path known all but exactly
+        const SeriesAnalysis exact = AnalyseSeries(input);
+        input.sunRadiusRelativeSigmas.assign(20, 1e-4);
+        const SeriesAnalysis limb = AnalyseSeries(input);
+        // Contact II at centre distance 1 - k = 0.9936 on a path 0.2 from the centre, crossing at
+        // 1e-4 radii a second: d tau / d radius = r / sqrt(r^2 - 0.04) / 1e-4 = 10206 s, times
+        // the radius's uncertainty 0.9936 * 1e-4.
+        QVERIFY(exact.contacts[1]->time.sigma < 0.01);
+        QVERIFY2(std::abs(limb.contacts[1]->time.sigma - 1.014) < 0.01, qPrintable(QString::number(limb.contacts[1]->time.sigma)));
+        QCOMPARE(limb.minSeparationRadii.sigma, exact.minSeparationRadii.sigma);   // the path is not moved
+        // The spread of the measured k counts likewise.
+        input.sunRadiusRelativeSigmas.clear();
+        for (size_t i = 0; i < input.radiusRatios.size(); ++i) input.radiusRatios[i] = i % 2 ? 0.0065 : 0.0063;
+        const SeriesAnalysis spread = AnalyseSeries(input);
+        // Their standard deviation 0.0001 sqrt(20 / 19) over the root of their number 20.
+        QVERIFY2(std::abs(spread.radiusRatioSigma - 0.0001 / std::sqrt(19.0)) < 2e-7,
+                 qPrintable(QString::number(spread.radiusRatioSigma)));
+        QVERIFY(spread.contacts[1]->time.sigma > 0.1);
+    }
+
     void refused_data()
     {
         QTest::addColumn<int>("count");
