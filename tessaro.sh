@@ -2,7 +2,7 @@
 # Set-up, build, run and test Tessaro on Debian 12.
 #   ./tessaro.sh run     install what is missing, build, start the English build on a sample photograph
 #   ./tessaro.sh test    install what is missing, build, run every test
-#   ./tessaro.sh bench   install what is missing, build, print the speed figures
+#   ./tessaro.sh bench   install what is missing, build, print the speed and accuracy figures
 #   ./tessaro.sh fuzz [seconds [target...]]
 #                        install what is missing, build the fuzz targets (clang, sanitizers) and
 #                        run each for the given time (default 60 s); fails when one finds a crash
@@ -56,7 +56,7 @@ build() {
 make_sample() {
     mkdir -p "$ROOT/samples"
     if [ ! -f "$ROOT/samples/Hannover1200.jpg" ] && [ -x "$BUILD/tools/samplegen" ]; then
-        "$BUILD/tools/samplegen" --output "$ROOT/samples/Hannover1200.jpg" >/dev/null
+        "$BUILD/tools/samplegen" --realistic --output "$ROOT/samples/Hannover1200.jpg" >/dev/null
     fi
 }
 
@@ -186,8 +186,13 @@ case "$command" in
     bench)
         install_packages "${BUILD_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
         build
+        echo "== Speed: decoding, key redraw, magnifier, first fit, idle"
         QT_QPA_PLATFORM="offscreen:configfile=$ROOT/tools/screen-1920x1080.json" QT_QPA_PLATFORMTHEME= \
             "$BUILD/tools/bench_picture"
+        echo "== Accuracy and speed of the circle fits (key f)"
+        "$BUILD/tools/bench_fit"
+        echo "== Accuracy of the series analysis"
+        "$BUILD/tools/bench_series"
         ;;
     fuzz)
         install_packages "${BUILD_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"

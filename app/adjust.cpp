@@ -210,13 +210,7 @@ void ToggleMagnifier()
         ShowMagnifier();
         return;
     }
-    if (State.MagnifierPlaces.empty()) return;
-    EraseMagnifier();
-    DrawPicture();
-    StatusLine();
-    DrawConfirmedCircles();
-    DrawCircle(State.CurrentCircle);
-    CircleReadout();
+    if (!State.MagnifierPlaces.empty()) RedrawAfterCircleChange();
 }
 
 // The series of this run's results (the record file, or the results file where there is none)

@@ -514,6 +514,21 @@ std::optional<int> ParseClockTime(const std::string& text)
     return (hours * 60 + minutes) * 60 + seconds;
 }
 
+std::string FixedText(double value, int decimals)
+{
+    if (!std::isfinite(value))
+        return "n/a";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+std::string SignedText(double value, int decimals)
+{
+    const std::string text = FixedText(value, decimals);
+    return value >= 0 && std::isfinite(value) ? "+" + text : text;
+}
+
 std::string ClockText(double seconds)
 {
     long long whole = std::llround(seconds) % 86400;

@@ -70,6 +70,10 @@ std::optional<int> ParseClockTime(const std::string& text);
 // hh:mm:ss of a time in seconds, rounded to the whole second and brought into one day.
 std::string ClockText(double seconds);
 
+// A number with the given decimals ("n/a" when it is not finite), and the same with its sign.
+std::string FixedText(double value, int decimals);
+std::string SignedText(double value, int decimals);
+
 // Times of day in file order put on one time line: each is placed on the day that brings it
 // nearest to the time before it (within twelve hours), so a series that runs across midnight
 // goes on past 86400 instead of jumping back. The first keeps its day.

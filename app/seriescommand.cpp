@@ -104,21 +104,6 @@ Arguments Parse(const std::vector<std::string>& args)
     return a;
 }
 
-std::string Fixed(double value, int decimals)
-{
-    if (!std::isfinite(value))
-        return "n/a";
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}
-
-std::string Signed(double value, int decimals)
-{
-    const std::string text = Fixed(value, decimals);
-    return value >= 0 && std::isfinite(value) ? "+" + text : text;
-}
-
 const char* KSourceText(RadiusRatioSource source)
 {
     switch (source) {
@@ -346,19 +331,19 @@ std::string SeriesSummaryText(const SeriesAnalysis& a, const SeriesFile& file, c
     out << "Directions: x' west (along the Sun's drift), y' " << (a.mirrored ? "south (mirrored pictures)" : "north")
         << "; position angles from north through east\n\n";
 
-    out << "Least distance from the Sun's centre: " << Fixed(a.minSeparationRadii.value, 5) << " ± "
-        << Fixed(a.minSeparationRadii.sigma, 5) << " solar radii";
+    out << "Least distance from the Sun's centre: " << FixedText(a.minSeparationRadii.value, 5) << " ± "
+        << FixedText(a.minSeparationRadii.sigma, 5) << " solar radii";
     if (arcsec)
-        out << " = " << Fixed(a.minSeparationArcsec.value, 2) << "\" ± " << Fixed(a.minSeparationArcsec.sigma, 2) << "\"";
+        out << " = " << FixedText(a.minSeparationArcsec.value, 2) << "\" ± " << FixedText(a.minSeparationArcsec.sigma, 2) << "\"";
     out << "\n";
     out << "Time of least distance:               " << ClockText(a.timeOfMinimum.value) << " UT ± "
-        << Fixed(a.timeOfMinimum.sigma, 1) << " s\n";
-    out << "Direction of motion:                  position angle " << Fixed(a.pathPositionAngle.value, 3) << "° ± "
-        << Fixed(a.pathPositionAngle.sigma, 3) << "°\n";
+        << FixedText(a.timeOfMinimum.sigma, 1) << " s\n";
+    out << "Direction of motion:                  position angle " << FixedText(a.pathPositionAngle.value, 3) << "° ± "
+        << FixedText(a.pathPositionAngle.sigma, 3) << "°\n";
     if (arcsec)
-        out << "Speed:                                " << Fixed(a.speedArcsecPerMinute.value, 4) << "\"/min ± "
-            << Fixed(a.speedArcsecPerMinute.sigma, 4) << "\"/min\n";
-    out << "\nContacts with k = " << Fixed(a.radiusRatio, 5) << " (Mercury's radius over the Sun's; "
+        out << "Speed:                                " << FixedText(a.speedArcsecPerMinute.value, 4) << "\"/min ± "
+            << FixedText(a.speedArcsecPerMinute.sigma, 4) << "\"/min\n";
+    out << "\nContacts with k = " << FixedText(a.radiusRatio, 5) << " (Mercury's radius over the Sun's; "
         << (a.radiusRatioSource == RadiusRatioSource::Circles      ? "mean of the measured circles"
             : a.radiusRatioSource == RadiusRatioSource::Prediction ? "from the prediction"
                                                                    : "assumed: the file gives no circles and no prediction was chosen")
@@ -366,32 +351,32 @@ std::string SeriesSummaryText(const SeriesAnalysis& a, const SeriesFile& file, c
     for (int c = 0; c < 4; ++c) {
         out << "  " << ContactNames[c] << std::string(5 - std::string(ContactNames[c]).size(), ' ');
         if (a.contacts[c])
-            out << ClockText(a.contacts[c]->time.value) << " UT ± " << Fixed(a.contacts[c]->time.sigma, 1)
-                << " s   at position angle " << Fixed(a.contacts[c]->positionAngle.value, 2) << "° ± "
-                << Fixed(a.contacts[c]->positionAngle.sigma, 2) << "°\n";
+            out << ClockText(a.contacts[c]->time.value) << " UT ± " << FixedText(a.contacts[c]->time.sigma, 1)
+                << " s   at position angle " << FixedText(a.contacts[c]->positionAngle.value, 2) << "° ± "
+                << FixedText(a.contacts[c]->positionAngle.sigma, 2) << "°\n";
         else
             out << "none: the path does not come within " << (c == 0 || c == 3 ? "1 + k" : "1 - k")
                 << " solar radii of the centre\n";
     }
     out << "\nAngular scale: ";
     if (a.scaleSource == ScaleSource::Measured)
-        out << "the Sun's semidiameter " << Fixed(a.semidiameterArcsec, 2) << "\" ± " << Fixed(a.semidiameterSigmaArcsec, 2)
+        out << "the Sun's semidiameter " << FixedText(a.semidiameterArcsec, 2) << "\" ± " << FixedText(a.semidiameterSigmaArcsec, 2)
             << "\", the mean rhoS of the double exposures\n";
     else if (a.scaleSource == ScaleSource::Prediction)
-        out << "the Sun's semidiameter " << Fixed(a.semidiameterArcsec, 2) << "\" from the prediction (single images only)\n";
+        out << "the Sun's semidiameter " << FixedText(a.semidiameterArcsec, 2) << "\" from the prediction (single images only)\n";
     else
         out << "none: the series has no double exposure and no prediction was chosen; results in solar radii\n";
     out << "Fit: straight path at constant speed, least squares after outliers found by robust weights (Huber, then "
            "Tukey's biweight);\n     ";
     if (a.sigmasFromFile)
-        out << "weights from the stated sigmas, reduced chi-square " << Fixed(a.reducedChiSquare, 2)
+        out << "weights from the stated sigmas, reduced chi-square " << FixedText(a.reducedChiSquare, 2)
             << (a.reducedChiSquare > 1 ? " (uncertainties scaled by its root)" : "");
     else
         out << "equal weights, uncertainties from the scatter: "
-            << (arcsec ? Fixed(a.scatterRadii * a.semidiameterArcsec, 3) + "\"" : Fixed(a.scatterRadii, 6) + " solar radii")
+            << (arcsec ? FixedText(a.scatterRadii * a.semidiameterArcsec, 3) + "\"" : FixedText(a.scatterRadii, 6) + " solar radii")
             << " per coordinate";
     out << "; " << a.degreesOfFreedom << " degrees of freedom\n";
-    out << "Residuals: rms " << (arcsec ? Fixed(a.residualRmsArcsec, 3) + "\"" : Fixed(a.residualRmsRadii, 6) + " solar radii")
+    out << "Residuals: rms " << (arcsec ? FixedText(a.residualRmsArcsec, 3) + "\"" : FixedText(a.residualRmsRadii, 6) + " solar radii")
         << " from the path; " << a.outliers << (a.outliers == 1 ? " outlier" : " outliers") << "\n";
     for (const AnalysedPoint& p : a.points)
         if (p.outlier)
@@ -404,19 +389,19 @@ std::string SeriesSummaryText(const SeriesAnalysis& a, const SeriesFile& file, c
             out << "  contact " << ContactNames[i] << std::string(4 - std::string(ContactNames[i]).size(), ' ')
                 << "predicted " << ClockText(c.prediction->contacts[i]) << " UT";
             if (c.contactSeconds[i])
-                out << ", observed minus predicted " << Signed(*c.contactSeconds[i], 1) << " s";
+                out << ", observed minus predicted " << SignedText(*c.contactSeconds[i], 1) << " s";
             else
                 out << ", not observed";
             if (c.contactPositionAngleDegrees[i])
-                out << ", position angle " << Signed(*c.contactPositionAngleDegrees[i], 2) << "°";
+                out << ", position angle " << SignedText(*c.contactPositionAngleDegrees[i], 2) << "°";
             out << "\n";
         }
-        out << "  time of least distance " << Signed(c.timeOfMinimumSeconds, 1) << " s (predicted "
+        out << "  time of least distance " << SignedText(c.timeOfMinimumSeconds, 1) << " s (predicted "
             << ClockText(c.prediction->greatestTransit) << " UT)\n";
-        out << "  least distance " << (arcsec ? Signed(c.minSeparationArcsec, 2) + "\"" : std::string("n/a"))
-            << " (predicted " << Fixed(c.prediction->minSeparationArcsec, 1) << "\")\n";
-        out << "  path position angle " << Signed(c.pathPositionAngleDegrees, 3) << "° (predicted "
-            << Fixed(c.path.positionAngleDegrees, 3) << "°)\n";
+        out << "  least distance " << (arcsec ? SignedText(c.minSeparationArcsec, 2) + "\"" : std::string("n/a"))
+            << " (predicted " << FixedText(c.prediction->minSeparationArcsec, 1) << "\")\n";
+        out << "  path position angle " << SignedText(c.pathPositionAngleDegrees, 3) << "° (predicted "
+            << FixedText(c.path.positionAngleDegrees, 3) << "°)\n";
         out << ParallaxNote << "\n";
     }
 
@@ -427,7 +412,7 @@ std::string SeriesSummaryText(const SeriesAnalysis& a, const SeriesFile& file, c
         char row[160];
         const int decimals = arcsec ? 3 : 6;
         std::snprintf(row, sizeof row, "%7d  %s  %10s  %10s  %-7s  ", p.source.line, ClockText(p.time).c_str(),
-                      Fixed(ResidualValue(a, p.along), decimals).c_str(), Fixed(ResidualValue(a, p.across), decimals).c_str(),
+                      FixedText(ResidualValue(a, p.along), decimals).c_str(), FixedText(ResidualValue(a, p.across), decimals).c_str(),
                       p.outlier ? "outlier" : "");
         out << row << p.source.picture << "\n";
     }

@@ -132,27 +132,12 @@ const Texts German{
 
 const Texts& TextsOf(int language) { return language == 1 ? German : English; }
 
-std::string Fixed(double value, int decimals)
-{
-    if (!std::isfinite(value))
-        return "n/a";
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}
-
-std::string Signed(double value, int decimals)
-{
-    const std::string text = Fixed(value, decimals);
-    return value >= 0 && std::isfinite(value) ? "+" + text : text;
-}
-
 std::string PlusMinus(const Estimate& e, int decimals, const std::string& unit = "")
 {
-    return Fixed(e.value, decimals) + unit + " ± " + Fixed(e.sigma, decimals) + unit;
+    return FixedText(e.value, decimals) + unit + " ± " + FixedText(e.sigma, decimals) + unit;
 }
 
-std::string SecondsText(double seconds) { return Fixed(seconds, 0) + " s"; }
+std::string SecondsText(double seconds) { return FixedText(seconds, 0) + " s"; }
 
 // ---------------------------------------------------------------- geometry of the canvas
 
@@ -387,7 +372,7 @@ private:
             y += step;
         }
         LegendEntry(y, PlotErrorBar{30, y, 8, 8, PlotColour::LightCyan},
-                    std::string(t_.errorBars) + Fixed(barFactor_, 0), PlotColour::LightCyan);
+                    std::string(t_.errorBars) + FixedText(barFactor_, 0), PlotColour::LightCyan);
     }
 
     // ---- residuals against time
@@ -426,9 +411,9 @@ private:
         Text(PanelLeft + 472, PanelTop - 42, t_.across, PlotColour::Yellow, TextAnchor::Left, TextSize);
         const double label = reach / 1.15;
         const int decimals = label < 0.05 ? 3 : label < 0.5 ? 2 : label < 5 ? 1 : 0;
-        Text(PanelLeft - 8, y(label), Fixed(label, decimals), PlotColour::LightGray, TextAnchor::Right, SmallText);
+        Text(PanelLeft - 8, y(label), FixedText(label, decimals), PlotColour::LightGray, TextAnchor::Right, SmallText);
         Text(PanelLeft - 8, middle, "0", PlotColour::LightGray, TextAnchor::Right, SmallText);
-        Text(PanelLeft - 8, y(-label), Fixed(-label, decimals), PlotColour::LightGray, TextAnchor::Right, SmallText);
+        Text(PanelLeft - 8, y(-label), FixedText(-label, decimals), PlotColour::LightGray, TextAnchor::Right, SmallText);
         const double hourStep = last - first > 6 * 3600 ? 7200 : 3600;
         for (double hour = std::ceil(first / hourStep) * hourStep; hour <= last; hour += hourStep) {
             Add(PlotLine{x(hour), PanelBottom, x(hour), PanelBottom + 8, PlotColour::LightGray});
@@ -495,7 +480,7 @@ std::string SvgColour(PlotColour colour)
     return text;
 }
 
-std::string N(double value) { return Fixed(value, 2); }
+std::string N(double value) { return FixedText(value, 2); }
 
 struct SvgWriter {
     std::string& out;
@@ -591,7 +576,7 @@ std::vector<std::string> SummaryLines(const SeriesAnalysis& a, int language)
     std::vector<std::string> lines;
     std::string least = std::string(t.leastDistance) + " ";
     if (a.scaleSource != ScaleSource::None)
-        least += PlusMinus(a.minSeparationArcsec, 1, "\"") + " (" + Fixed(a.minSeparationRadii.value, 4) + " R)";
+        least += PlusMinus(a.minSeparationArcsec, 1, "\"") + " (" + FixedText(a.minSeparationRadii.value, 4) + " R)";
     else
         least += PlusMinus(a.minSeparationRadii, 4, " R");
     least += " " + std::string(t.at) + " " + ClockText(a.timeOfMinimum.value) + " UT ± " +
@@ -599,7 +584,7 @@ std::vector<std::string> SummaryLines(const SeriesAnalysis& a, int language)
     lines.push_back(least);
     std::string path = std::string(t.pathAngle) + " " + PlusMinus(a.pathPositionAngle, 2, "°");
     if (a.scaleSource != ScaleSource::None)
-        path += ", " + std::string(t.speed) + " " + Fixed(a.speedArcsecPerMinute.value, 3) + "\"/min";
+        path += ", " + std::string(t.speed) + " " + FixedText(a.speedArcsecPerMinute.value, 3) + "\"/min";
     lines.push_back(path);
     std::string contacts = std::string(t.contacts) + ":";
     for (int c = 0; c < 4; ++c)
@@ -610,22 +595,22 @@ std::vector<std::string> SummaryLines(const SeriesAnalysis& a, int language)
     const char* kSource = a.radiusRatioSource == RadiusRatioSource::Circles      ? t.kFromCircles
                           : a.radiusRatioSource == RadiusRatioSource::Prediction ? t.kFromPrediction
                                                                                  : t.kAssumed;
-    std::string scale = a.scaleSource == ScaleSource::Measured     ? std::string(t.scaleMeasured) + " " + Fixed(a.semidiameterArcsec, 1) + "\""
-                        : a.scaleSource == ScaleSource::Prediction ? std::string(t.scalePrediction) + " " + Fixed(a.semidiameterArcsec, 1) + "\""
+    std::string scale = a.scaleSource == ScaleSource::Measured     ? std::string(t.scaleMeasured) + " " + FixedText(a.semidiameterArcsec, 1) + "\""
+                        : a.scaleSource == ScaleSource::Prediction ? std::string(t.scalePrediction) + " " + FixedText(a.semidiameterArcsec, 1) + "\""
                                                                    : std::string(t.scaleNone);
-    lines.push_back("k = " + Fixed(a.radiusRatio, 5) + " (" + kSource + "); " + scale);
+    lines.push_back("k = " + FixedText(a.radiusRatio, 5) + " (" + kSource + "); " + scale);
     lines.push_back(std::string(t.rms) + " " +
-                    (a.scaleSource != ScaleSource::None ? Fixed(a.residualRmsArcsec, 2) + "\""
-                                                        : Fixed(a.residualRmsRadii, 5) + " R") +
+                    (a.scaleSource != ScaleSource::None ? FixedText(a.residualRmsArcsec, 2) + "\""
+                                                        : FixedText(a.residualRmsRadii, 5) + " R") +
                     ", " + std::to_string(a.outliers) + " " + t.outlierCount);
     if (a.comparison) {
         const PredictionComparison& c = *a.comparison;
         std::string line = std::string(t.observedMinusPredicted) + " (" + c.prediction->name + ", " + t.geocentric + "):";
         for (int i = 0; i < 4; ++i)
             if (c.contactSeconds[i])
-                line += std::string(" ") + ContactNames[i] + " " + Signed(*c.contactSeconds[i], 0) + " s,";
-        line += " " + std::string(t.leastDistance) + " " + Signed(c.minSeparationArcsec, 1) + "\", PA " +
-                Signed(c.pathPositionAngleDegrees, 2) + "°";
+                line += std::string(" ") + ContactNames[i] + " " + SignedText(*c.contactSeconds[i], 0) + " s,";
+        line += " " + std::string(t.leastDistance) + " " + SignedText(c.minSeparationArcsec, 1) + "\", PA " +
+                SignedText(c.pathPositionAngleDegrees, 2) + "°";
         lines.push_back(line);
         lines.push_back(t.parallax1);
         lines.push_back(t.parallax2);

@@ -70,6 +70,14 @@ void MeasureWorkedDoubleExposure(User& user)
     user.WaitUntil([] { return State.EvaluationDone; }, "the evaluation");
 }
 
+// Test rows for the English and the German build.
+void BothBuilds()
+{
+    QTest::addColumn<char>("letter");
+    QTest::newRow("English") << 'e';
+    QTest::newRow("German") << 'g';
+}
+
 // The numbers of a record row from a column on, to nine significant digits.
 QList<double> RecordNumbers(const QByteArray& line, int firstColumn)
 {
@@ -318,9 +326,7 @@ private slots:
 
     void mercuryStartRadiusAndName_data()
     {
-        QTest::addColumn<char>("letter");
-        QTest::newRow("English") << 'e';
-        QTest::newRow("German") << 'g';
+        BothBuilds();
     }
     void mercuryStartRadiusAndName()
     {
@@ -415,9 +421,7 @@ private slots:
     // wait, not only the surface behind the window.
     void closingDrawingIsShownDuringTheWait_data()
     {
-        QTest::addColumn<char>("letter");
-        QTest::newRow("English") << 'e';
-        QTest::newRow("German") << 'g';
+        BothBuilds();
     }
     void closingDrawingIsShownDuringTheWait()
     {
@@ -459,9 +463,7 @@ private slots:
     // F9 in a new run never replaces a screenshot of an earlier run in the same folder.
     void screenshotsOfAnEarlierRunStay_data()
     {
-        QTest::addColumn<char>("letter");
-        QTest::newRow("English") << 'e';
-        QTest::newRow("German") << 'g';
+        BothBuilds();
     }
     void screenshotsOfAnEarlierRunStay()
     {
@@ -484,9 +486,7 @@ private slots:
     // picture when the next one is shown at another reduction factor.
     void proposalsKeepTheirPlaceAcrossReductionFactors_data()
     {
-        QTest::addColumn<char>("letter");
-        QTest::newRow("English") << 'e';
-        QTest::newRow("German") << 'g';
+        BothBuilds();
     }
     void proposalsKeepTheirPlaceAcrossReductionFactors()
     {
@@ -520,9 +520,7 @@ private slots:
     // in a screenshot, and leave no trace when the magnifier is switched off.
     void magnifier_data()
     {
-        QTest::addColumn<char>("letter");
-        QTest::newRow("English") << 'e';
-        QTest::newRow("German") << 'g';
+        BothBuilds();
     }
     void magnifier()
     {
