@@ -220,15 +220,18 @@ void BlurredDisc::Build(double radius, double sigma, double reach)
 {
     radius_ = std::max(radius, 1e-3);
     sigma_ = std::max(sigma, 0.05);
-    step_ = std::min(0.2, sigma_ / 5);
-    // Beyond 8 sigma outside the disc nothing is left of it.
-    const double end = std::min(std::max(reach, 0.0), radius_ + 8 * sigma_);
+    step_ = sigma_ / 5;
+    // Beyond 6 sigma outside the disc nothing is left of it (a part in 10^8).
+    const double end = std::min(std::max(reach, 0.0), radius_ + 6 * sigma_);
     const int count = std::min(20000, int(std::ceil(end / step_)) + 3);
     values_.assign(count, 0.0);
     slopes_.assign(count, 0.0);
+    byRadius_.assign(count, 0.0);
     const double s2 = sigma_ * sigma_;
     for (int i = 0; i < count; ++i) {
         const double rho = i * step_;
+        byRadius_[i] = radius_ / s2 * std::exp(-(radius_ - rho) * (radius_ - rho) / (2 * s2))
+                       * ScaledBesselI0(radius_ * rho / s2);
         // Only radii within 8 sigma of rho add anything.
         const double from = std::max(0.0, rho - 8 * sigma_);
         const double to = std::min(radius_, rho + 8 * sigma_);
@@ -285,8 +288,14 @@ double BlurredDisc::Slope(double rho) const
 
 double BlurredDisc::ByRadius(double rho) const
 {
-    const double s2 = sigma_ * sigma_;
-    return radius_ / s2 * std::exp(-(radius_ - rho) * (radius_ - rho) / (2 * s2)) * ScaledBesselI0(radius_ * rho / s2);
+    const double position = rho / step_;
+    if (!(position >= 0))
+        return byRadius_.empty() ? 0 : byRadius_[0];
+    int i = int(position);
+    if (i >= int(byRadius_.size()) - 1)
+        return 0;
+    const double t = position - i;
+    return (1 - t) * byRadius_[i] + t * byRadius_[i + 1];
 }
 
 // ---- statistics ------------------------------------------------------------------------------

@@ -84,6 +84,7 @@ private:
     double step_ = 0.1;                      // pixels between table points
     std::vector<double> values_;
     std::vector<double> slopes_;
+    std::vector<double> byRadius_;
 };
 
 // Exponentially scaled modified Bessel functions: exp(-x) I0(x) and exp(-x) I1(x), x >= 0.
