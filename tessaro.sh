@@ -3,6 +3,9 @@
 #   ./tessaro.sh run     install what is missing, build, start the English build on a sample photograph
 #   ./tessaro.sh test    install what is missing, build, run every test
 #   ./tessaro.sh bench   install what is missing, build, print the speed figures
+#   ./tessaro.sh bench-fit [photographs]
+#                        install what is missing, build, print the accuracy, honesty and speed of
+#                        the automatic circle fits on generated photographs (default 24)
 #   ./tessaro.sh fuzz [seconds [target...]]
 #                        install what is missing, build the fuzz targets (clang, sanitizers) and
 #                        run each for the given time (default 60 s); fails when one finds a crash
@@ -156,13 +159,18 @@ case "$command" in
         QT_QPA_PLATFORM="offscreen:configfile=$ROOT/tools/screen-1920x1080.json" QT_QPA_PLATFORMTHEME= \
             "$BUILD/tools/bench_picture"
         ;;
+    bench-fit)
+        install_packages "${BUILD_PACKAGES[@]}"
+        build
+        "$BUILD/tools/bench_fit" "${@:2}"
+        ;;
     fuzz)
         install_packages "${BUILD_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
         build_fuzz
         run_fuzz "${2:-60}" "${@:3}"
         ;;
     *)
-        echo "usage: $0 run|test|bench|fuzz [seconds [target...]]" >&2
+        echo "usage: $0 run|test|bench|bench-fit [photographs]|fuzz [seconds [target...]]" >&2
         exit 2
         ;;
 esac
