@@ -3,6 +3,8 @@
 #   ./tessaro.sh run     install what is missing, build, start the English build on a sample photograph
 #   ./tessaro.sh test    install what is missing, build, run every test
 #   ./tessaro.sh bench   install what is missing, build, print the speed and accuracy figures
+#   ./tessaro.sh bench-fit [photographs]
+#                        the circle fits' figures alone (default 24 photographs)
 #   ./tessaro.sh fuzz [seconds [target...]]
 #                        install what is missing, build the fuzz targets (clang, sanitizers) and
 #                        run each for the given time (default 60 s); fails when one finds a crash
@@ -194,13 +196,18 @@ case "$command" in
         echo "== Accuracy of the series analysis"
         "$BUILD/tools/bench_series"
         ;;
+    bench-fit)
+        install_packages "${BUILD_PACKAGES[@]}"
+        build
+        "$BUILD/tools/bench_fit" "${@:2}"
+        ;;
     fuzz)
         install_packages "${BUILD_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
         build_fuzz
         run_fuzz "${2:-60}" "${@:3}"
         ;;
     *)
-        echo "usage: $0 run|test|bench|fuzz [seconds [target...]]" >&2
+        echo "usage: $0 run|test|bench|bench-fit [photographs]|fuzz [seconds [target...]]" >&2
         exit 2
         ;;
 esac

@@ -1,6 +1,6 @@
 // How the circles are fitted
 //
-// The Sun. First the whole picture is looked at coarsely (about 640 points along its longer
+// The Sun. First the whole picture is looked at coarsely (about 512 points along its longer
 // side): the bright discs are told from the sky by their brightness, and circles are found
 // through the edges of the bright part; the disc whose centre is nearest to the start circle's
 // centre is taken, so a rough start, or one far from any Sun, is enough. Around that circle the
@@ -17,23 +17,29 @@
 // blurred, darkened limb. Sectors that do not look like a clean limb (a sunspot on it, the other
 // Sun's limb crossing, too few pixels inside the picture) are left out, and a circle is fitted
 // through the sector edges by least squares with Tukey's weights, which pay no heed to the few
-// edges that still lie far off. The sectors are then gathered again around the improved circle
-// and everything is repeated until the circle no longer moves.
+// edges that still lie far off. The sectors' edges are then measured again from the improved
+// circle, and so on until the circle no longer moves.
 //
-// Its uncertainty comes from the circle's scatter itself: the fit is repeated with each group
-// of neighbouring sectors left out in turn (the jackknife), which measures how much the edges
-// really scatter, JPEG blocks and model imperfections included; the radius also carries the
-// uncertainty of the shared blur and limb shape, which shifts all edges alike.
+// Its uncertainty comes from the measurement itself, in three parts. The fit is repeated with
+// each group of neighbouring sectors left out in turn (the jackknife), which shows how much the
+// edges really scatter, JPEG blocks and local flaws included. The radius also carries the
+// uncertainty of the shared blur and limb shape, which move all edges alike. And the whole fit is
+// repeated with a window half as wide around the edge: what the limb model misses (JPEG's
+// ringing at a sharp edge, the finer terms of the limb darkening) moves the circle between the
+// two, and that move is counted as a further uncertainty.
 //
-// Mercury. Near the start circle (within a quarter of the Sun's radius, on the Sun) the picture
-// is searched for dark round spots of Mercury's size, which follows from the Sun's radius: each
-// point is compared with the ring around it. The best candidates are fitted with a model of
-// Mercury: a black disc in front of the Sun's light, blurred with the Sun's blur, on a smooth
-// background (limb darkening makes it slope and curve, so it is a quadratic surface). The
-// candidate taken is the darkest one that is round, of Mercury's size and blocks nearly all
-// the light behind it; a sunspot, with its grey penumbra and ragged outline, fits that model
-// badly and is passed over. Mercury's uncertainty is the fit's own, scaled by how well the
-// model fits the pixels.
+// Mercury. Near the start circle (within a quarter of the Sun's radius, and on the Sun) the
+// picture is searched for dark round spots of Mercury's size, which follows from the Sun's
+// radius (0.0051 to 0.0064 of it): each point is compared with a ring around it. The darkest
+// spots are fitted with a model of Mercury: a black disc in front of the Sun's light, blurred
+// with the blur measured at the limb and spread over each pixel's area, on a smooth background
+// (limb darkening makes it slope and curve, so it is a quadratic surface); pixels far off the
+// model (a sunspot at the window's side) are given up. The spot taken is the darkest one that
+// is round, of Mercury's size and blocks (nearly) all the light behind it; a sunspot, with its
+// grey penumbra and ragged outline, fits that model badly and is passed over. When no spot near
+// the start passes, nothing is changed. Mercury's uncertainty is the fit's own, scaled by how
+// far the pixels lie from the model and by how much neighbouring pixels' errors go together
+// (JPEG compresses them in blocks).
 #include "app/limbfit.h"
 
 #include <algorithm>
@@ -74,11 +80,13 @@ struct Circle3 {
 
 // ---- pixels sorted by distance and sector ------------------------------------------------------
 
+// Sums over the pixels of one bin; single precision is ample for the few dozen pixels a bin
+// holds, and keeps the bins of a whole limb in the processor's cache.
 struct Bin {
-    double count = 0;
-    double sumR = 0;
-    double sumV = 0;
-    double sumVV = 0;
+    float count = 0;
+    float sumR = 0;    // of the distances beyond the ring's inner edge
+    float sumV = 0;
+    float sumVV = 0;
 };
 
 struct Annulus {
@@ -113,6 +121,16 @@ void Gather(const PixelView& picture, Annulus& a)
     const int stride = a.stride;
     auto aligned = [stride](int from) { return from + (stride - from % stride) % stride; };
 
+    // Sector k begins at the angle -pi + k 2 pi / sectors (atan2 of dy, dx): its boundary as a
+    // unit vector, so that a pixel's side of it is the sign of a cross product.
+    std::vector<double> boundaryX(a.sectors), boundaryY(a.sectors);
+    for (int k = 0; k < a.sectors; ++k) {
+        const double angle = -Pi + k / perSector;   // radians
+        boundaryX[k] = std::cos(angle);
+        boundaryY[k] = std::sin(angle);
+    }
+    auto beyond = [&](int k, double dx, double dy) { return boundaryX[k] * dy - boundaryY[k] * dx >= 0; };
+
     const int yFrom = aligned(std::max(0, int(std::ceil(cy - high))));
     const int yTo = std::min(picture.Height - 1, int(std::floor(cy + high)));
     for (int y = yFrom; y <= yTo; y += stride) {
@@ -133,24 +151,39 @@ void Gather(const PixelView& picture, Annulus& a)
         for (const auto& range : ranges) {
             const int xFrom = aligned(std::max(0, int(std::ceil(range[0]))));
             const int xTo = std::min(picture.Width - 1, int(std::floor(range[1])));
+            if (xFrom > xTo)
+                continue;
+            // The first pixel's sector from its angle; along the row the angle only falls (below
+            // the centre) or only rises (above it), so the next sectors follow by crossings.
+            int sector = std::clamp(int((FastAtan2(float(dy), float(xFrom - cx)) + Pi) * perSector), 0, a.sectors - 1);
             for (int x = xFrom; x <= xTo; x += stride) {
                 const double dx = x - cx;
+                if (dy > 0) {
+                    for (int turns = 0; !beyond(sector, dx, dy) && turns < a.sectors; ++turns)
+                        sector = sector == 0 ? a.sectors - 1 : sector - 1;
+                } else if (dy < 0) {
+                    for (int turns = 0; turns < a.sectors; ++turns) {
+                        const int next = sector + 1 == a.sectors ? 0 : sector + 1;
+                        if (!beyond(next, dx, dy))
+                            break;
+                        sector = next;
+                    }
+                }
                 const double r = std::sqrt(dx * dx + dy * dy);
                 const double rel = r - low;
-                if (rel < 0 || rel >= span || r <= 0)
+                if (rel < 0 || rel >= span)
                     continue;
                 const int bin = std::min(a.bins - 1, int(rel * perBin));
-                const float angle = FastAtan2(float(dy), float(dx));
-                const int sector = std::clamp(int((angle + Pi) * perSector), 0, a.sectors - 1);
-                const double v = Luminance(row[x]);
+                const float v = Luminance(row[x]);
                 Bin& cell = a.cells[size_t(sector) * a.bins + bin];
                 cell.count += 1;
-                cell.sumR += r;
+                cell.sumR += float(rel);
                 cell.sumV += v;
                 cell.sumVV += v * v;
-                const double inverse = 1 / r;
-                a.dirX[sector] += dx * inverse;
-                a.dirY[sector] += dy * inverse;
+                // Within the narrow ring all pixels lie at nearly the same distance, so the sum
+                // of their offsets points along the sector's mean direction.
+                a.dirX[sector] += dx;
+                a.dirY[sector] += dy;
                 a.pixels[sector] += 1;
             }
         }
@@ -305,11 +338,11 @@ std::vector<SectorProfile> Profiles(const Annulus& a)
             if (cell.count <= 0)
                 continue;
             ++filled;
-            const double mean = cell.sumV / cell.count;
-            p.offset.push_back(cell.sumR / cell.count - a.circle.r);
+            const double mean = double(cell.sumV) / cell.count;
+            p.offset.push_back(double(cell.sumR) / cell.count - a.halfWidth);
             p.mean.push_back(mean);
             p.count.push_back(cell.count);
-            p.within += std::max(0.0, cell.sumVV - cell.count * mean * mean);
+            p.within += std::max(0.0, double(cell.sumVV) - cell.count * mean * mean);
             p.pixels += cell.count;
             if (b < a.bins / 6)
                 ++innerFilled;
@@ -470,7 +503,7 @@ void StartSector(const SectorProfile& p, const ProfileTable& table, double halfW
     for (size_t b = 0; b < p.offset.size(); ++b)
         sumVV += p.count[b] * p.mean[b] * p.mean[b];
     double bestRss = HUGE_VAL;
-    for (double edge = -3; edge <= 3.001; edge += 1) {
+    for (double edge = -2; edge <= 2.001; edge += 1) {
         // Linear least squares for sky, slope and step at this edge; the residual sum of
         // squares follows from the normal equations.
         Eigen::Matrix3d h = Eigen::Matrix3d::Zero();
@@ -515,7 +548,7 @@ void FitSectors(const std::vector<SectorProfile>& profiles, const ProfileTable& 
                 s = trial;
                 sys = trialSys;
                 lambda = std::max(lambda / 5, 1e-7);
-                if (gain < 1e-8 * sys.rss + 1e-12 || std::fabs(step(0)) < 1e-4)
+                if (gain < 1e-8 * sys.rss + 1e-12 || std::fabs(step(0)) < 3e-4)
                     break;
             } else {
                 lambda *= 10;
@@ -703,13 +736,16 @@ void CollectPoints(const std::vector<SectorProfile>& profiles, const std::vector
 }
 
 // The fit repeated with only the pixels within half the window of each sector's edge, the
-// shape fitted again; stores the circle's move in limb.variant.
+// shape fitted again, on the sectors the shape was fitted with; stores how far that moves the
+// circle through those sectors in limb.variant.
 void VariedWindow(const std::vector<SectorProfile>& profiles, const std::vector<SectorState>& states,
-                  LimbShape shape, double halfWidth, const std::vector<char>& active, const std::vector<char>& chosen,
-                  int sectors, PreciseLimb& limb)
+                  LimbShape shape, double halfWidth, const std::vector<char>& chosen, Circle3 circle,
+                  PreciseLimb& limb)
 {
     std::vector<SectorProfile> narrow(profiles.size());
     for (size_t k = 0; k < profiles.size(); ++k) {
+        if (!chosen[k])
+            continue;
         const SectorProfile& p = profiles[k];
         SectorProfile& q = narrow[k];
         q.ux = p.ux;
@@ -725,22 +761,28 @@ void VariedWindow(const std::vector<SectorProfile>& profiles, const std::vector<
     FitShape(narrow, shape, halfWidth, varied, chosen);
     if (!Plausible(shape))
         return;
-    ProfileTable table;
-    table.Build(shape, 2 * halfWidth);
-    FitSectors(narrow, table, halfWidth, varied, active);
-    for (size_t k = 0; k < varied.size(); ++k) {
-        varied[k].usable = states[k].usable;
-        varied[k].edgeVariance = states[k].edgeVariance;
+    // The circle through the chosen sectors' edges, once as fitted and once as varied.
+    std::vector<EdgePoint> full, half;
+    for (size_t k = 0; k < profiles.size(); ++k) {
+        if (!chosen[k] || !states[k].usable)
+            continue;
+        const double variance = states[k].edgeVariance;
+        full.push_back({circle.x + (circle.r + states[k].edge) * profiles[k].ux,
+                        circle.y + (circle.r + states[k].edge) * profiles[k].uy, variance, 0});
+        half.push_back({circle.x + (circle.r + varied[k].edge) * profiles[k].ux,
+                        circle.y + (circle.r + varied[k].edge) * profiles[k].uy, variance, 0});
     }
-    PreciseLimb variant;
-    CollectPoints(narrow, varied, limb.circle, sectors, variant);
-    double x = limb.circle.x, y = limb.circle.y, r = limb.circle.r;
-    if (variant.points.size() != limb.estimate.weights.size()
-        || !WeightedCircle(variant.points, limb.estimate.weights, x, y, r))
+    if (full.size() < 8)
         return;
-    limb.variant[0] = x - limb.circle.x;
-    limb.variant[1] = y - limb.circle.y;
-    limb.variant[2] = r - limb.circle.r;
+    std::vector<double> weights(full.size());
+    for (size_t i = 0; i < full.size(); ++i)
+        weights[i] = 1 / full[i].variance;
+    double x1 = circle.x, y1 = circle.y, r1 = circle.r, x2 = circle.x, y2 = circle.y, r2 = circle.r;
+    if (!WeightedCircle(full, weights, x1, y1, r1) || !WeightedCircle(half, weights, x2, y2, r2))
+        return;
+    limb.variant[0] = x2 - x1;
+    limb.variant[1] = y2 - y1;
+    limb.variant[2] = r2 - r1;
 }
 
 // The limb fitted from the rough circle: the pixels near it gathered once, the shape fitted
@@ -774,21 +816,25 @@ PreciseLimb FitPreciseLimb(const PixelView& picture, Circle3 circle, LimbShape s
         for (size_t k = 0; k < profiles.size(); ++k)
             if (active[k])
                 StartSector(profiles[k], table, w, states[k]);
-        FitSectors(profiles, table, w, states, active);
-        JudgeSectors(profiles, table, shape, w, states, active);
 
-        // The shape from at most 40 clean sectors spread around the limb.
-        int usable = 0;
-        for (const SectorState& s : states)
-            usable += s.usable;
-        const int every = std::max(1, (usable + 39) / 40);
+        // The shape from the clean ones among at most 48 sectors spread around the limb (all of
+        // them when too few of those are clean).
         std::vector<char> chosen(profiles.size());
         int chosenCount = 0;
-        for (size_t k = 0, seen = 0; k < profiles.size(); ++k)
-            if (states[k].usable && seen++ % every == 0) {
-                chosen[k] = 1;
-                ++chosenCount;
+        for (int spread : {std::max(1, (covered + 47) / 48), 1}) {
+            std::vector<char> candidates(profiles.size());
+            for (size_t k = 0, seen = 0; k < profiles.size(); ++k)
+                candidates[k] = active[k] && seen++ % spread == 0;
+            FitSectors(profiles, table, w, states, candidates);
+            JudgeSectors(profiles, table, shape, w, states, candidates);
+            chosenCount = 0;
+            for (size_t k = 0; k < profiles.size(); ++k) {
+                chosen[k] = candidates[k] && states[k].usable;
+                chosenCount += chosen[k];
             }
+            if (chosenCount >= 8 || spread == 1)
+                break;
+        }
         Eigen::MatrixXd shapeCovariance;
         if (chosenCount >= 8) {
             LimbShape trial = shape;
@@ -837,7 +883,7 @@ PreciseLimb FitPreciseLimb(const PixelView& picture, Circle3 circle, LimbShape s
         }
         limb.ok = true;
         limb.shape = shape;
-        VariedWindow(profiles, states, shape, w, active, chosen, a.sectors, limb);
+        VariedWindow(profiles, states, shape, w, chosen, circle, limb);
         return limb;
     }
     return limb;

@@ -11,7 +11,7 @@ namespace limbfit {
 
 namespace {
 
-constexpr int SamplesAlongLongerSide = 640;
+constexpr int SamplesAlongLongerSide = 512;
 constexpr int LeastRadius = 6;             // samples: smaller circles are not looked for
 constexpr double InlierDistance = 1.5;     // samples between an edge point and its circle
 constexpr double LeastSupport = 0.15;      // share of the circumference

@@ -21,7 +21,7 @@ struct DiscSurvey {
     std::vector<DiscCandidate> discs;   // most supported first
 };
 
-// Looks at every step-th pixel of every step-th row (about 640 samples along the longer side),
+// Looks at every step-th pixel of every step-th row (about 512 samples along the longer side),
 // separates the bright discs from the sky by their brightness, and finds circles through the
 // edge of the bright part by random sampling of three edge points at a time (a fixed seed, so
 // the result is always the same): up to four circles, each seen along at least 15 % of its

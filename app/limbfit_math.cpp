@@ -28,13 +28,12 @@ double NormalIntegral(double u)
     return 0.5 * std::erfc(-u / std::sqrt(2.0));
 }
 
-// G_a(u) for a = -1/2, 1/2 and 3/2, and dG_{-1/2}/du, by the substitution v = t^2, which leaves
+// G_a(u) for a = -1/2 and 1/2, and dG_{-1/2}/du, by the substitution v = t^2, which leaves
 // smooth even integrands 2 t^(2a+1) phi(u - t^2): the trapezoid rule converges fast on them.
 struct RootIntegrals {
     double inverseRoot = 0;        // G_{-1/2}
     double inverseRootSlope = 0;   // dG_{-1/2}/du
     double root = 0;               // G_{1/2}
-    double rootCubed = 0;          // G_{3/2}
 };
 
 RootIntegrals IntegrateRoots(double u)
@@ -50,14 +49,13 @@ RootIntegrals IntegrateRoots(double u)
         sums.inverseRoot += w * density;
         sums.inverseRootSlope += w * -(u - t2) * density;
         sums.root += w * t2 * density;
-        sums.rootCubed += w * t2 * t2 * density;
     }
     return sums;
 }
 
-// The five functions phi, Phi, G_{-1/2}, G_{1/2} and G_{3/2} tabulated with their slopes side by
-// side, read by cubic Hermite interpolation.
-enum TableColumn { DensityColumn, IntegralColumn, InverseRootColumn, RootColumn, RootCubedColumn, Columns };
+// The four functions phi, Phi, G_{-1/2} and G_{1/2} tabulated with their slopes side by side,
+// read by cubic Hermite interpolation.
+enum TableColumn { DensityColumn, IntegralColumn, InverseRootColumn, RootColumn, Columns };
 
 struct TableRow {
     double value[Columns];
@@ -81,8 +79,6 @@ struct RampTables {
             row.slope[InverseRootColumn] = g.inverseRootSlope;
             row.value[RootColumn] = g.root;
             row.slope[RootColumn] = 0.5 * g.inverseRoot;
-            row.value[RootCubedColumn] = g.rootCubed;
-            row.slope[RootCubedColumn] = 1.5 * g.root;
         }
     }
 };
@@ -108,7 +104,6 @@ struct GValues {
     double big = 0;          // Phi
     double inverseRoot = 0;  // G_{-1/2}
     double root = 0;         // G_{1/2}
-    double rootCubed = 0;    // G_{3/2}
 };
 
 GValues Evaluate(double u)
@@ -120,7 +115,6 @@ GValues Evaluate(double u)
         g.big = 1;
         g.inverseRoot = AsymptoticG(-0.5, u);
         g.root = AsymptoticG(0.5, u);
-        g.rootCubed = AsymptoticG(1.5, u);
         return g;
     }
     const double position = (u - TableLow) * TableStepsPerUnit;
@@ -141,7 +135,6 @@ GValues Evaluate(double u)
     g.big = v[IntegralColumn];
     g.inverseRoot = v[InverseRootColumn];
     g.root = v[RootColumn];
-    g.rootCubed = v[RootCubedColumn];
     return g;
 }
 
@@ -173,10 +166,6 @@ BlurredRamps BlurredRampsAt(double depth, double sigma)
     r.value[LinearPower] = sigma * g1;
     r.byDepth[LinearPower] = g.big;
     r.bySigma[LinearPower] = g.phi;
-
-    r.value[RootCubedPower] = sigma * root * g.rootCubed;
-    r.byDepth[RootCubedPower] = root * 1.5 * g.root;
-    r.bySigma[RootCubedPower] = root * (1.5 * g.rootCubed - u * 1.5 * g.root);
     return r;
 }
 
@@ -220,15 +209,18 @@ void BlurredDisc::Build(double radius, double sigma, double reach)
 {
     radius_ = std::max(radius, 1e-3);
     sigma_ = std::max(sigma, 0.05);
-    step_ = std::min(0.2, sigma_ / 5);
-    // Beyond 8 sigma outside the disc nothing is left of it.
-    const double end = std::min(std::max(reach, 0.0), radius_ + 8 * sigma_);
+    step_ = sigma_ / 5;
+    // Beyond 6 sigma outside the disc nothing is left of it (a part in 10^8).
+    const double end = std::min(std::max(reach, 0.0), radius_ + 6 * sigma_);
     const int count = std::min(20000, int(std::ceil(end / step_)) + 3);
     values_.assign(count, 0.0);
     slopes_.assign(count, 0.0);
+    byRadius_.assign(count, 0.0);
     const double s2 = sigma_ * sigma_;
     for (int i = 0; i < count; ++i) {
         const double rho = i * step_;
+        byRadius_[i] = radius_ / s2 * std::exp(-(radius_ - rho) * (radius_ - rho) / (2 * s2))
+                       * ScaledBesselI0(radius_ * rho / s2);
         // Only radii within 8 sigma of rho add anything.
         const double from = std::max(0.0, rho - 8 * sigma_);
         const double to = std::min(radius_, rho + 8 * sigma_);
@@ -285,8 +277,14 @@ double BlurredDisc::Slope(double rho) const
 
 double BlurredDisc::ByRadius(double rho) const
 {
-    const double s2 = sigma_ * sigma_;
-    return radius_ / s2 * std::exp(-(radius_ - rho) * (radius_ - rho) / (2 * s2)) * ScaledBesselI0(radius_ * rho / s2);
+    const double position = rho / step_;
+    if (!(position >= 0))
+        return byRadius_.empty() ? 0 : byRadius_[0];
+    int i = int(position);
+    if (i >= int(byRadius_.size()) - 1)
+        return 0;
+    const double t = position - i;
+    return (1 - t) * byRadius_[i] + t * byRadius_[i + 1];
 }
 
 // ---- statistics ------------------------------------------------------------------------------

@@ -49,10 +49,10 @@ inline float FastAtan2(float y, float x)
 //
 // Near the edge, at depth d inside it (pixels; negative outside), the disc's light is a sum of
 // powers d^a for d > 0 (a = 0: the step at the edge; a = 1/2: limb darkening's steep rise,
-// mu ~ sqrt(2 d / R); a = 1 and 3/2: its slower terms). Each blurred by a Gaussian of standard
-// deviation sigma is S_a(d) = sigma^a G_a(d / sigma) with G_a(u) = integral over v > 0 of
-// v^a phi(u - v) dv, phi the normal density.
-enum RampPower { StepPower, RootPower, LinearPower, RootCubedPower, RampPowers };
+// mu ~ sqrt(2 d / R); a = 1: its slower part). Each blurred by a Gaussian of standard deviation
+// sigma is S_a(d) = sigma^a G_a(d / sigma) with G_a(u) = integral over v > 0 of v^a phi(u - v) dv,
+// phi the normal density.
+enum RampPower { StepPower, RootPower, LinearPower, RampPowers };
 
 struct BlurredRamps {
     double value[RampPowers] = {};     // S_a(d) for each power
@@ -60,7 +60,7 @@ struct BlurredRamps {
     double bySigma[RampPowers] = {};   // dS_a / dsigma
 };
 
-// All four blurred ramps at depth d (pixels) for the blur sigma (pixels).
+// All three blurred ramps at depth d (pixels) for the blur sigma (pixels).
 BlurredRamps BlurredRampsAt(double depth, double sigma);
 
 // ---- the blurred dark disc -------------------------------------------------------------------
@@ -84,6 +84,7 @@ private:
     double step_ = 0.1;                      // pixels between table points
     std::vector<double> values_;
     std::vector<double> slopes_;
+    std::vector<double> byRadius_;
 };
 
 // Exponentially scaled modified Bessel functions: exp(-x) I0(x) and exp(-x) I1(x), x >= 0.

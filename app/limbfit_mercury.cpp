@@ -15,7 +15,11 @@ using namespace limbfit;
 constexpr int LeastSide = 16;                  // pixels across and down, as for the Sun
 constexpr double LargestCoordinate = 1e7;      // pixels
 constexpr double ExpectedRadius = 0.5 * (MercuryLeastRadius + MercuryGreatestRadius);   // solar radii
-constexpr int MostCandidates = 6;
+constexpr int MostCandidates = 5;              // dark spots fitted per search
+// Model evaluations a whole Mercury fit may spend (a few hundred at most in photographs; half
+// as many when it must measure the blur too, which costs twice as much each): so that no
+// picture, however strange, keeps it long.
+constexpr int MostEvaluations = 240;
 
 // What a candidate must show to pass for Mercury.
 // A black disc in front of the Sun takes away all the light behind it, where the other image of
@@ -249,6 +253,8 @@ public:
     MercuryResult Fit(double startX, double startY, double sigma, bool fitSigma)
     {
         MercuryResult result;
+        if (evaluations_ >= Budget(fitSigma))
+            return result;
         if (!GatherWindow(startX, startY, sigma))
             return result;
         noise_ = PixelNoise(picture_, sun_, sun_.Radius - 2.5 * sigma, startX, startY, half_,
@@ -264,6 +270,8 @@ public:
     }
 
 private:
+    static int Budget(bool fitSigma) { return fitSigma ? MostEvaluations / 2 : MostEvaluations; }
+
     // The square around (x, y) wide enough for Mercury and its blur, pixels near the limb left out.
     bool GatherWindow(double x, double y, double sigma)
     {
@@ -348,27 +356,35 @@ private:
         double rss = 0;
     };
 
-    // Each pixel is the mean over its area (3 x 3 points) of the blurred shadow: a pixel takes in
-    // all the light that falls on it. The blur measured at the limb already holds the pixel's own
-    // width (variance 1/12), which is taken out of the Gaussian here.
+    // Each pixel is the mean over its area of the blurred shadow: a pixel takes in all the light
+    // that falls on it. The blur measured at the limb already holds the pixel's own width
+    // (variance 1/12), which is taken out of the Gaussian here. Where the blur is a good deal
+    // wider than a pixel, the shadow is smooth across it and its value at the pixel's centre,
+    // with the pixel's width left in the blur, does as well at a ninth of the cost.
     Evaluation Evaluate(const MercuryModel& m, bool fitSigma)
     {
-        constexpr int Points = 3;
+        const bool sharp = m.sigma * m.sigma - 1.0 / 12 < 1.2 * 1.2;
+        const int Points = sharp ? 3 : 1;
+        ++evaluations_;
         const int nonlinear = fitSigma ? 4 : 3;
         Evaluation e;
         e.residual.resize(pixels_.size());
         e.jacobian.resize(pixels_.size(), nonlinear + Linear);
         const double reach = std::sqrt(2.0) * (half_ + 1) + 2;
-        const double optical = std::sqrt(std::max(m.sigma * m.sigma - 1.0 / 12, 0.04));
+        const double pixelVariance = sharp ? 1.0 / 12 : 0;
+        const double optical = std::sqrt(std::max(m.sigma * m.sigma - pixelVariance, 0.04));
         disc_.Build(m.radius, optical, reach);
         if (fitSigma)
-            wider_.Build(m.radius, std::sqrt(std::max(1.0201 * m.sigma * m.sigma - 1.0 / 12, 0.04)), reach);
+            wider_.Build(m.radius, std::sqrt(std::max(1.0201 * m.sigma * m.sigma - pixelVariance, 0.04)), reach);
         const double s2 = optical * optical;
+        // Beyond this distance the shadow has faded to nothing (its table ends there).
+        const double shadowReach = m.radius + 6 * m.sigma + 1;
         for (size_t i = 0; i < pixels_.size(); ++i) {
             const WindowPixel& p = pixels_[i];
             const double weight = 1 + slopeX_ * (p.x - referenceX_) + slopeY_ * (p.y - referenceY_);
             double shadow = 0, byX = 0, byY = 0, byRadius = 0, bySigma = 0;
-            for (int a = 0; a < Points; ++a)
+            const bool shaded = std::hypot(p.x - m.x, p.y - m.y) < shadowReach;
+            for (int a = 0; a < Points && shaded; ++a)
                 for (int b = 0; b < Points; ++b) {
                     const double dx = p.x + (a + 0.5) / Points - 0.5 - m.x;
                     const double dy = p.y + (b + 0.5) / Points - 0.5 - m.y;
@@ -385,7 +401,7 @@ private:
                     if (fitSigma)
                         bySigma += weight * (wider_.Value(rho) - value) / (0.01 * m.sigma);
                 }
-            constexpr double Share = 1.0 / (Points * Points);
+            const double Share = 1.0 / (Points * Points);
             shadow *= Share;
             double terms[6];
             Terms(p.x, p.y, terms);
@@ -422,7 +438,7 @@ private:
     bool Reasonable(const MercuryModel& m) const
     {
         return std::isfinite(m.x) && std::isfinite(m.y) && std::hypot(m.x - x0_, m.y - y0_) < 0.6 * half_
-               && m.radius > 0.1 && m.radius < 4 * expected_ + 2 && m.sigma > 0.25 && m.sigma < 10
+               && m.radius > 0.1 && m.radius < 4 * expected_ + 2 && m.sigma > 0.25 && m.sigma < 6
                && std::isfinite(m.blocked);
     }
 
@@ -466,7 +482,7 @@ private:
         e = Evaluate(m, fitSigma);
         double rss = weighted(e);
         double lambda = 1e-3;
-        for (int iteration = 0; iteration < 40; ++iteration) {
+        for (int iteration = 0; iteration < 30 && evaluations_ < Budget(fitSigma); ++iteration) {
             const Eigen::MatrixXd h = e.jacobian.transpose() * w.asDiagonal() * e.jacobian;
             const Eigen::VectorXd g = e.jacobian.transpose() * (w.array() * e.residual.array()).matrix();
             Eigen::MatrixXd damped = h;
@@ -575,6 +591,7 @@ private:
     const PixelView& picture_;
     const FittedCircle& sun_;
     double sky_;
+    int evaluations_ = 0;
     double noise_ = 1;   // of single pixels around the window's middle
     double expected_;
     int half_ = 0;
@@ -685,11 +702,15 @@ MercuryFit FitMercury(const PixelView& picture, double startX, double startY, do
     MercuryFitter fitter(picture, sun, sky, expected);
     // First close to the start circle, then within the whole reach.
     const double nearReach = std::max(reachOut, expected) + 2 * expected + 2 * sigma + 4;
+    std::vector<Spot> tried;   // each dark spot is fitted once, though both searches find it
     for (double reach : {std::min(nearReach, searchReach), searchReach}) {
         const std::vector<Spot> spots = DarkSpots(picture, sun, startX, startY, reach, setting);
         MercuryResult best;
         double bestLikeness = -HUGE_VAL;
         for (const Spot& spot : spots) {
+            if (std::any_of(tried.begin(), tried.end(), [&](const Spot& t) { return t.x == spot.x && t.y == spot.y; }))
+                continue;
+            tried.push_back(spot);
             const MercuryResult r = fitter.Fit(spot.x, spot.y, sigma, fitSigma);
             if (!MercuryLike(r, sun.Radius))
                 continue;

@@ -16,7 +16,8 @@
 //     1900 pixels, best and median of several runs.
 //
 // The evaluation here (rho', theta', x', y', rhoS from the circles) is kept small and local.
-// Run with a RelWithDebInfo build: build/tools/bench_fit [photographs]
+// Run with a RelWithDebInfo build: ./tessaro.sh bench-fit [photographs], or build/tools/bench_fit
+// [photographs] after building.
 // The exit code is 1 when a fit fails or a goal is missed; "over" marks a missed goal.
 #include <algorithm>
 #include <array>

@@ -283,6 +283,16 @@ void TestLimbFit::mercuryIsFound_data()
     spotted.spots = {SpotAt(truth, Away(truth.mercuryCentres[0], 0.06 * truth.sunRadius, 150), 0.012, 0.028)};
     QTest::newRow("sunspot near Mercury") << spotted << 0.03 << 150.0 << true;
 
+    // In a double exposure whose Suns overlap, Mercury 1 where Sun 2 shines too: it blocks only
+    // its own image's light, about half.
+    SampleSpec overlap = plain;
+    overlap.exposure = SampleExposure::Double;
+    overlap.width = 1300;
+    overlap.timeDifferenceSeconds = 95;   // the Suns 1.4 radii apart
+    overlap.rho = 0.75;
+    overlap.thetaDegrees = 10;
+    QTest::newRow("Mercury where the two Suns overlap") << overlap << 0.01 << 45.0 << true;
+
     SampleSpec sharp = plain;
     sharp.seeingPixels = 1;
     QTest::newRow("Mercury with blur 1") << sharp << 0.01 << 90.0 << true;
@@ -316,7 +326,7 @@ void TestLimbFit::mercuryIsFound()
     QVERIFY_WITHIN(fit.Circle.X - mercury.x, MercuryTolerance, "x");
     QVERIFY_WITHIN(fit.Circle.Y - mercury.y, MercuryTolerance, "y");
     QVERIFY_WITHIN(fit.Circle.Radius - truth.mercuryRadius, 0.5, "radius");
-    QVERIFY(fit.Darkness > 0.8);
+    QVERIFY(fit.Darkness > 0.4);
 }
 
 void TestLimbFit::nothingMercuryLikeChangesNothing_data()
