@@ -68,11 +68,14 @@ struct MercuryFit {
     double Darkness = 0;
 };
 
-// Mercury is searched near the start circle: within a quarter of the Sun's radius of its centre
-// and on the given Sun, for the darkest round spot of Mercury's size, which follows from the
-// Sun's radius (0.0051 to 0.0064 solar radii); the start radius is not needed. sun is the image
-// of the Sun that this Mercury lies on; sunFit its fit when it has one (its blur and sky level
-// are then used), else null.
+// Mercury is searched near the start circle: first close to it (within its radius and a few
+// pixels), then within a quarter of the Sun's radius of its centre, always on the given Sun, for
+// the darkest round spot of Mercury's size, which follows from the Sun's radius (0.0051 to
+// 0.0064 solar radii); the start radius only widens the close search. sun is the image of the
+// Sun that this Mercury lies on; sunFit its fit when it has one (its blur and sky level are then
+// used), else null: the blur is then measured at that Sun's limb first, which takes about as
+// long as a Sun fit. NothingMercuryLike when no spot there passes for Mercury (a sunspot's grey
+// penumbra and ragged outline, or the wrong size or darkness, give it away).
 MercuryFit FitMercury(const PixelView& picture, double startX, double startY, double startRadius,
                       const FittedCircle& sun, const SunFit* sunFit);
 

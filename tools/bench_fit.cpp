@@ -264,6 +264,7 @@ struct Tally {
 
 struct Figures {
     Tally sunCentre, sunRadius, mercury, mercuryFar;
+    Tally wholeSunCentre, wholeSunRadius, wholeMercury;   // whole pixels at 1/2
     Tally position, rhoS;                       // per photograph, fitted
     Tally wholePosition, wholeRhoS;             // whole pixels at 1/2
     Tally sunX, sunY, sunR, mercuryX, mercuryY;   // coverage per coordinate
@@ -299,6 +300,11 @@ void MeasurePhotograph(int i, Figures& figures)
         trueMercuries.push_back(mercury);
         wholeSuns.push_back(Displayed(sun, 2));
         wholeMercuries.push_back(Displayed(mercury, 2));
+        figures.wholeSunCentre.Add(wholeSuns.back().x - sun.x);
+        figures.wholeSunCentre.Add(wholeSuns.back().y - sun.y);
+        figures.wholeSunRadius.Add(wholeSuns.back().r - sun.r);
+        figures.wholeMercury.Add(wholeMercuries.back().x - mercury.x);
+        figures.wholeMercury.Add(wholeMercuries.back().y - mercury.y);
 
         const Circle sunStart = Moved(Displayed(sun, f), f, 30 * Spread(i, 30 + k) - 15, 30 * Spread(i, 40 + k) - 15,
                                       0.9 + 0.2 * Spread(i, 50 + k));
@@ -492,13 +498,15 @@ int main(int argc, char** argv)
         const bool speedOk = MeasureSpeed(sunTime, mercuryTime, speedRadius);
 
         std::vector<Row> rows;
-        const double wholeCentre = 0.5 / std::sqrt(3.0);   // RMS of rounding to the grid of 2 pixels
-        rows.push_back({"Sun centre, RMS", Format("%.4f px", fig.sunCentre.Rms()), Format("%.2f px", wholeCentre),
-                        Format("<= %.2f px", SunCentreGoal), fig.sunCentre.Rms() <= SunCentreGoal});
-        rows.push_back({"Sun radius, RMS", Format("%.4f px", fig.sunRadius.Rms()), Format("%.2f px", wholeCentre),
-                        Format("<= %.2f px", SunRadiusGoal), fig.sunRadius.Rms() <= SunRadiusGoal});
-        rows.push_back({"Mercury centre, RMS", Format("%.4f px", fig.mercury.Rms()), Format("%.2f px", wholeCentre),
-                        Format("<= %.2f px", MercuryGoal), fig.mercury.Rms() <= MercuryGoal});
+        rows.push_back({"Sun centre, RMS", Format("%.4f px", fig.sunCentre.Rms()),
+                        Format("%.2f px", fig.wholeSunCentre.Rms()), Format("<= %.2f px", SunCentreGoal),
+                        fig.sunCentre.Rms() <= SunCentreGoal});
+        rows.push_back({"Sun radius, RMS", Format("%.4f px", fig.sunRadius.Rms()),
+                        Format("%.2f px", fig.wholeSunRadius.Rms()), Format("<= %.2f px", SunRadiusGoal),
+                        fig.sunRadius.Rms() <= SunRadiusGoal});
+        rows.push_back({"Mercury centre, RMS", Format("%.4f px", fig.mercury.Rms()),
+                        Format("%.2f px", fig.wholeMercury.Rms()), Format("<= %.2f px", MercuryGoal),
+                        fig.mercury.Rms() <= MercuryGoal});
         rows.push_back({"Mercury from a far start, RMS", Format("%.4f px", fig.mercuryFar.Rms()), "",
                         Format("<= %.2f px", MercuryGoal), fig.mercuryFar.Rms() <= MercuryGoal});
         rows.push_back({"rho', x', y', largest", Format("%.5f", fig.position.largest),
