@@ -1,5 +1,6 @@
 #include "app/evaluate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -28,11 +29,15 @@ std::string CircleText(const PreciseCircle& circle)
            ", r:" + FormatNumber(circle.ShownRadius(), code);
 }
 
-// " ± 0.0012": a 1-sigma uncertainty behind a value, with as many decimals as the value has.
+// " ± 0.0012": a 1-sigma uncertainty behind a value, with as many decimals as the value has, or
+// more where it takes them to show two significant digits.
 std::string PlusMinus(Real sigma, int decimals, const std::string& unit = "")
 {
-    const std::string value = std::isfinite(sigma) ? FormatNumber(sigma, Real(decimals) / 10) : "n/a";
-    return " \u00B1 " + value + unit;
+    if (!std::isfinite(sigma)) return " \u00B1 n/a" + unit;
+    constexpr int MostDecimals = 8;
+    if (sigma > 0) decimals = std::max(decimals, 1 - int(std::floor(std::log10(sigma))));
+    decimals = std::min(decimals, MostDecimals);
+    return " \u00B1 " + FormatNumber(sigma, Real(decimals) / 10) + unit;
 }
 
 } // namespace

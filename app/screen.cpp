@@ -104,7 +104,7 @@ void CircleReadout()
         // A fitted circle: one decimal, its uncertainty, and the mark that it was fitted.
         const PreciseCircle& f = *State.CurrentFit;
         const auto line = [](const char* label, Real value, Real sigma) {
-            return std::string(label) + FormatNumber(value, 4.1L) + " \u00B1" + FormatNumber(sigma, 1.2L) + " fit";
+            return std::string(label) + FormatNumber(value, 4.1L) + " \u00B1" + FormatNumber(sigma, 1.3L) + " fit";
         };
         DrawText(0, 2 * LineHeight, line(" xM = ", f.X, f.SigmaX()), ColWhite);
         DrawText(0, 3 * LineHeight, line(" yM = ", f.Y, f.SigmaY()), ColWhite);
@@ -123,7 +123,7 @@ void EraseFittedReadout()
     // The longer lines of a fitted circle, painted black; the picture drawn next covers what
     // lies on it, and the readout of a circle placed by keys is drawn anew.
     SetFillColor(255, ColBlack, ColBlack);
-    FillBox(0, LineHeight, TextWidth(" xM = 00000.0 \u00B1 0.00 fit") + CharWidth, 3 * LineHeight + 2);
+    FillBox(0, LineHeight, TextWidth(" xM = 00000.0 \u00B1 0.000 fit") + CharWidth, 3 * LineHeight + 2);
     State.FittedReadoutShown = false;
 }
 

@@ -232,7 +232,7 @@ void TestEvaluate::doubleExposureRows_data()
     half[17] = "             position angle 2:  45.00° ± 0.41°";
     half[18] = "                          x2': 0.500000 ± 0.004539";
     half[19] = "                          y2': 0.500000 ± 0.005114";
-    half[21] = "    angular radius of the Sun: 16.00' ± 0.05'";
+    half[21] = "    angular radius of the Sun: 16.00' ± 0.054'";
     QTest::newRow("half-size picture shows full-size pixels and the same results")
         << false << Circles({200, 150, 100}, {350, 150, 100}, {250, 100, 1}, {400, 100, 1}) << 2 << half;
 

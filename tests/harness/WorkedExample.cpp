@@ -24,7 +24,7 @@ QStringList WorkedExampleRows(bool german)
         "                          x2': 0.500000 ± 0.002269",
         "                          y2': 0.500000 ± 0.002557",
         "",
-        "    angular radius of the Sun: 16.00' ± 0.03'",
+        "    angular radius of the Sun: 16.00' ± 0.027'",
     };
     if (german) {
         rows[0] = "Ergebnisse";
@@ -33,7 +33,7 @@ QStringList WorkedExampleRows(bool german)
         rows[5] = "    Richtung der Verschiebung:   0.00°";
         rows[10] = "            Positionswinkel 1:  45.00° ± 0.16°";
         rows[17] = "            Positionswinkel 2:  45.00° ± 0.21°";
-        rows[21] = "        Winkelradius der Sonne 16.00' ± 0.03'";
+        rows[21] = "        Winkelradius der Sonne 16.00' ± 0.027'";
     }
     return rows;
 }
