@@ -188,13 +188,17 @@ case "$command" in
     bench)
         install_packages "${BUILD_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
         build
+        # Every benchmark runs, also after one has missed a goal; the exit code tells whether any did.
+        missed=0
         echo "== Speed: decoding, key redraw, magnifier, first fit, idle"
         QT_QPA_PLATFORM="offscreen:configfile=$ROOT/tools/screen-1920x1080.json" QT_QPA_PLATFORMTHEME= \
-            "$BUILD/tools/bench_picture"
+            "$BUILD/tools/bench_picture" || missed=1
         echo "== Accuracy and speed of the circle fits (key f)"
-        "$BUILD/tools/bench_fit"
+        "$BUILD/tools/bench_fit" || missed=1
         echo "== Accuracy of the series analysis"
-        "$BUILD/tools/bench_series"
+        "$BUILD/tools/bench_series" || missed=1
+        [ "$missed" = 0 ] || echo "A benchmark missed a goal or failed (see above)." >&2
+        exit "$missed"
         ;;
     bench-fit)
         install_packages "${BUILD_PACKAGES[@]}"
