@@ -577,6 +577,33 @@ const TransitPrediction* FindPrediction(int year)
     return nullptr;
 }
 
+const TransitPrediction* PredictionFittingSeries(const SeriesInput& input)
+{
+    if (input.points.empty()) return nullptr;
+    std::vector<int> timesOfDay;
+    for (const SeriesPoint& point : input.points) timesOfDay.push_back(point.timeOfDay);
+    const std::vector<double> times = ContinuousTimes(timesOfDay);
+    const auto [earliest, latest] = std::minmax_element(times.begin(), times.end());
+    double sunRadiusArcsec = NotANumber;
+    if (!input.sunRadiiArcmin.empty()) {
+        double sum = 0;
+        for (double r : input.sunRadiiArcmin) sum += r;
+        sunRadiusArcsec = sum / double(input.sunRadiiArcmin.size()) * 60;
+    }
+    const TransitPrediction* fitting = nullptr;
+    for (const TransitPrediction& p : Predictions()) {
+        // The series' times of day, on the prediction's day or the next (a series past midnight).
+        const bool inTime = *earliest >= p.contacts[0] - PredictionTimeMargin &&
+                            *latest <= p.contacts[3] + PredictionTimeMargin;
+        const bool sunFits = std::isnan(sunRadiusArcsec) ||
+                             std::abs(sunRadiusArcsec / p.semidiameterArcsec - 1) <= PredictionSunRadiusShare;
+        if (!inTime || !sunFits) continue;
+        if (fitting) return nullptr;   // more than one: the series does not tell which
+        fitting = &p;
+    }
+    return fitting;
+}
+
 double PositionAngleDegrees(double west, double north)
 {
     return Wrapped(std::atan2(-west, north) / RadiansPerDegree);

@@ -145,6 +145,15 @@ struct SeriesInput {
     std::vector<double> sunRadiusRelativeSigmas;
 };
 
+// The built-in prediction a series belongs to, judged from what the series holds, or nullptr
+// when none or more than one fits: every position lies between the prediction's first and last
+// contact (with PredictionTimeMargin to spare for the observer's place and clock), and where the
+// series measured the Sun's angular radius, its mean lies within PredictionSunRadiusShare of the
+// prediction's semidiameter (May's Sun is 2 % smaller than November's).
+inline constexpr double PredictionTimeMargin = 600;         // seconds
+inline constexpr double PredictionSunRadiusShare = 0.01;
+const TransitPrediction* PredictionFittingSeries(const SeriesInput& input);
+
 struct SeriesOptions {
     const TransitPrediction* prediction = nullptr;
     bool mirrored = false;             // the pictures are mirrored: y' points south

@@ -203,7 +203,9 @@ void ShowSeriesView(const std::string& recordOrResultsFile, int language)
     BlackScreen();
     try {
         const SeriesFile file = ReadSeriesFile(recordOrResultsFile);
-        ShowAnalysis(AnalyseSeries(file.input), recordOrResultsFile, language);
+        // Compared with a built-in prediction where the series plainly belongs to one.
+        const SeriesOptions options{PredictionFittingSeries(file.input), false};
+        ShowAnalysis(AnalyseSeries(file.input, options), recordOrResultsFile, language);
     } catch (const SeriesError& error) {
         BlackScreen();
         ShowError(error, recordOrResultsFile, language);

@@ -369,6 +369,39 @@ private slots:
         QVERIFY(std::abs(a.comparison->pathPositionAngleDegrees) < 0.01);
     }
 
+    // Which built-in prediction a series belongs to, from its times and its measured Sun: the
+    // two transits' times overlap from 12:35 to 18:04, where only the Sun's size tells them apart.
+    void predictionFittingSeries_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("last");
+        QTest::addColumn<double>("sunRadiusArcmin");   // 0: single images, no rhoS
+        QTest::addColumn<int>("year");                 // 0: none
+        QTest::newRow("May times, May Sun") << "11:20:00" << "18:30:00" << 15.84 << 2016;
+        QTest::newRow("overlapping times, May Sun") << "13:00:00" << "17:00:00" << 15.84 << 2016;
+        QTest::newRow("overlapping times, November Sun") << "13:00:00" << "17:00:00" << 16.155 << 2019;
+        QTest::newRow("overlapping times, no Sun measured: either") << "13:00:00" << "17:00:00" << 0.0 << 0;
+        QTest::newRow("May-only times, no Sun measured") << "11:10:00" << "17:00:00" << 0.0 << 2016;
+        QTest::newRow("May-only times, November Sun") << "11:10:00" << "17:00:00" << 16.155 << 0;
+        QTest::newRow("within the margin before contact I") << "11:03:00" << "12:00:00" << 15.84 << 2016;
+        QTest::newRow("beyond the margin after contact IV") << "17:00:00" << "18:53:00" << 15.84 << 0;
+        QTest::newRow("a Sun of neither") << "13:00:00" << "17:00:00" << 15.6 << 0;
+        QTest::newRow("a morning series") << "07:00:00" << "09:00:00" << 15.84 << 0;
+    }
+
+    void predictionFittingSeries()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, last);
+        QFETCH(double, sunRadiusArcmin);
+        QFETCH(int, year);
+        const int from = *ParseClockTime(first.toStdString()), to = *ParseClockTime(last.toStdString());
+        SeriesInput input = OnPath(-0.8, 0.3, 7e-5, -1e-5, from, (to - from) / 4, 5, 0.0064);
+        if (sunRadiusArcmin > 0) input.sunRadiiArcmin.assign(3, sunRadiusArcmin);
+        const TransitPrediction* found = PredictionFittingSeries(input);
+        QCOMPARE(found ? found->year : 0, year);
+    }
+
     void clockTimes_data()
     {
         QTest::addColumn<QString>("text");

@@ -1,5 +1,6 @@
 // The series on the program's screen: drawn on the real surface in a real window.
 #include <QDir>
+#include <QTime>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
@@ -94,6 +95,29 @@ private slots:
         ShowSeriesView(path.toStdString(), 2);
         const QImage english = SurfaceImage().copy();
         QVERIFY(german != english);
+    }
+
+    // A series of 2016-05-09 (its times and its Sun) is compared with that transit's prediction,
+    // whose path is drawn dashed in cyan; a morning series belongs to no built-in transit.
+    void predictionWhereTheSeriesBelongsToOne_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<bool>("compared");
+        QTest::newRow("afternoon of 2016-05-09") << "12:00:00" << true;
+        QTest::newRow("a morning") << "07:00:00" << false;
+    }
+
+    void predictionWhereTheSeriesBelongsToOne()
+    {
+        QFETCH(QString, first);
+        QFETCH(bool, compared);
+        TestSeries s;
+        s.first = s.path.t0 = QTime::fromString(first, "hh:mm:ss").msecsSinceStartOfDay() / 1000;
+        const QString path = Write("mercury.txt", ResultsFileText(s));
+        ShowSeriesView(path.toStdString(), 2);
+        const int predictedPath = Count(SurfaceImage(), PlotColour::Cyan);
+        QCOMPARE(predictedPath > 200, compared);
+        QCOMPARE(predictedPath == 0, !compared);
     }
 
     void messages_data()
