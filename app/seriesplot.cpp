@@ -132,12 +132,23 @@ const Texts German{
 
 const Texts& TextsOf(int language) { return language == 1 ? German : English; }
 
+// Decimals for a value and its 1-sigma: at least the given ones, more where they take the
+// sigma to two significant digits (a fitted series is that precise), at most three more.
+int DecimalsFor(double sigma, int least)
+{
+    if (!(sigma > 0) || !std::isfinite(sigma)) return least;
+    const int twoDigits = 1 - int(std::floor(std::log10(sigma)));
+    return std::clamp(twoDigits, least, least + 3);
+}
+
 std::string PlusMinus(const Estimate& e, int decimals, const std::string& unit = "")
 {
+    decimals = DecimalsFor(e.sigma, decimals);
     return FixedText(e.value, decimals) + unit + " ± " + FixedText(e.sigma, decimals) + unit;
 }
 
-std::string SecondsText(double seconds) { return FixedText(seconds, 0) + " s"; }
+// A 1-sigma in seconds: whole seconds, or tenths below ten seconds.
+std::string SigmaSecondsText(double seconds) { return FixedText(seconds, DecimalsFor(seconds, 0) > 0 ? 1 : 0) + " s"; }
 
 // ---------------------------------------------------------------- geometry of the canvas
 
@@ -580,7 +591,7 @@ std::vector<std::string> SummaryLines(const SeriesAnalysis& a, int language)
     else
         least += PlusMinus(a.minSeparationRadii, 4, " R");
     least += " " + std::string(t.at) + " " + ClockText(a.timeOfMinimum.value) + " UT ± " +
-             SecondsText(a.timeOfMinimum.sigma);
+             SigmaSecondsText(a.timeOfMinimum.sigma);
     lines.push_back(least);
     std::string path = std::string(t.pathAngle) + " " + PlusMinus(a.pathPositionAngle, 2, "°");
     if (a.scaleSource != ScaleSource::None)
@@ -589,7 +600,7 @@ std::vector<std::string> SummaryLines(const SeriesAnalysis& a, int language)
     std::string contacts = std::string(t.contacts) + ":";
     for (int c = 0; c < 4; ++c)
         contacts += std::string(c ? ", " : " ") + ContactNames[c] + " " +
-                    (a.contacts[c] ? ClockText(a.contacts[c]->time.value) + " ± " + SecondsText(a.contacts[c]->time.sigma)
+                    (a.contacts[c] ? ClockText(a.contacts[c]->time.value) + " ± " + SigmaSecondsText(a.contacts[c]->time.sigma)
                                    : std::string(t.none));
     lines.push_back(contacts);
     const char* kSource = a.radiusRatioSource == RadiusRatioSource::Circles      ? t.kFromCircles

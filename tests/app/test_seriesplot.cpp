@@ -145,8 +145,12 @@ private slots:
     {
         const std::vector<std::string> lines = SummaryLines(Analysed(0.4, false, FindPrediction(2016)), 2);
         QVERIFY(lines.size() >= 7);
-        const QRegularExpression least("^Least distance 3\\d\\d\\.\\d\" ± 0\\.\\d\" \\(0\\.\\d{4} R\\) at \\d\\d:\\d\\d:\\d\\d UT ± \\d+ s$");
-        QVERIFY2(least.match(QString::fromStdString(lines[0])).hasMatch(), lines[0].c_str());
+        // Value and 1-sigma with the same decimals, enough to give the sigma two digits.
+        const QRegularExpression least("^Least distance 3\\d\\d\\.(\\d+)\" ± 0\\.(\\d+)\" \\(0\\.\\d{4} R\\) at \\d\\d:\\d\\d:\\d\\d UT ± \\d+(\\.\\d)? s$");
+        const QRegularExpressionMatch match = least.match(QString::fromStdString(lines[0]));
+        QVERIFY2(match.hasMatch(), lines[0].c_str());
+        QCOMPARE(match.captured(1).size(), match.captured(2).size());
+        QVERIFY2(match.captured(2).toInt() >= 10, lines[0].c_str());
         QVERIFY(QString::fromStdString(lines[2]).startsWith("Contacts: I "));
         QVERIFY(QString::fromStdString(lines.back()).contains("two minutes"));
     }
