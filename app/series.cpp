@@ -529,6 +529,13 @@ std::string SignedText(double value, int decimals)
     return value >= 0 && std::isfinite(value) ? "+" + text : text;
 }
 
+std::string ValueAndSigmaText(double value, double sigma, int decimals, const std::string& unit)
+{
+    if (sigma > 0 && std::isfinite(sigma))
+        decimals = std::clamp(1 - int(std::floor(std::log10(sigma))), decimals, decimals + 3);
+    return FixedText(value, decimals) + unit + " \u00B1 " + FixedText(sigma, decimals) + unit;
+}
+
 std::string ClockText(double seconds)
 {
     long long whole = std::llround(seconds) % 86400;

@@ -73,6 +73,9 @@ std::string ClockText(double seconds);
 // A number with the given decimals ("n/a" when it is not finite), and the same with its sign.
 std::string FixedText(double value, int decimals);
 std::string SignedText(double value, int decimals);
+// "318.50\" ± 0.24\"": a value and its 1-sigma with the same decimals, at least the given ones and
+// more (up to three) where they take the sigma to two significant digits.
+std::string ValueAndSigmaText(double value, double sigma, int decimals, const std::string& unit = "");
 
 // Times of day in file order put on one time line: each is placed on the day that brings it
 // nearest to the time before it (within twelve hours), so a series that runs across midnight

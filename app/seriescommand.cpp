@@ -331,18 +331,18 @@ std::string SeriesSummaryText(const SeriesAnalysis& a, const SeriesFile& file, c
     out << "Directions: x' west (along the Sun's drift), y' " << (a.mirrored ? "south (mirrored pictures)" : "north")
         << "; position angles from north through east\n\n";
 
-    out << "Least distance from the Sun's centre: " << FixedText(a.minSeparationRadii.value, 5) << " ± "
-        << FixedText(a.minSeparationRadii.sigma, 5) << " solar radii";
+    out << "Least distance from the Sun's centre: " << ValueAndSigmaText(a.minSeparationRadii.value, a.minSeparationRadii.sigma, 5)
+        << " solar radii";
     if (arcsec)
-        out << " = " << FixedText(a.minSeparationArcsec.value, 2) << "\" ± " << FixedText(a.minSeparationArcsec.sigma, 2) << "\"";
+        out << " = " << ValueAndSigmaText(a.minSeparationArcsec.value, a.minSeparationArcsec.sigma, 2, "\"");
     out << "\n";
     out << "Time of least distance:               " << ClockText(a.timeOfMinimum.value) << " UT ± "
         << FixedText(a.timeOfMinimum.sigma, 1) << " s\n";
-    out << "Direction of motion:                  position angle " << FixedText(a.pathPositionAngle.value, 3) << "° ± "
-        << FixedText(a.pathPositionAngle.sigma, 3) << "°\n";
+    out << "Direction of motion:                  position angle " << ValueAndSigmaText(a.pathPositionAngle.value, a.pathPositionAngle.sigma, 3, "°")
+        << "\n";
     if (arcsec)
-        out << "Speed:                                " << FixedText(a.speedArcsecPerMinute.value, 4) << "\"/min ± "
-            << FixedText(a.speedArcsecPerMinute.sigma, 4) << "\"/min\n";
+        out << "Speed:                                " << ValueAndSigmaText(a.speedArcsecPerMinute.value, a.speedArcsecPerMinute.sigma, 4, "\"/min")
+            << "\n";
     out << "\nContacts with k = " << FixedText(a.radiusRatio, 5) << " (Mercury's radius over the Sun's; "
         << (a.radiusRatioSource == RadiusRatioSource::Circles      ? "mean of the measured circles"
             : a.radiusRatioSource == RadiusRatioSource::Prediction ? "from the prediction"
@@ -352,16 +352,16 @@ std::string SeriesSummaryText(const SeriesAnalysis& a, const SeriesFile& file, c
         out << "  " << ContactNames[c] << std::string(5 - std::string(ContactNames[c]).size(), ' ');
         if (a.contacts[c])
             out << ClockText(a.contacts[c]->time.value) << " UT ± " << FixedText(a.contacts[c]->time.sigma, 1)
-                << " s   at position angle " << FixedText(a.contacts[c]->positionAngle.value, 2) << "° ± "
-                << FixedText(a.contacts[c]->positionAngle.sigma, 2) << "°\n";
+                << " s   at position angle " << ValueAndSigmaText(a.contacts[c]->positionAngle.value, a.contacts[c]->positionAngle.sigma, 2, "°")
+                << "\n";
         else
             out << "none: the path does not come within " << (c == 0 || c == 3 ? "1 + k" : "1 - k")
                 << " solar radii of the centre\n";
     }
     out << "\nAngular scale: ";
     if (a.scaleSource == ScaleSource::Measured)
-        out << "the Sun's semidiameter " << FixedText(a.semidiameterArcsec, 2) << "\" ± " << FixedText(a.semidiameterSigmaArcsec, 2)
-            << "\", the mean rhoS of the double exposures\n";
+        out << "the Sun's semidiameter " << ValueAndSigmaText(a.semidiameterArcsec, a.semidiameterSigmaArcsec, 2, "\"")
+            << ", the mean rhoS of the double exposures\n";
     else if (a.scaleSource == ScaleSource::Prediction)
         out << "the Sun's semidiameter " << FixedText(a.semidiameterArcsec, 2) << "\" from the prediction (single images only)\n";
     else

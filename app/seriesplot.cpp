@@ -132,23 +132,13 @@ const Texts German{
 
 const Texts& TextsOf(int language) { return language == 1 ? German : English; }
 
-// Decimals for a value and its 1-sigma: at least the given ones, more where they take the
-// sigma to two significant digits (a fitted series is that precise), at most three more.
-int DecimalsFor(double sigma, int least)
-{
-    if (!(sigma > 0) || !std::isfinite(sigma)) return least;
-    const int twoDigits = 1 - int(std::floor(std::log10(sigma)));
-    return std::clamp(twoDigits, least, least + 3);
-}
-
 std::string PlusMinus(const Estimate& e, int decimals, const std::string& unit = "")
 {
-    decimals = DecimalsFor(e.sigma, decimals);
-    return FixedText(e.value, decimals) + unit + " ± " + FixedText(e.sigma, decimals) + unit;
+    return ValueAndSigmaText(e.value, e.sigma, decimals, unit);
 }
 
 // A 1-sigma in seconds: whole seconds, or tenths below ten seconds.
-std::string SigmaSecondsText(double seconds) { return FixedText(seconds, DecimalsFor(seconds, 0) > 0 ? 1 : 0) + " s"; }
+std::string SigmaSecondsText(double seconds) { return FixedText(seconds, seconds < 10 ? 1 : 0) + " s"; }
 
 // ---------------------------------------------------------------- geometry of the canvas
 

@@ -402,6 +402,29 @@ private slots:
         QCOMPARE(found ? found->year : 0, year);
     }
 
+    void valueAndSigmaText_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<double>("sigma");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("the given decimals suffice") << 318.5 << 0.24 << 2 << "318.50\" ± 0.24\"";
+        QTest::newRow("more for two digits of the sigma") << 318.4987 << 0.011 << 1 << "318.499\" ± 0.011\"";
+        QTest::newRow("a sigma of ten or more") << 14.2 << 12.0 << 0 << "14\" ± 12\"";
+        QTest::newRow("three more at most") << 1.0 << 0.00001 << 2 << "1.00000\" ± 0.00001\"";
+        QTest::newRow("no sigma") << 5.0 << 0.0 << 1 << "5.0\" ± 0.0\"";
+        QTest::newRow("a sigma that cannot be computed") << 5.0 << NotANumber << 1 << "5.0\" ± n/a\"";
+    }
+
+    void valueAndSigmaText()
+    {
+        QFETCH(double, value);
+        QFETCH(double, sigma);
+        QFETCH(int, decimals);
+        QFETCH(QString, text);
+        QCOMPARE(QString::fromStdString(ValueAndSigmaText(value, sigma, decimals, "\"")), text);
+    }
+
     void clockTimes_data()
     {
         QTest::addColumn<QString>("text");
