@@ -613,8 +613,7 @@ std::vector<std::string> SummaryLines(const SeriesAnalysis& a, int language)
         line += " " + std::string(t.leastDistance) + " " + SignedText(c.minSeparationArcsec, 1) + "\", PA " +
                 SignedText(c.pathPositionAngleDegrees, 2) + "°";
         lines.push_back(line);
-        lines.push_back(t.parallax1);
-        lines.push_back(t.parallax2);
+        lines.push_back(std::string(t.parallax1) + " " + t.parallax2);   // one sentence, wrapped where it is shown
     }
     return lines;
 }
