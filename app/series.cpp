@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <numbers>
 #include <map>
 #include <numeric>
@@ -520,13 +521,16 @@ std::string FixedText(double value, int decimals)
         return "n/a";
     char text[64];
     std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    // A small negative value rounds to "-0.0"; it is written as zero.
+    if (text[0] == '-' && std::strspn(text + 1, "0.") == std::strlen(text + 1))
+        return text + 1;
     return text;
 }
 
 std::string SignedText(double value, int decimals)
 {
     const std::string text = FixedText(value, decimals);
-    return value >= 0 && std::isfinite(value) ? "+" + text : text;
+    return std::isfinite(value) && text[0] != '-' ? "+" + text : text;
 }
 
 std::string ValueAndSigmaText(double value, double sigma, int decimals, const std::string& unit)

@@ -402,6 +402,30 @@ private slots:
         QCOMPARE(found ? found->year : 0, year);
     }
 
+    void fixedAndSignedText_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<QString>("fixed");
+        QTest::addColumn<QString>("signed_");
+        QTest::newRow("positive") << 3.14159 << 2 << "3.14" << "+3.14";
+        QTest::newRow("negative") << -3.14159 << 1 << "-3.1" << "-3.1";
+        QTest::newRow("zero") << 0.0 << 1 << "0.0" << "+0.0";
+        QTest::newRow("small negative rounds to zero, not -0.0") << -0.001 << 1 << "0.0" << "+0.0";
+        QTest::newRow("negative zero") << -0.0 << 0 << "0" << "+0";
+        QTest::newRow("not a number") << NotANumber << 2 << "n/a" << "n/a";
+    }
+
+    void fixedAndSignedText()
+    {
+        QFETCH(double, value);
+        QFETCH(int, decimals);
+        QFETCH(QString, fixed);
+        QFETCH(QString, signed_);
+        QCOMPARE(QString::fromStdString(FixedText(value, decimals)), fixed);
+        QCOMPARE(QString::fromStdString(SignedText(value, decimals)), signed_);
+    }
+
     void valueAndSigmaText_data()
     {
         QTest::addColumn<double>("value");
