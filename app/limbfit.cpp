@@ -36,8 +36,13 @@
 // (limb darkening makes it slope and curve, so it is a quadratic surface); pixels far off the
 // model (a sunspot at the window's side) are given up. The spot taken is the darkest one that
 // is round, of Mercury's size and blocks (nearly) all the light behind it; a sunspot, with its
-// grey penumbra and ragged outline, fits that model badly and is passed over. When no spot near
-// the start passes, nothing is changed. Mercury's uncertainty is the fit's own, scaled by how
+// grey penumbra and ragged outline, fits that model badly and is passed over. Near the limb
+// (from internal contact to some pixels inside it) the light falls too steeply for a smooth
+// background: there the dark spots are found against the light usual at the same depth along
+// the limb, and the model is the limb itself, with its blur and limb darkening from the Sun's
+// fit (its edge free to move a little), times a smooth brightness over a sky plane, less the
+// light Mercury takes from the sharp limb, blurred. When no spot near the start passes, nothing
+// is changed. Mercury's uncertainty is the fit's own, scaled by how
 // far the pixels lie from the model and by how much neighbouring pixels' errors go together
 // (JPEG compresses them in blocks).
 #include "app/limbfit.h"
@@ -980,6 +985,8 @@ SunFit FitSun(const PixelView& picture, double startX, double startY, double sta
     fit.SkyLevel = last.sky;
     fit.LimbLevel = last.step;
     fit.NoiseLevel = last.noise;
+    fit.LimbRoot = last.shape.root;
+    fit.LimbLinear = last.shape.linear;
     fit.Sectors = last.sectors;
     fit.SectorsUsed = last.estimate.used;
     return fit;

@@ -50,6 +50,10 @@ struct SunFit {
     double SkyLevel = 0;     // luminance (0 to 255) just outside the limb, the middle over the limb
     double LimbLevel = 0;    // luminance step at the very edge of the disc, above the sky
     double NoiseLevel = 0;   // luminance: scatter of single pixels near the limb
+    // The limb darkening just inside the sharp edge, as shares of the step LimbLevel: at depth d
+    // (pixels) the disc's light above the sky is LimbLevel (1 + LimbRoot sqrt(d) + LimbLinear d).
+    double LimbRoot = 0;     // per pixel^(1/2)
+    double LimbLinear = 0;   // per pixel
     int Sectors = 0;         // sectors of the limb with enough pixels in the picture
     int SectorsUsed = 0;     // of these, the ones that went into the circle
 };
@@ -73,8 +77,9 @@ struct MercuryFit {
 // the darkest round spot of Mercury's size, which follows from the Sun's radius (0.0051 to
 // 0.0064 solar radii); the start radius only widens the close search. sun is the image of the
 // Sun that this Mercury lies on; sunFit its fit when it has one (its blur and sky level are then
-// used), else null: the blur is then measured at that Sun's limb first, which takes about as
-// long as a Sun fit. NothingMercuryLike when no spot there passes for Mercury (a sunspot's grey
+// used, and its limb shape, for a Mercury at the limb), else null: the blur is then measured at
+// that Sun's limb first, which takes about as long as a Sun fit. Mercury is found up to internal
+// contact, its disc touching the limb from inside. NothingMercuryLike when no spot there passes for Mercury (a sunspot's grey
 // penumbra and ragged outline, or the wrong size or darkness, give it away).
 MercuryFit FitMercury(const PixelView& picture, double startX, double startY, double startRadius,
                       const FittedCircle& sun, const SunFit* sunFit);

@@ -169,6 +169,81 @@ BlurredRamps BlurredRampsAt(double depth, double sigma)
     return r;
 }
 
+// ---- a dark disc on the blurred limb ---------------------------------------------------------
+
+void ShadowOnLimb::Compute(const LimbCircle& sun, double edge, double x, double y, double radius, double sigma,
+                           int left, int top, int side)
+{
+    // Cells on a grid fixed to the pixels, so that the disc moves smoothly across them; a third
+    // of the blur keeps the sums as good as the integrals.
+    const double h = std::clamp(sigma / 3, 0.1, 0.5);   // pixels
+    const int firstColumn = int(std::floor((x - radius - h - left) / h));
+    const int lastColumn = int(std::ceil((x + radius + h - left) / h));
+    const int firstRow = int(std::floor((y - radius - h - top) / h));
+    const int lastRow = int(std::ceil((y + radius + h - top) / h));
+    const int columns = lastColumn - firstColumn + 1;
+    const int rows = lastRow - firstRow + 1;
+    const double limbRadius = sun.radius + edge;
+
+    Eigen::MatrixXd light = Eigen::MatrixXd::Zero(rows, columns);
+    Eigen::MatrixXd byX = Eigen::MatrixXd::Zero(rows, columns);
+    Eigen::MatrixXd byY = Eigen::MatrixXd::Zero(rows, columns);
+    Eigen::MatrixXd byRadius = Eigen::MatrixXd::Zero(rows, columns);
+    Eigen::MatrixXd byEdge = Eigen::MatrixXd::Zero(rows, columns);
+    for (int j = 0; j < rows; ++j) {
+        const double py = top + (firstRow + j) * h;
+        for (int i = 0; i < columns; ++i) {
+            const double px = left + (firstColumn + i) * h;
+            const double dx = px - x;
+            const double dy = py - y;
+            const double rho = std::sqrt(dx * dx + dy * dy);
+            // Share of the cell the disc covers, and of the cell inside the limb, as ramps one
+            // cell wide.
+            const double cover = (radius - rho) / h + 0.5;
+            if (cover <= 0)
+                continue;
+            const double depth = limbRadius - std::hypot(px - sun.x, py - sun.y);
+            const double inside = depth / h + 0.5;
+            if (inside <= 0)
+                continue;
+            const double disc = std::min(cover, 1.0);
+            const double limb = std::min(inside, 1.0);
+            const double d = std::max(depth, 0.0);
+            const double profile = 1 + sun.root * std::sqrt(d) + sun.linear * d;
+            const double profileSlope = sun.root / (2 * std::sqrt(std::max(d, h / 2))) + sun.linear;
+            const double sharp = limb * profile;
+            light(j, i) = disc * sharp;
+            byEdge(j, i) = disc * ((inside < 1 ? profile / h : 0) + limb * profileSlope);
+            if (cover < 1) {
+                byRadius(j, i) = sharp / h;
+                if (rho > 1e-9) {
+                    byX(j, i) = sharp * dx / (rho * h);
+                    byY(j, i) = sharp * dy / (rho * h);
+                }
+            }
+        }
+    }
+    // The blur along rows and columns (pixel p of the square against cell c), each with the
+    // cell's width.
+    const double norm = h / (std::sqrt(2 * Pi) * sigma);
+    auto blur = [&](int first, int count) {
+        Eigen::MatrixXd g(side, count);
+        for (int p = 0; p < side; ++p)
+            for (int c = 0; c < count; ++c) {
+                const double t = (p - (first + c) * h) / sigma;
+                g(p, c) = t * t < 50 ? norm * std::exp(-0.5 * t * t) : 0;
+            }
+        return g;
+    };
+    const Eigen::MatrixXd across = blur(firstColumn, columns);
+    const Eigen::MatrixXd down = blur(firstRow, rows);
+    value_ = down * light * across.transpose();
+    byX_ = down * byX * across.transpose();
+    byY_ = down * byY * across.transpose();
+    byRadius_ = down * byRadius * across.transpose();
+    byEdge_ = down * byEdge * across.transpose();
+}
+
 // ---- Bessel functions (Abramowitz & Stegun 9.8.1 to 9.8.4) -----------------------------------
 
 double ScaledBesselI0(double x)

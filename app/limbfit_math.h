@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include <Eigen/Dense>
+
 #include "app/limbfit.h"
 
 namespace limbfit {
@@ -85,6 +87,39 @@ private:
     std::vector<double> values_;
     std::vector<double> slopes_;
     std::vector<double> byRadius_;
+};
+
+// ---- a dark disc on the blurred limb ---------------------------------------------------------
+//
+// The light a black disc takes away where it stands on or at the limb: the sharp limb's light
+// P(d) = 1 + root sqrt(d) + linear d at depth d inside the edge (0 beyond it), over the disc,
+// blurred by a round Gaussian of standard deviation sigma, at the centres of a square of pixels;
+// with its changes with the disc's centre and radius and with the limb edge's offset. The disc
+// and the edge are anti-aliased on a grid of cells a third of the blur wide, and the blur is
+// applied along rows and columns apart, so that the cost stays that of a few small matrix
+// products.
+struct LimbCircle {
+    double x = 0;          // pixels: the Sun's centre
+    double y = 0;
+    double radius = 0;     // pixels
+    double root = 0;       // limb darkening just inside the edge, per pixel^(1/2) (as LimbShape)
+    double linear = 0;     // per pixel
+};
+
+class ShadowOnLimb {
+public:
+    // For the pixels (left + column, top + row), column and row 0 to side - 1; edge moves the
+    // limb outwards (pixels).
+    void Compute(const LimbCircle& sun, double edge, double x, double y, double radius, double sigma, int left,
+                 int top, int side);
+    double Value(int column, int row) const { return value_(row, column); }
+    double ByX(int column, int row) const { return byX_(row, column); }
+    double ByY(int column, int row) const { return byY_(row, column); }
+    double ByRadius(int column, int row) const { return byRadius_(row, column); }
+    double ByEdge(int column, int row) const { return byEdge_(row, column); }
+
+private:
+    Eigen::MatrixXd value_, byX_, byY_, byRadius_, byEdge_;
 };
 
 // Exponentially scaled modified Bessel functions: exp(-x) I0(x) and exp(-x) I1(x), x >= 0.

@@ -28,6 +28,10 @@ constexpr double LeastDarkness = 0.35;
 constexpr double GreatestDarkness = 1.6;
 constexpr double LeastRadiusShare = 0.6;       // of Mercury's least radius, for the light taken away
 constexpr double GreatestRadiusShare = 1.5;    // of its greatest radius
+// At the limb Mercury is fitted as black, so its radius comes out as it is: a sunspot there, its
+// light taken for a smaller black disc, gives itself away by that.
+constexpr double LeastLimbRadiusShare = 0.8;
+constexpr double GreatestLimbRadiusShare = 1.25;
 // Over the disc, the pixels may stray from the model by this share of the blocked light (or
 // three times the noise), and this share of them may be given up; a sunspot's penumbra and
 // ragged umbra do not fit a black disc so well.
@@ -149,6 +153,35 @@ struct SearchSetting {
     double leastContrast = 0.1;
 };
 
+// The local maxima of a contrast map over the rectangle from (left, top), apart by more than
+// apart pixels and at least leastContrast, darkest first.
+std::vector<Spot> Peaks(const std::vector<float>& contrast, int left, int top, int width, int height, int apart,
+                        double leastContrast)
+{
+    std::vector<Spot> spots;
+    for (int py = 0; py < height; ++py)
+        for (int px = 0; px < width; ++px) {
+            const float c = contrast[size_t(py) * width + px];
+            if (c < leastContrast)
+                continue;
+            bool peak = true;
+            for (int qy = std::max(0, py - apart); qy <= std::min(height - 1, py + apart) && peak; ++qy)
+                for (int qx = std::max(0, px - apart); qx <= std::min(width - 1, px + apart); ++qx) {
+                    const float other = contrast[size_t(qy) * width + qx];
+                    if (other > c || (other == c && (qy < py || (qy == py && qx < px)))) {
+                        peak = false;
+                        break;
+                    }
+                }
+            if (peak)
+                spots.push_back({left + px, top + py, c});
+        }
+    std::sort(spots.begin(), spots.end(), [](const Spot& a, const Spot& b) { return a.contrast > b.contrast; });
+    if (spots.size() > size_t(MostCandidates))
+        spots.resize(MostCandidates);
+    return spots;
+}
+
 // The dark spots within reach of (x, y) on the Sun, darkest first: the mean of a small square
 // against the mean of a square ring around it, local minima only.
 std::vector<Spot> DarkSpots(const PixelView& picture, const FittedCircle& sun, double x, double y, double reach,
@@ -186,29 +219,122 @@ std::vector<Spot> DarkSpots(const PixelView& picture, const FittedCircle& sun, d
                 continue;
             contrast[size_t(py - top) * width + (px - left)] = float(missing / light);
         }
-    // Local maxima of the contrast, apart by more than the ring.
-    const int apart = setting.ringFrom;
+    return Peaks(contrast, left, top, width, height, setting.ringFrom, setting.leastContrast);
+}
+
+// Sums over a rectangle of a map, for box sums in constant time.
+class SummedMap {
+public:
+    SummedMap(const std::vector<float>& map, int width, int height)
+        : width_(width), height_(height), sums_(size_t(width + 1) * (height + 1), 0.0)
+    {
+        for (int y = 0; y < height; ++y) {
+            double line = 0;
+            for (int x = 0; x < width; ++x) {
+                line += map[size_t(y) * width + x];
+                sums_[size_t(y + 1) * (width + 1) + x + 1] = sums_[size_t(y) * (width + 1) + x + 1] + line;
+            }
+        }
+    }
+
+    // Sum over the square of half-size h around (x, y) of the map, clipped to it.
+    double Square(int x, int y, int h) const
+    {
+        const int x0 = std::clamp(x - h, 0, width_);
+        const int x1 = std::clamp(x + h + 1, 0, width_);
+        const int y0 = std::clamp(y - h, 0, height_);
+        const int y1 = std::clamp(y + h + 1, 0, height_);
+        return At(x1, y1) - At(x0, y1) - At(x1, y0) + At(x0, y0);
+    }
+
+private:
+    double At(int x, int y) const { return sums_[size_t(y) * (width_ + 1) + x]; }
+
+    int width_, height_;
+    std::vector<double> sums_;
+};
+
+// The dark spots within reach of (x, y) at the limb, where a ring around a point would take in
+// the limb's steep fall: each pixel against the light usual at its depth there (the median of
+// the pixels at that depth along a stretch of the limb many times Mercury's size), the light
+// missing summed over a small square; centres from most of Mercury's radius beyond the limb to
+// the depth deepest (pixels) inside it. Darkest first.
+std::vector<Spot> LimbSpots(const PixelView& picture, const FittedCircle& sun, double x, double y, double reach,
+                            const SearchSetting& setting, double deepest)
+{
+    const double beyond = setting.expectedRadius + 2 * setting.sigma + 2;   // pixels outside the limb
+    const double lowest = -beyond;
+    const double highest = deepest + setting.inner + 1;
+    const double around = reach + setting.inner + 1;
+    const int left = std::max(0, int(std::floor(std::max(x - around, sun.X - sun.Radius - beyond))));
+    const int right = std::min(picture.Width - 1, int(std::ceil(std::min(x + around, sun.X + sun.Radius + beyond))));
+    const int top = std::max(0, int(std::floor(std::max(y - around, sun.Y - sun.Radius - beyond))));
+    const int bottom = std::min(picture.Height - 1, int(std::ceil(std::min(y + around, sun.Y + sun.Radius + beyond))));
+    if (right - left < 2 * setting.inner + 1 || bottom - top < 2 * setting.inner + 1)
+        return {};
+    const int width = right - left + 1;
+    const int height = bottom - top + 1;
+
+    // The pixels of the ring by stretch of the limb and depth.
+    constexpr double BinWidth = 0.5;   // pixels of depth
+    const double stretch = std::max(40.0, 10 * setting.expectedRadius);   // pixels along the limb
+    const int bins = int(std::ceil((highest - lowest) / BinWidth));
+    const int stretches = std::max(1, int(std::ceil(2 * Pi * sun.Radius / stretch)));
+    std::vector<int> cellOf(size_t(width) * height, -1);
+    std::vector<float> value(size_t(width) * height, 0.0f);
+    std::vector<std::vector<double>> cells(size_t(bins) * stretches);
+    bool any = false;
+    for (int py = top; py <= bottom; ++py) {
+        const uint32_t* row = RowOf(picture, py);
+        for (int px = left; px <= right; ++px) {
+            const double depth = sun.Radius - std::hypot(px - sun.X, py - sun.Y);
+            if (depth < lowest || depth >= highest || std::hypot(px - x, py - y) > around)
+                continue;
+            const double along = (std::atan2(py - sun.Y, px - sun.X) + Pi) / (2 * Pi);   // turns, 0 to 1
+            const int k = std::min(stretches - 1, int(along * stretches));
+            const int b = std::min(bins - 1, int((depth - lowest) / BinWidth));
+            const size_t at = size_t(py - top) * width + (px - left);
+            cellOf[at] = k * bins + b;
+            value[at] = Luminance(row[px]);
+            cells[size_t(k) * bins + b].push_back(value[at]);
+            any = true;
+        }
+    }
+    if (!any)
+        return {};
+    std::vector<float> usual(cells.size(), 0.0f);
+    for (size_t c = 0; c < cells.size(); ++c)
+        if (!cells[c].empty())
+            usual[c] = float(Median(std::move(cells[c])));
+    std::vector<float> missing(size_t(width) * height, 0.0f), light(size_t(width) * height, 0.0f),
+        counted(size_t(width) * height, 0.0f);
+    for (size_t at = 0; at < cellOf.size(); ++at)
+        if (cellOf[at] >= 0) {
+            missing[at] = usual[cellOf[at]] - value[at];
+            light[at] = std::max(0.0f, float(usual[cellOf[at]] - setting.sky));
+            counted[at] = 1;
+        }
+    const SummedMap missingSums(missing, width, height);
+    const SummedMap lightSums(light, width, height);
+    const SummedMap counts(counted, width, height);
+
+    std::vector<float> contrast(size_t(width) * height, 0.0f);
     for (int py = top; py <= bottom; ++py)
         for (int px = left; px <= right; ++px) {
-            const float c = contrast[size_t(py - top) * width + (px - left)];
-            if (c < setting.leastContrast)
+            const double depth = sun.Radius - std::hypot(px - sun.X, py - sun.Y);
+            if (depth < -0.8 * setting.expectedRadius || depth > deepest || std::hypot(px - x, py - y) > reach)
                 continue;
-            bool peak = true;
-            for (int qy = std::max(top, py - apart); qy <= std::min(bottom, py + apart) && peak; ++qy)
-                for (int qx = std::max(left, px - apart); qx <= std::min(right, px + apart); ++qx) {
-                    const float other = contrast[size_t(qy - top) * width + (qx - left)];
-                    if (other > c || (other == c && (qy < py || (qy == py && qx < px)))) {
-                        peak = false;
-                        break;
-                    }
-                }
-            if (peak)
-                spots.push_back({px, py, c});
+            const int cx = px - left, cy = py - top;
+            const double count = counts.Square(cx, cy, setting.inner);
+            const double lightSum = lightSums.Square(cx, cy, setting.inner);
+            if (count < 1 || lightSum <= 2 * setting.noise * count)
+                continue;
+            const double missingSum = missingSums.Square(cx, cy, setting.inner);
+            if (missingSum / count < 4 * setting.noise / std::sqrt(count))
+                continue;
+            contrast[size_t(cy) * width + cx] = float(missingSum / lightSum);
         }
-    std::sort(spots.begin(), spots.end(), [](const Spot& a, const Spot& b) { return a.contrast > b.contrast; });
-    if (spots.size() > size_t(MostCandidates))
-        spots.resize(MostCandidates);
-    return spots;
+    return Peaks(contrast, left, top, width, height, setting.ringFrom, setting.leastContrast);
 }
 
 // ---- the model of Mercury ----------------------------------------------------------------------
@@ -217,6 +343,15 @@ std::vector<Spot> DarkSpots(const PixelView& picture, const FittedCircle& sun, d
 // blocks: the photosphere's light p0, sloping like the background, times the blurred black disc
 // m(rho). With the slope g of the blocked light (relative, per pixel), the blur moves a little
 // light across the disc too: the term sigma^2 g . grad m.
+//
+// At the limb the light changes too fast for that: there the pixels are the sky (a plane), plus
+// the photosphere's brightness (a quadratic surface, which takes up what the limb's shape misses
+// deeper inside) times the limb's blurred light (its shape from the Sun's fit) less the light
+// Mercury takes from the sharp limb, blurred (ShadowOnLimb). Mercury is black there: with a free
+// share of the light taken, its radius and that share would trade off against each other so
+// much, on the limb's steep slope, that the centre would be less certain. The limb's edge may
+// move a little from the Sun's circle. So Mercury is measured up to internal contact and, as a
+// notch in the limb, partly beyond it.
 
 struct WindowPixel {
     double x, y, v;
@@ -224,9 +359,13 @@ struct WindowPixel {
 };
 
 struct MercuryModel {
-    // Nonlinear: centre, radius and (when estimated here) blur; linear: 6 background terms and p0.
+    // Nonlinear: centre, radius and (when estimated here) blur, or at the limb the limb edge's
+    // offset; linear: 6 background terms (at the limb: the brightness), at the limb 3 sky terms,
+    // and p0.
     double x = 0, y = 0, radius = 1, sigma = 1.5;
+    double edge = 0;   // pixels outwards from the Sun's circle
     double background[6] = {};
+    double sky[3] = {};
     double blocked = 0;
 };
 
@@ -241,18 +380,37 @@ struct MercuryResult {
     double coreMisfit = 0;
     double noiseShare = 0;
     double coreLost = 0;
+    bool atLimb = false;            // measured with the limb in the model
 };
 
 class MercuryFitter {
 public:
-    MercuryFitter(const PixelView& picture, const FittedCircle& sun, double sky, double expectedRadius)
+    // limb: the Sun's circle with its limb's shape, where the Sun's fit gave it; else null, and
+    // Mercury is measured only clear of the limb.
+    MercuryFitter(const PixelView& picture, const FittedCircle& sun, const LimbCircle* limb, double sky,
+                  double expectedRadius)
         : picture_(picture), sun_(sun), sky_(sky), expected_(expectedRadius)
     {
+        if (limb) {
+            limb_ = *limb;
+            limbKnown_ = true;
+        }
     }
+
+    // Whether a Mercury at (x, y) comes so near the limb that the limb must be modelled: its
+    // shadow would reach the pixels the window leaves out otherwise.
+    bool AtLimb(double x, double y, double sigma) const
+    {
+        return sun_.Radius - std::hypot(x - sun_.X, y - sun_.Y) < LimbDepth(sigma);
+    }
+
+    // The depth (pixels) inside the limb within which a Mercury is measured with the limb.
+    double LimbDepth(double sigma) const { return limbKnown_ ? expected_ + 5.5 * sigma + 2 : 0; }
 
     MercuryResult Fit(double startX, double startY, double sigma, bool fitSigma)
     {
         MercuryResult result;
+        atLimb_ = !fitSigma && limbKnown_ && AtLimb(startX, startY, sigma);
         if (evaluations_ >= Budget(fitSigma))
             return result;
         if (!GatherWindow(startX, startY, sigma))
@@ -264,7 +422,7 @@ public:
         m.y = startY;
         m.radius = expected_;
         m.sigma = sigma;
-        if (!FitBackground(m))
+        if (!(atLimb_ ? StartAtLimb(m) : FitBackground(m)))
             return result;
         return Solve(m, fitSigma);
     }
@@ -272,14 +430,15 @@ public:
 private:
     static int Budget(bool fitSigma) { return fitSigma ? MostEvaluations / 2 : MostEvaluations; }
 
-    // The square around (x, y) wide enough for Mercury and its blur, pixels near the limb left out.
+    // The square around (x, y) wide enough for Mercury and its blur, pixels near the limb left out
+    // unless the limb is modelled.
     bool GatherWindow(double x, double y, double sigma)
     {
         half_ = int(std::ceil(1.3 * expected_ + 3.5 * sigma + 4));
         x0_ = int(std::lround(x));
         y0_ = int(std::lround(y));
         pixels_.clear();
-        const double inside = sun_.Radius - 2.5 * sigma;
+        const double inside = atLimb_ ? HUGE_VAL : sun_.Radius - 2.5 * sigma;
         for (int py = std::max(0, y0_ - half_); py <= std::min(picture_.Height - 1, y0_ + half_); ++py) {
             const uint32_t* row = RowOf(picture_, py);
             for (int px = std::max(0, x0_ - half_); px <= std::min(picture_.Width - 1, x0_ + half_); ++px)
@@ -348,13 +507,70 @@ private:
         return true;
     }
 
+    // At the limb: the linear terms by least squares with Mercury where it starts, the blocked
+    // light among them.
+    bool StartAtLimb(MercuryModel& m)
+    {
+        const Evaluation e = EvaluateAtLimb(m);   // all linear terms 0: the residuals are the pixels
+        const Eigen::MatrixXd design = e.jacobian.rightCols(LimbLinearTerms);
+        const Eigen::VectorXd linear = (design.transpose() * design).ldlt().solve(design.transpose() * e.residual);
+        if (!linear.allFinite())
+            return false;
+        for (int j = 0; j < 6; ++j)
+            m.background[j] = linear(j);
+        for (int j = 0; j < 3; ++j)
+            m.sky[j] = linear(6 + j);
+        m.blocked = Background(m, m.x, m.y);
+        return m.blocked > 5 * noise_;
+    }
+
     static constexpr int Linear = 7;   // background terms and the blocked light
+    static constexpr int LimbLinearTerms = 9;   // at the limb: brightness and sky
 
     struct Evaluation {
         Eigen::VectorXd residual;
         Eigen::MatrixXd jacobian;   // columns: x, y, radius, [sigma], then the linear terms
         double rss = 0;
     };
+
+    // At the limb (see the model's description): columns x, y, radius, limb edge, then the
+    // brightness, sky and blocked light.
+    Evaluation EvaluateAtLimb(const MercuryModel& m)
+    {
+        ++evaluations_;
+        Evaluation e;
+        e.residual.resize(pixels_.size());
+        e.jacobian.resize(pixels_.size(), 4 + LimbLinearTerms);
+        shadow_.Compute(limb_, m.edge, m.x, m.y, m.radius, m.sigma, x0_ - half_, y0_ - half_, 2 * half_ + 1);
+        for (size_t i = 0; i < pixels_.size(); ++i) {
+            const WindowPixel& p = pixels_[i];
+            const double depth = limb_.radius + m.edge - std::hypot(p.x - limb_.x, p.y - limb_.y);
+            const BlurredRamps r = BlurredRampsAt(depth, m.sigma);
+            const double limbLight = r.value[StepPower] + limb_.root * r.value[RootPower]
+                                     + limb_.linear * r.value[LinearPower];
+            const double limbSlope = r.byDepth[StepPower] + limb_.root * r.byDepth[RootPower]
+                                     + limb_.linear * r.byDepth[LinearPower];
+            double terms[6];
+            Terms(p.x, p.y, terms);
+            double brightness = 0;
+            for (int j = 0; j < 6; ++j)
+                brightness += m.background[j] * terms[j];
+            const double sky = m.sky[0] + m.sky[1] * terms[1] + m.sky[2] * terms[2];
+            // Mercury is black: it takes all the light of the limb behind it.
+            const double seen = limbLight - shadow_.Value(p.column, p.row);
+            e.residual(i) = p.v - (sky + brightness * seen);
+            e.jacobian(i, 0) = -brightness * shadow_.ByX(p.column, p.row);
+            e.jacobian(i, 1) = -brightness * shadow_.ByY(p.column, p.row);
+            e.jacobian(i, 2) = -brightness * shadow_.ByRadius(p.column, p.row);
+            e.jacobian(i, 3) = brightness * (limbSlope - shadow_.ByEdge(p.column, p.row));
+            for (int j = 0; j < 6; ++j)
+                e.jacobian(i, 4 + j) = terms[j] * seen;
+            for (int j = 0; j < 3; ++j)
+                e.jacobian(i, 10 + j) = terms[j];
+        }
+        e.rss = e.residual.squaredNorm();
+        return e;
+    }
 
     // Each pixel is the mean over its area of the blurred shadow: a pixel takes in all the light
     // that falls on it. The blur measured at the limb already holds the pixel's own width
@@ -363,6 +579,8 @@ private:
     // with the pixel's width left in the blur, does as well at a ninth of the cost.
     Evaluation Evaluate(const MercuryModel& m, bool fitSigma)
     {
+        if (atLimb_)
+            return EvaluateAtLimb(m);
         const bool sharp = m.sigma * m.sigma - 1.0 / 12 < 1.2 * 1.2;
         const int Points = sharp ? 3 : 1;
         ++evaluations_;
@@ -422,8 +640,20 @@ private:
         return e;
     }
 
-    static void Step(MercuryModel& m, const Eigen::VectorXd& d, bool fitSigma)
+    void Step(MercuryModel& m, const Eigen::VectorXd& d, bool fitSigma) const
     {
+        if (atLimb_) {
+            m.x += d(0);
+            m.y += d(1);
+            m.radius += d(2);
+            m.edge += d(3);
+            for (int j = 0; j < 6; ++j)
+                m.background[j] += d(4 + j);
+            for (int j = 0; j < 3; ++j)
+                m.sky[j] += d(10 + j);
+            m.blocked = Background(m, m.x, m.y);
+            return;
+        }
         const int nonlinear = fitSigma ? 4 : 3;
         m.x += d(0);
         m.y += d(1);
@@ -439,7 +669,7 @@ private:
     {
         return std::isfinite(m.x) && std::isfinite(m.y) && std::hypot(m.x - x0_, m.y - y0_) < 0.6 * half_
                && m.radius > 0.1 && m.radius < 4 * expected_ + 2 && m.sigma > 0.25 && m.sigma < 6
-               && std::isfinite(m.blocked);
+               && std::isfinite(m.blocked) && std::fabs(m.edge) < 3;
     }
 
     // Neighbouring pixels' residuals are correlated (JPEG compresses blocks of them together),
@@ -544,10 +774,13 @@ private:
         if (!lu.isInvertible())
             return result;
         const Eigen::MatrixXd covariance = lu.inverse() * variance * CorrelationFactor(e.residual, weights);
-        const double light = Background(m, m.x, m.y) - sky_;
+        // The photosphere's light where Mercury stands (at the limb the brightness is that above
+        // the sky already).
+        const double light = Background(m, m.x, m.y) - (atLimb_ ? 0 : sky_);
         if (!(light > 0) || !(m.blocked > 0))
             return result;
         result.ok = true;
+        result.atLimb = atLimb_;
         result.model = m;
         result.darkness = m.blocked / light;
         result.lightRadius = m.radius * std::sqrt(result.darkness);
@@ -602,13 +835,19 @@ private:
     std::vector<WindowPixel> pixels_;
     BlurredDisc disc_;
     BlurredDisc wider_;
+    LimbCircle limb_;
+    bool limbKnown_ = false;
+    bool atLimb_ = false;   // the present fit models the limb
+    ShadowOnLimb shadow_;
 };
 
 bool MercuryLike(const MercuryResult& r, double sunRadius)
 {
+    const double least = r.atLimb ? LeastLimbRadiusShare : LeastRadiusShare;
+    const double greatest = r.atLimb ? GreatestLimbRadiusShare : GreatestRadiusShare;
     return r.ok && r.darkness >= LeastDarkness && r.darkness <= GreatestDarkness
-           && r.lightRadius >= LeastRadiusShare * MercuryLeastRadius * sunRadius
-           && r.lightRadius <= GreatestRadiusShare * MercuryGreatestRadius * sunRadius
+           && r.lightRadius >= least * MercuryLeastRadius * sunRadius
+           && r.lightRadius <= greatest * MercuryGreatestRadius * sunRadius
            && r.coreMisfit <= std::max(GreatestMisfit, 3 * r.noiseShare) && r.coreLost <= GreatestLoss;
 }
 
@@ -661,14 +900,24 @@ MercuryFit FitMercury(const PixelView& picture, double startX, double startY, do
     double sigma = 0;
     double sky = 0;
     bool fitSigma = false;
+    // The limb's shape, for a Mercury at the limb, on the given circle.
+    LimbCircle limbCircle{sun.X, sun.Y, sun.Radius, 0, 0};
+    const LimbCircle* limb = nullptr;
     if (sunFit && sunFit->Failure == FitFailure::None && sunFit->BlurSigma > 0) {
         sigma = sunFit->BlurSigma;
         sky = sunFit->SkyLevel;
+        limbCircle.root = sunFit->LimbRoot;
+        limbCircle.linear = sunFit->LimbLinear;
+        limb = &limbCircle;
     } else {
-        const SunFit limb = FitSun(picture, sun.X, sun.Y, sun.Radius);
-        if (limb.Failure == FitFailure::None && std::hypot(limb.Circle.X - sun.X, limb.Circle.Y - sun.Y) < 0.2 * sun.Radius) {
-            sigma = limb.BlurSigma;
-            sky = limb.SkyLevel;
+        const SunFit measured = FitSun(picture, sun.X, sun.Y, sun.Radius);
+        if (measured.Failure == FitFailure::None
+            && std::hypot(measured.Circle.X - sun.X, measured.Circle.Y - sun.Y) < 0.2 * sun.Radius) {
+            sigma = measured.BlurSigma;
+            sky = measured.SkyLevel;
+            limbCircle.root = measured.LimbRoot;
+            limbCircle.linear = measured.LimbLinear;
+            limb = &limbCircle;
         } else {
             sigma = 1.5;
             sky = SkyNear(picture, sun);
@@ -699,16 +948,23 @@ MercuryFit FitMercury(const PixelView& picture, double startX, double startY, do
     const double inside = sun.Radius - 3 * sigma;
     setting.noise = PixelNoise(picture, sun, inside, startX, startY, int(std::min(searchReach, 60.0)), 0);
 
-    MercuryFitter fitter(picture, sun, sky, expected);
+    MercuryFitter fitter(picture, sun, limb, sky, expected);
     // First close to the start circle, then within the whole reach.
     const double nearReach = std::max(reachOut, expected) + 2 * expected + 2 * sigma + 4;
     std::vector<Spot> tried;   // each dark spot is fitted once, though both searches find it
     for (double reach : {std::min(nearReach, searchReach), searchReach}) {
-        const std::vector<Spot> spots = DarkSpots(picture, sun, startX, startY, reach, setting);
+        std::vector<Spot> spots = DarkSpots(picture, sun, startX, startY, reach, setting);
+        if (limb && !fitSigma) {
+            const std::vector<Spot> atLimb =
+                LimbSpots(picture, sun, startX, startY, reach, setting, fitter.LimbDepth(sigma) + 2);
+            spots.insert(spots.end(), atLimb.begin(), atLimb.end());
+        }
         MercuryResult best;
         double bestLikeness = -HUGE_VAL;
         for (const Spot& spot : spots) {
-            if (std::any_of(tried.begin(), tried.end(), [&](const Spot& t) { return t.x == spot.x && t.y == spot.y; }))
+            // Both searches may find a spot, and again in the wider reach: each is fitted once.
+            if (std::any_of(tried.begin(), tried.end(),
+                            [&](const Spot& t) { return std::abs(t.x - spot.x) + std::abs(t.y - spot.y) <= 2; }))
                 continue;
             tried.push_back(spot);
             const MercuryResult r = fitter.Fit(spot.x, spot.y, sigma, fitSigma);

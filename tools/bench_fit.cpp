@@ -11,6 +11,8 @@
 //     radius changed by up to 10 %; every Mercury from a start within a few pixels and again
 //     from a start far off (up to a fifth of the Sun's radius) with the predicted radius.
 //     Beside the fits: what perfectly placed whole-pixel circles at reduction 1/2 give.
+//     Besides, 9 more photographs of the same kind with Mercury at the limb: at internal contact
+//     (rho' 1 - k), a diameter inside it (1 - 2k) and at rho' 0.99, counted on their own.
 //  2. Honesty: the share of the errors within the reported 1 sigma (about 2/3 is honest).
 //  3. Speed: one Sun fit and one Mercury fit on a 6000 x 4000 photograph with a Sun of radius
 //     1900 pixels, best and median of several runs.
@@ -40,6 +42,7 @@ namespace {
 constexpr double Pi = std::numbers::pi;
 constexpr double RadiansPerDegree = Pi / 180;
 constexpr int DefaultPhotographs = 24;
+constexpr int LimbPhotographs = 9;
 constexpr int SpeedRuns = 9;
 
 // Goals.
@@ -78,6 +81,7 @@ struct Photograph {
     int factor = 2;           // reduction at which its circles are started
     bool cut = false;         // a fifth of a limb outside the picture
     bool overlap = false;     // the two Suns overlap
+    bool limb = false;        // Mercury at the limb
 };
 
 Photograph MakePhotograph(int i)
@@ -133,6 +137,21 @@ Photograph MakePhotograph(int i)
         }
     }
     p.factor = i % 6 == 3 ? 4 : i % 6 == 5 ? 8 : 2;
+    return p;
+}
+
+// Photograph i with Mercury at the limb: at internal contact, a diameter inside it or at rho'
+// 0.99 in turn (Mercury 2 of a double exposure a little further inside).
+Photograph MakeLimbPhotograph(int i)
+{
+    Photograph p = MakePhotograph(100 + i);
+    SampleSpec& s = p.spec;
+    const SampleTruth truth = SampleGeometry(s);
+    const double k = truth.mercuryRadius / truth.sunRadius;
+    s.rho = i % 3 == 0 ? 1 - k : i % 3 == 1 ? 1 - 2 * k : 0.99;
+    if (s.rho2)
+        s.rho2 = s.rho - 0.002;
+    p.limb = true;
     return p;
 }
 
@@ -269,6 +288,7 @@ struct Figures {
     Tally wholePosition, wholeRhoS;             // whole pixels at 1/2
     Tally sunX, sunY, sunR, mercuryX, mercuryY;   // coverage per coordinate
     Tally positionSigma, rhoSSigma;
+    Tally limbMercury, limbMercuryX, limbMercuryY;   // Mercury at the limb
     int failures = 0;
     int farMismatches = 0;                      // far starts that found another spot
     int photographs = 0;
@@ -279,9 +299,9 @@ void PrintFailure(const char* what, int photo, size_t k, FitFailure failure)
     std::printf("   FAILED: %s %zu of photograph %d: %s\n", what, k + 1, photo, FailureName(failure));
 }
 
-void MeasurePhotograph(int i, Figures& figures)
+void MeasurePhotograph(int i, Figures& figures, bool limb)
 {
-    const Photograph photo = MakePhotograph(i);
+    const Photograph photo = limb ? MakeLimbPhotograph(i) : MakePhotograph(i);
     const SampleSpec& spec = photo.spec;
     TBitmap picture;
     const SampleTruth truth = RenderSampleThroughJpeg(spec, picture);
@@ -337,10 +357,10 @@ void MeasurePhotograph(int i, Figures& figures)
         }
         const FittedCircle& m = mercuryFit.Circle;
         const double mx = m.X - mercury.x, my = m.Y - mercury.y;
-        figures.mercury.Add(mx);
-        figures.mercury.Add(my);
-        figures.mercuryX.Add(mx, std::sqrt(m.Covariance[0][0]));
-        figures.mercuryY.Add(my, std::sqrt(m.Covariance[1][1]));
+        (limb ? figures.limbMercury : figures.mercury).Add(mx);
+        (limb ? figures.limbMercury : figures.mercury).Add(my);
+        (limb ? figures.limbMercuryX : figures.mercuryX).Add(mx, std::sqrt(m.Covariance[0][0]));
+        (limb ? figures.limbMercuryY : figures.mercuryY).Add(my, std::sqrt(m.Covariance[1][1]));
         fittedMercuries.push_back({m.X, m.Y, m.Radius});
         mercuryCircles.push_back(m);
 
@@ -383,9 +403,9 @@ void MeasurePhotograph(int i, Figures& figures)
             worstWhole = std::max(worstWhole, std::fabs(wholeQ[q] - truthQ[q]));
         }
     }
-    std::printf("%2d %-6s R %6.1f  seeing %.2f  f %d%s%s  Sun %+.4f %+.4f %+.4f  Mercury %+.4f %+.4f"
+    std::printf("%2d%s %-6s R %6.1f  seeing %.2f  f %d%s%s  Sun %+.4f %+.4f %+.4f  Mercury %+.4f %+.4f"
                 "  position %.5f (whole pixels %.5f)",
-                i, spec.exposure == SampleExposure::Double ? "double" : "single", spec.sunRadius, spec.seeingPixels, f,
+                i, limb ? "L" : " ", spec.exposure == SampleExposure::Double ? "double" : "single", spec.sunRadius, spec.seeingPixels, f,
                 largestLimbOutside > 0 ? "  cut" : "", photo.overlap ? "  overlap" : "",
                 fittedSuns[0].x - trueSuns[0].x, fittedSuns[0].y - trueSuns[0].y, fittedSuns[0].r - trueSuns[0].r,
                 fittedMercuries[0].x - trueMercuries[0].x, fittedMercuries[0].y - trueMercuries[0].y, worstPosition,
@@ -492,7 +512,13 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         const Clock::time_point start = Clock::now();
         for (int i = 0; i < photographs; ++i)
-            MeasurePhotograph(i, fig);
+            MeasurePhotograph(i, fig, false);
+        // Mercury at the limb (marked L): counted on their own, but for failures.
+        Figures limb;
+        for (int i = 0; i < LimbPhotographs; ++i)
+            MeasurePhotograph(i, limb, true);
+        fig.failures += limb.failures;
+        fig.farMismatches += limb.farMismatches;
         Times sunTime, mercuryTime;
         double speedRadius = 0;
         const bool speedOk = MeasureSpeed(sunTime, mercuryTime, speedRadius);
@@ -507,11 +533,15 @@ int main(int argc, char** argv)
         rows.push_back({"Mercury centre, RMS", Format("%.4f px", fig.mercury.Rms()),
                         Format("%.2f px", fig.wholeMercury.Rms()), Format("<= %.2f px", MercuryGoal),
                         fig.mercury.Rms() <= MercuryGoal});
+        rows.push_back({"Mercury at the limb, RMS", Format("%.4f px", limb.limbMercury.Rms()), "",
+                        Format("<= %.2f px", MercuryGoal), limb.limbMercury.Rms() <= MercuryGoal});
         rows.push_back({"Mercury from a far start, RMS", Format("%.4f px", fig.mercuryFar.Rms()), "",
                         Format("<= %.2f px", MercuryGoal), fig.mercuryFar.Rms() <= MercuryGoal});
         rows.push_back({"rho', x', y', largest", Format("%.5f", fig.position.largest),
                         Format("%.5f (RMS %.5f)", fig.wholePosition.largest, fig.wholePosition.Rms()),
                         Format("<= %.3f", PositionGoal), fig.position.largest <= PositionGoal});
+        rows.push_back({"rho', x', y' at the limb, largest", Format("%.5f", limb.position.largest), "",
+                        Format("<= %.3f", PositionGoal), limb.position.largest <= PositionGoal});
         rows.push_back({"rhoS, largest", Format("%.4f'", fig.rhoS.largest),
                         Format("%.4f' (RMS %.4f')", fig.wholeRhoS.largest, fig.wholeRhoS.Rms()),
                         Format("<= %.2f'", RhoSGoal), fig.rhoS.largest <= RhoSGoal});
@@ -521,6 +551,10 @@ int main(int argc, char** argv)
                         "", "about 68 %"});
         rows.push_back({"Within 1 sigma: Mercury x, y",
                         Format("%.0f %%, ", 100 * fig.mercuryX.Coverage()) + Format("%.0f %%", 100 * fig.mercuryY.Coverage()),
+                        "", "about 68 %"});
+        rows.push_back({"Within 1 sigma: Mercury at the limb x, y",
+                        Format("%.0f %%, ", 100 * limb.limbMercuryX.Coverage())
+                            + Format("%.0f %%", 100 * limb.limbMercuryY.Coverage()),
                         "", "about 68 %"});
         rows.push_back({"Within 1 sigma: rho', x', y'; rhoS",
                         Format("%.0f %%; ", 100 * fig.positionSigma.Coverage()) + Format("%.0f %%", 100 * fig.rhoSSigma.Coverage()),
@@ -532,10 +566,10 @@ int main(int argc, char** argv)
                         "", Format("<= %.0f ms", MercuryTimeGoal), speedOk && mercuryTime.best <= MercuryTimeGoal});
         std::printf("\n");
         PrintTable(rows);
-        std::printf("\n%d photographs in %.0f s; %d failed fits; %d far Mercury starts that did not find Mercury.\n"
+        std::printf("\n%d photographs and %d at the limb in %.0f s; %d failed fits; %d far Mercury starts that did not find Mercury.\n"
                     "Whole pixels: the true circles rounded to the grid of the picture reduced by 2 and mapped back.\n"
                     "Times are the best of %d runs, medians in brackets.\n",
-                    fig.photographs, MillisecondsSince(start) / 1000, fig.failures, fig.farMismatches, SpeedRuns);
+                    fig.photographs, limb.photographs, MillisecondsSince(start) / 1000, fig.failures, fig.farMismatches, SpeedRuns);
         bool missed = fig.failures > 0 || !speedOk;
         for (const Row& r : rows)
             missed |= !r.met;

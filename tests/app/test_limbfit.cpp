@@ -293,6 +293,25 @@ void TestLimbFit::mercuryIsFound_data()
     overlap.thetaDegrees = 10;
     QTest::newRow("Mercury where the two Suns overlap") << overlap << 0.01 << 45.0 << true;
 
+    // At the limb: at internal contact (rho' 1 - k), a diameter inside it, and at rho' 0.99.
+    const double k = truth.mercuryRadius / truth.sunRadius;
+    const struct {
+        const char* name;
+        double rho;
+        double thetaDegrees;
+        bool sunFitted;
+    } limbRows[] = {{"Mercury at internal contact", 1 - k, 30, true},
+                    {"Mercury at internal contact, lower left", 1 - k, 215, true},
+                    {"Mercury at internal contact, the Sun placed by keys", 1 - k, 120, false},
+                    {"Mercury its diameter inside the limb", 1 - 2 * k, 30, true},
+                    {"Mercury at rho' 0.99", 0.99, 300, true}};
+    for (const auto& row : limbRows) {
+        SampleSpec limb = plain;
+        limb.rho = row.rho;
+        limb.thetaDegrees = row.thetaDegrees;
+        QTest::newRow(row.name) << limb << 0.006 << 200.0 << row.sunFitted;
+    }
+
     SampleSpec sharp = plain;
     sharp.seeingPixels = 1;
     QTest::newRow("Mercury with blur 1") << sharp << 0.01 << 90.0 << true;
@@ -331,19 +350,23 @@ void TestLimbFit::mercuryIsFound()
 
 void TestLimbFit::nothingMercuryLikeChangesNothing_data()
 {
-    QTest::addColumn<bool>("onSpot");   // start on a sunspot, else on the bare photosphere
+    QTest::addColumn<bool>("onSpot");      // start on a sunspot, else on the bare photosphere
+    QTest::addColumn<double>("startRho");  // solar radii from the Sun's centre
 
-    QTest::newRow("start on a sunspot, Mercury far") << true;
-    QTest::newRow("start on the bare disc, Mercury far") << false;
+    // Half a solar radius from Mercury, beyond the search's quarter.
+    QTest::newRow("start on a sunspot, Mercury far") << true << 0.4;
+    QTest::newRow("start on the bare disc, Mercury far") << false << 0.4;
+    QTest::newRow("start on a sunspot at the limb, Mercury far") << true << 0.985;
+    QTest::newRow("start on the bare limb, Mercury far") << false << 0.995;
 }
 
 void TestLimbFit::nothingMercuryLikeChangesNothing()
 {
     QFETCH(bool, onSpot);
+    QFETCH(double, startRho);
     SampleSpec spec = MercurySun();
     const SampleTruth geometry = SampleGeometry(spec);
-    // Half a solar radius from Mercury, beyond the search's quarter.
-    const SamplePoint start = Away(geometry.sunCentres[0], 0.4 * geometry.sunRadius, 230);
+    const SamplePoint start = Away(geometry.sunCentres[0], startRho * geometry.sunRadius, 230);
     spec.spots = {};
     if (onSpot)
         spec.spots.push_back(SpotAt(geometry, start, 0.012, 0.028));
