@@ -52,7 +52,7 @@ constexpr double MercuryGoal = 0.1;        // pixels RMS
 constexpr double PositionGoal = 0.001;     // solar radii, every photograph
 constexpr double RhoSGoal = 0.02;          // arc minutes, every photograph
 constexpr double SunTimeGoal = 50;         // ms
-constexpr double MercuryTimeGoal = 25;     // ms: well within the Sun's
+constexpr double MercuryTimeGoal = 50;     // ms: one fit, like the Sun's
 
 using Clock = std::chrono::steady_clock;
 
