@@ -42,9 +42,9 @@
 // the limb, and the model is the limb itself, with its blur and limb darkening from the Sun's
 // fit (its edge free to move a little), times a smooth brightness over a sky plane, less the
 // light Mercury takes from the sharp limb, blurred. When no spot near the start passes, nothing
-// is changed. Mercury's uncertainty is the fit's own, scaled by how
-// far the pixels lie from the model and by how much neighbouring pixels' errors go together
-// (JPEG compresses them in blocks).
+// is changed. Mercury's uncertainty is the fit's own, scaled by how far the pixels lie from the
+// model and by how much neighbouring pixels' errors go together (JPEG compresses them in
+// blocks).
 #include "app/limbfit.h"
 
 #include <algorithm>
