@@ -60,8 +60,6 @@ namespace {
 
 using namespace limbfit;
 
-constexpr int LeastSide = 16;                  // pixels across and down
-constexpr double LargestCoordinate = 1e7;      // pixels: start values beyond are outside any picture
 constexpr double LeastUsedShare = 0.25;        // of the limb's sectors, for a fit
 constexpr int JackknifeGroups = 24;
 
@@ -923,7 +921,7 @@ SunFit FitSun(const PixelView& picture, double startX, double startY, double sta
     fit.Circle.X = startX;
     fit.Circle.Y = startY;
     fit.Circle.Radius = startRadius;
-    if (!picture.Pixels || picture.Width < LeastSide || picture.Height < LeastSide || picture.Stride < picture.Width) {
+    if (!PictureLargeEnough(picture)) {
         fit.Failure = FitFailure::PictureTooSmall;
         return fit;
     }

@@ -12,6 +12,14 @@
 namespace limbfit {
 
 constexpr double Pi = 3.14159265358979323846;
+constexpr int LeastSide = 16;                  // pixels across and down of a picture to fit in
+constexpr double LargestCoordinate = 1e7;      // pixels: start values beyond are outside any picture
+
+// True when the view holds pixels, at least LeastSide across and down, rows not overlapping.
+inline bool PictureLargeEnough(const PixelView& picture)
+{
+    return picture.Pixels && picture.Width >= LeastSide && picture.Height >= LeastSide && picture.Stride >= picture.Width;
+}
 
 // Luminance 0.299 R + 0.587 G + 0.114 B of a pixel 0xffRRGGBB, 0 to 255: what a JPEG file
 // stores at full resolution.

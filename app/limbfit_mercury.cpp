@@ -12,8 +12,6 @@ namespace {
 
 using namespace limbfit;
 
-constexpr int LeastSide = 16;                  // pixels across and down, as for the Sun
-constexpr double LargestCoordinate = 1e7;      // pixels
 constexpr double ExpectedRadius = 0.5 * (MercuryLeastRadius + MercuryGreatestRadius);   // solar radii
 constexpr int MostCandidates = 5;              // dark spots fitted per search
 // Model evaluations a whole Mercury fit may spend (a few hundred at most in photographs; half
@@ -872,7 +870,7 @@ MercuryFit FitMercury(const PixelView& picture, double startX, double startY, do
     fit.Circle.X = startX;
     fit.Circle.Y = startY;
     fit.Circle.Radius = startRadius;
-    if (!picture.Pixels || picture.Width < LeastSide || picture.Height < LeastSide || picture.Stride < picture.Width) {
+    if (!PictureLargeEnough(picture)) {
         fit.Failure = FitFailure::PictureTooSmall;
         return fit;
     }
