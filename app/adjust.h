@@ -2,7 +2,7 @@
 // Circle adjustment and key dispatch: the application's tick routine.
 #include <string>
 
-#include "app/pixels.h"
+#include "core/pixels.h"
 
 // The tick routine: starts the first data entry, then takes at most one key per tick and acts
 // on it (arrow keys move the circle, Page Up/Down change its radius, Return confirms it, a, d,

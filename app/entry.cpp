@@ -165,13 +165,6 @@ bool PrepareMeasurement()
 
 } // namespace
 
-bool IsJpegName(const std::string& bareName)
-{
-    std::string upper = bareName;
-    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
-    return upper.find(".JPG") != std::string::npos || upper.find(".JPEG") != std::string::npos;
-}
-
 bool IsTimeText(const std::string& text)
 {
     if (text.size() != 8 || text[2] != ':' || text[5] != ':') return false;

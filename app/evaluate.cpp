@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "app/results.h"
+#include "core/resultfiles.h"
 #include "app/screen.h"
 #include "app/startup.h"
 #include "library/angles.h"
@@ -160,54 +161,35 @@ void DrawSingleImageMarks()
 
 void Row(int k, const std::string& text) { DrawText(20, 50 + k * (LineHeight + 2), text, ColWhite); }
 
-RecordContext RecordContextNow()
+// What the prompts of this photograph answered.
+PhotographSetting SettingNow()
 {
-    return {State.TimeText, State.PictureFolder + State.PictureName, State.ReductionFactor,
-            State.Declination / (Pi / 180)};
+    PhotographSetting setting;
+    setting.timeText = State.TimeText;
+    setting.declinationText = State.DeclinationText;
+    setting.declinationRadians = State.Declination;
+    setting.sunImages = State.SunImageCount;
+    setting.timeDifferenceSeconds = State.TimeDifference;
+    setting.timeDifferenceText = State.TimeDifferenceText;
+    setting.rotationRadians = -State.RotationAngle;
+    setting.pictureFolder = State.PictureFolder;
+    setting.pictureName = State.PictureName;
+    setting.reductionFactor = State.ReductionFactor;
+    return setting;
 }
 
-std::array<PreciseCircle, 5> MarkedCircles()
+MarkedCircles MarkedCirclesNow()
 {
-    std::array<PreciseCircle, 5> marked{};
+    MarkedCircles marked{};
     for (int slot = 1; slot <= 2 * State.SunImageCount; ++slot) marked[slot] = MarkedPrecise(slot);
     return marked;
 }
 
-void ShowSingleImageResults()
+std::vector<std::string> ResultsScreenRows(const PhotographEvaluation& e)
 {
-    const std::array<PreciseCircle, 5> m = MarkedCircles();
-    const SingleEvaluation e = EvaluateSingleImage(m[1], m[2], -State.RotationAngle);
-    const std::vector<std::string> rows = SingleImageRows(State.TextTable[State.Language], m[1], m[2], e);
-    for (size_t k = 1; k < rows.size(); ++k) Row(int(k), rows[k]);
-    State.ResultsFile->WriteLine(SingleResultsLine(State.TimeText, e, State.PictureFolder, State.PictureName));
-    const Real beta = -State.RotationAngle / (Pi / 180);   // degrees, as entered
-    State.RecordFile->WriteLine(RecordLine(SingleRecordRow(RecordContextNow(), beta, m[1], m[2], e)));
-}
-
-void ShowDoubleExposureResults()
-{
-    const std::array<PreciseCircle, 5> m = MarkedCircles();
-    const DoubleEvaluation e = EvaluateDoubleExposure(m, State.TimeDifference, State.Declination);
-    const std::vector<std::string> rows = DoubleExposureRows(State.TextTable[State.Language], m, e);
-    const std::array<std::string, 13> f = PixelRecordFields(State.TimeText, State.TimeDifferenceText, m, e.Psi);
-    TTextFile& pixels = *State.PixelFile;
-    // The pixel-positions line is written while the pixel rows are drawn.
-    Row(1, rows[1]);
-    pixels.Write(f[0] + "\t" + f[1] + "\t" + f[2] + "\t" + f[3] + "\t" + f[4]);
-    Row(2, rows[2]);
-    pixels.Write("\t" + f[5] + "\t" + f[6] + "\t" + f[7]);
-    Row(3, rows[3]);
-    pixels.Write("\t" + f[8] + "\t" + f[9]);
-    Row(4, rows[4]);
-    pixels.Write("\t" + f[10] + "\t" + f[11]);
-    pixels.WriteLine("\t" + f[12]);
-    for (size_t k = 5; k < rows.size(); ++k) Row(int(k), rows[k]);
-    const std::array<std::string, 2> lines = DoubleResultsLines(State.TimeText, State.TimeDifference, e,
-                                                                State.PictureFolder, State.PictureName);
-    State.ResultsFile->WriteLine(lines[0]);
-    State.ResultsFile->WriteLine(lines[1]);
-    for (const RecordRow& row : DoubleRecordRows(RecordContextNow(), State.TimeDifference, m, e))
-        State.RecordFile->WriteLine(RecordLine(row));
+    const std::array<std::string, TextSlots>& texts = State.TextTable[State.Language];
+    if (e.twin) return DoubleExposureRows(texts, e.circles, *e.twin);
+    return SingleImageRows(texts, e.circles[1], e.circles[2], *e.single);
 }
 
 } // namespace
@@ -225,16 +207,15 @@ void ClosingDrawing()
 
 void Evaluate()
 {
+    const PhotographSetting setting = SettingNow();
+    const PhotographEvaluation evaluation = EvaluatePhotograph(setting, MarkedCirclesNow());
     SetFillColor(255, ColBlack, ColBlack);
     FillBox(0, 0, MaxX() + 1, MaxY() + 1);
     ForgetMagnifier();
     Row(0, Text(SlotResults));
-    if (State.SunImageCount == 2)
-        ShowDoubleExposureResults();
-    else
-        ShowSingleImageResults();
+    const std::vector<std::string> rows = ResultsScreenRows(evaluation);
+    for (size_t k = 1; k < rows.size(); ++k) Row(int(k), rows[k]);
     DrawText(10, MaxY() - 5, Text(SlotResultsKeys), ColLightRed);
-    State.ResultsFile->Commit();
-    if (State.SunImageCount == 2) State.PixelFile->Commit();
-    State.RecordFile->Commit();
+    TTextFile* pixels = State.SunImageCount == 2 ? State.PixelFile.get() : nullptr;
+    AppendPhotographRows(*State.ResultsFile, pixels, *State.RecordFile, PhotographRowsOf(setting, evaluation));
 }

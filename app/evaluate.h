@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/evaluation.h"
+#include "core/evaluation.h"
 #include "app/state.h"
 
 // The results screen rows, index = row number; an empty string for an empty row.

@@ -3,7 +3,7 @@
 // to a fraction of a pixel, with its uncertainty.
 #include <string>
 
-#include "app/limbfit.h"
+#include "fit/limbfit.h"
 
 // Fits the circle being adjusted: a Sun circle to the nearest solar limb, a Mercury circle to
 // Mercury on its Sun. On success the circle takes the fitted values (CurrentFit) and is drawn

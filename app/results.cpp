@@ -1,36 +1,11 @@
 #include "app/results.h"
 
 #include "app/picture.h"
+#include "core/resultfiles.h"
 #include "app/screen.h"
 #include "app/state.h"
 #include "library/drawing.h"
 #include "library/textfile.h"
-
-namespace {
-
-// A results file that exists already is continued, never replaced: a second run in the same
-// folder must not destroy the results of the first. Its header lines are written again.
-std::unique_ptr<TTextFile> OpenRecordFile(const std::string& name)
-{
-    return FileExists(name) ? TTextFile::Append(name) : TTextFile::Create(name);
-}
-
-// The results file and the record file beside it, both or neither.
-void OpenResultsAndRecordFiles(const std::string& resultsName)
-{
-    std::unique_ptr<TTextFile> results = OpenRecordFile(resultsName);
-    const std::string recordName = RecordFileNameOf(resultsName);
-    // A spreadsheet takes one header row: it is written when the record file is begun.
-    const bool recordBegun = FileExists(recordName) && FileSize(recordName) > 0;
-    std::unique_ptr<TTextFile> record = recordBegun ? TTextFile::Append(recordName, TextEncoding::Utf8)
-                                                    : TTextFile::Create(recordName, TextEncoding::Utf8);
-    if (!recordBegun) record->WriteLine(RecordHeader());
-    State.ResultsFile = std::move(results);
-    State.RecordFile = std::move(record);
-    State.RecordFileName = recordName;
-}
-
-} // namespace
 
 std::string ResultsFullName(const std::string& pictureFolder, const std::string& name)
 {
@@ -42,21 +17,23 @@ void OpenResultFiles()
 {
     if (!State.ResultsHeaderWritten) {
         const std::string fullName = ResultsFullName(State.PictureFolder, State.ResultsFileName);
+        ResultsAndRecord files;
         try {
-            OpenResultsAndRecordFiles(fullName);
+            files = OpenResultsAndRecordFiles(fullName);
         } catch (const std::runtime_error& error) {
             throw ResultsFileNotCreated(error.what());
         }
+        State.ResultsFile = std::move(files.results);
+        State.RecordFile = std::move(files.record);
+        State.RecordFileName = files.recordName;
         State.ResultsFileName = fullName;
         State.ResultsHeaderWritten = true;
-        State.ResultsFile->WriteLine(ResultsHeaderLine1());
-        State.ResultsFile->WriteLine(ResultsHeaderLine2());
+        WriteResultsHeader(*State.ResultsFile);
     }
     State.PixelFileName = PixelFileNameOf(State.ResultsFileName);
     State.ResultPictureFileName = ResultPictureFileNameOf(State.ResultsFileName);
     if (State.SunImageCount == 2 && !State.PixelHeaderWritten) {
-        State.PixelFile = OpenRecordFile(State.PixelFileName);
-        for (const std::string& line : PixelHeaderLines(State.DeclinationText)) State.PixelFile->WriteLine(line);
+        State.PixelFile = OpenPixelFile(State.PixelFileName, State.DeclinationText);
         State.PixelHeaderWritten = true;
     }
     FillBox(0, 0, MaxX() + 1, MaxY() + 1);

@@ -3,7 +3,7 @@
 // every evaluation, committed after each (the lines themselves are app/resultlines).
 #include <stdexcept>
 
-#include "app/resultlines.h"
+#include "core/resultlines.h"
 
 // The results file of the run cannot be created under the name entered.
 struct ResultsFileNotCreated : std::runtime_error {

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "app/pixels.h"
+#include "core/pixels.h"
 
 // The fixed texts of the measurement screen: the status line at the bottom, the readout of the
 // current circle at the top left, and the help page that F1 shows.

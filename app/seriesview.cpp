@@ -5,9 +5,9 @@
 #include <sstream>
 #include <vector>
 
-#include "app/series.h"
-#include "app/seriesfile.h"
-#include "app/seriesplot.h"
+#include "series/series.h"
+#include "series/seriesfile.h"
+#include "series/seriesplot.h"
 #include "library/drawing.h"
 
 namespace {

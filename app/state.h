@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "app/limbfit.h"
+#include "fit/limbfit.h"
 #include "app/magnifier.h"
-#include "app/pixels.h"
+#include "core/pixels.h"
 #include "library/numbertext.h"
 
 class TBitmap;

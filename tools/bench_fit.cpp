@@ -33,7 +33,7 @@
 #include <string>
 #include <vector>
 
-#include "app/limbfit.h"
+#include "fit/limbfit.h"
 #include "library/bitmap.h"
 #include "tools/samples.h"
 

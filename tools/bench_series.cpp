@@ -26,10 +26,10 @@
 #include <vector>
 
 #include "app/evaluate.h"
-#include "app/limbfit.h"
+#include "fit/limbfit.h"
 #include "app/picture.h"
 #include "library/bitmap.h"
-#include "app/series.h"
+#include "series/series.h"
 #include "tools/seriessamples.h"
 
 namespace {

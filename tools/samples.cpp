@@ -15,7 +15,7 @@
 
 #include <jpeglib.h>
 
-#include "app/jpegerror.h"
+#include "core/jpegerror.h"
 #include "library/bitmap.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/series.h"
+#include "series/series.h"
 #include "tools/samples.h"
 
 struct SeriesSampleSettings {

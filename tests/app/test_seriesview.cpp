@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/seriesplot.h"
+#include "series/seriesplot.h"
 #include "app/seriesview.h"
 #include "harness/SeriesFiles.h"
 #include "harness/TestFiles.h"

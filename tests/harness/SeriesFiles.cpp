@@ -4,9 +4,9 @@
 #include <random>
 
 #include "app/evaluate.h"
-#include "app/records.h"
+#include "core/records.h"
 #include "app/results.h"
-#include "app/series.h"
+#include "series/series.h"
 #include "library/ansi.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "app/series.h"
+#include "series/series.h"
 #include "tools/seriessamples.h"
 
 namespace {

@@ -1,0 +1,34 @@
+#pragma once
+// Photograph files read into pictures in memory: JPEG through libjpeg-turbo (the libjpeg API),
+// BMP through the library's bitmap. Shared by the interactive program and the folder
+// measurement; nothing here draws.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fit/limbfit.h"
+
+class TBitmap;
+
+// True when the bare name is that of a JPEG file: it holds ".jpg" or ".jpeg" in any case.
+bool IsJpegName(const std::string& bareName);
+
+// The whole file (name in UTF-8). Throws std::runtime_error with the system's text when it
+// cannot be read.
+std::vector<unsigned char> ReadPictureFile(const std::string& name);
+
+// The size from the header of JPEG data. false with libjpeg's text in error when the header
+// cannot be read.
+bool ReadJpegSize(const std::vector<unsigned char>& data, int& width, int& height, std::string& error);
+
+// Decodes JPEG data at scale 1/denominator (1, 2, 4 or 8) into bitmap, in colour, with block
+// smoothing. false with the reason in error when the picture is too large for the picture
+// memory limit or libjpeg reports an error; warnings (data that ends early) are ignored.
+bool DecodeJpeg(const std::vector<unsigned char>& data, int denominator, TBitmap& bitmap, std::string& error);
+
+// The full-size pixels of a photograph file: JPEG when IsJpegName says so, else BMP. Throws
+// std::runtime_error with a readable text when the file cannot be read or decoded.
+std::unique_ptr<TBitmap> ReadFullSizePicture(const std::string& path);
+
+// A read-only view of a picture's pixels for the fits.
+PixelView ViewOf(const TBitmap& picture);

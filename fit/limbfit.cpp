@@ -1,0 +1,991 @@
+// How the circles are fitted
+//
+// The Sun. First the whole picture is looked at coarsely (about 512 points along its longer
+// side): the bright discs are told from the sky by their brightness, and circles are found
+// through the edges of the bright part; the disc whose centre is nearest to the start circle's
+// centre is taken, so a rough start, or one far from any Sun, is enough. Around that circle the
+// limb is divided into narrow sectors. In each sector every pixel near the limb is sorted by its
+// exact distance from the centre (no interpolation between pixels), first to find the edge
+// roughly where the brightness falls fastest, then precisely with a model of how a limb looks:
+// the sky, the disc's edge as a sharp step, and the limb darkening behind it (the light rises
+// inwards like the square root of the depth, then more slowly), all blurred by the optics, the
+// air and the pixels with one Gaussian of width sigma. The blur and the shape of the limb
+// darkening are shared by the whole limb and fitted once for all sectors together; each sector
+// has its own sky (with a slope, for a sky that is not even and for the other Sun of a double
+// exposure), its own brightness and its own edge. So the edge found is where a user would put
+// it: the edge of the sharp disc, not the half-brightness point or the steepest slope of the
+// blurred, darkened limb. Sectors that do not look like a clean limb (a sunspot on it, the other
+// Sun's limb crossing, too few pixels inside the picture) are left out, and a circle is fitted
+// through the sector edges by least squares with Tukey's weights, which pay no heed to the few
+// edges that still lie far off. The sectors' edges are then measured again from the improved
+// circle, and so on until the circle no longer moves.
+//
+// Its uncertainty comes from the measurement itself, in three parts. The fit is repeated with
+// each group of neighbouring sectors left out in turn (the jackknife), which shows how much the
+// edges really scatter, JPEG blocks and local flaws included. The radius also carries the
+// uncertainty of the shared blur and limb shape, which move all edges alike. And the whole fit is
+// repeated with a window half as wide around the edge: what the limb model misses (JPEG's
+// ringing at a sharp edge, the finer terms of the limb darkening) moves the circle between the
+// two, and that move is counted as a further uncertainty.
+//
+// Mercury. Near the start circle (within a quarter of the Sun's radius, and on the Sun) the
+// picture is searched for dark round spots of Mercury's size, which follows from the Sun's
+// radius (0.0051 to 0.0064 of it): each point is compared with a ring around it. The darkest
+// spots are fitted with a model of Mercury: a black disc in front of the Sun's light, blurred
+// with the blur measured at the limb and spread over each pixel's area, on a smooth background
+// (limb darkening makes it slope and curve, so it is a quadratic surface); pixels far off the
+// model (a sunspot at the window's side) are given up. The spot taken is the darkest one that
+// is round, of Mercury's size and blocks (nearly) all the light behind it; a sunspot, with its
+// grey penumbra and ragged outline, fits that model badly and is passed over. Near the limb
+// (from internal contact to some pixels inside it) the light falls too steeply for a smooth
+// background: there the dark spots are found against the light usual at the same depth along
+// the limb, and the model is the limb itself, with its blur and limb darkening from the Sun's
+// fit (its edge free to move a little), times a smooth brightness over a sky plane, less the
+// light Mercury takes from the sharp limb, blurred. When no spot near the start passes, nothing
+// is changed. Mercury's uncertainty is the fit's own, scaled by how far the pixels lie from the
+// model and by how much neighbouring pixels' errors go together (JPEG compresses them in
+// blocks).
+#include "fit/limbfit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include <Eigen/Dense>
+
+#include "fit/limbfit_detect.h"
+#include "fit/limbfit_math.h"
+
+namespace {
+
+using namespace limbfit;
+
+constexpr double LeastUsedShare = 0.25;        // of the limb's sectors, for a fit
+constexpr int JackknifeGroups = 24;
+
+// The shape of the limb beyond its sharp step: the blur, and the limb darkening's terms in
+// powers 1/2 and 1 of the depth relative to the step. Shared by the whole limb. (A term in the
+// power 3/2 would follow the Sun's limb darkening still more closely, but it trades off against
+// the edge's position so much that the radius comes out less certain, not more.)
+constexpr int ShapeTerms = 3;   // sigma, root, linear
+
+struct LimbShape {
+    double sigma = 1.5;      // pixels
+    double root = 0;         // per pixel^(1/2)
+    double linear = 0;       // per pixel
+};
+
+struct Circle3 {
+    double x = 0;
+    double y = 0;
+    double r = 0;
+};
+
+// ---- pixels sorted by distance and sector ------------------------------------------------------
+
+// Sums over the pixels of one bin; single precision is ample for the few dozen pixels a bin
+// holds, and keeps the bins of a whole limb in the processor's cache.
+struct Bin {
+    float count = 0;
+    float sumR = 0;    // of the distances beyond the ring's inner edge
+    float sumV = 0;
+    float sumVV = 0;
+};
+
+struct Annulus {
+    Circle3 circle;
+    double halfWidth = 10;    // pixels gathered within this distance of the circle
+    double binWidth = 1;      // pixels
+    int sectors = 32;
+    int bins = 0;
+    int stride = 1;           // every stride-th pixel of every stride-th row
+    std::vector<Bin> cells;   // sector after sector
+    std::vector<double> dirX;
+    std::vector<double> dirY;
+    std::vector<double> pixels;
+
+    const Bin& At(int sector, int bin) const { return cells[size_t(sector) * bins + bin]; }
+};
+
+void Gather(const PixelView& picture, Annulus& a)
+{
+    a.bins = std::max(1, int(std::ceil(2 * a.halfWidth / a.binWidth)));
+    a.cells.assign(size_t(a.sectors) * a.bins, Bin{});
+    a.dirX.assign(a.sectors, 0.0);
+    a.dirY.assign(a.sectors, 0.0);
+    a.pixels.assign(a.sectors, 0.0);
+    const double cx = a.circle.x;
+    const double cy = a.circle.y;
+    const double low = a.circle.r - a.halfWidth;
+    const double high = a.circle.r + a.halfWidth;
+    const double span = a.bins * a.binWidth;
+    const double perBin = 1 / a.binWidth;
+    const double perSector = a.sectors / (2 * Pi);
+    const int stride = a.stride;
+    auto aligned = [stride](int from) { return from + (stride - from % stride) % stride; };
+
+    // Sector k begins at the angle -pi + k 2 pi / sectors (atan2 of dy, dx): its boundary as a
+    // unit vector, so that a pixel's side of it is the sign of a cross product.
+    std::vector<double> boundaryX(a.sectors), boundaryY(a.sectors);
+    for (int k = 0; k < a.sectors; ++k) {
+        const double angle = -Pi + k / perSector;   // radians
+        boundaryX[k] = std::cos(angle);
+        boundaryY[k] = std::sin(angle);
+    }
+    auto beyond = [&](int k, double dx, double dy) { return boundaryX[k] * dy - boundaryY[k] * dx >= 0; };
+
+    const int yFrom = aligned(std::max(0, int(std::ceil(cy - high))));
+    const int yTo = std::min(picture.Height - 1, int(std::floor(cy + high)));
+    for (int y = yFrom; y <= yTo; y += stride) {
+        const double dy = y - cy;
+        const double outer2 = high * high - dy * dy;
+        if (outer2 < 0)
+            continue;
+        const double xo = std::sqrt(outer2);
+        const double inner2 = low > 0 ? low * low - dy * dy : -1;
+        const double xi = inner2 > 0 ? std::sqrt(inner2) : -1;
+        double ranges[2][2] = {{cx - xo, cx + xo}, {0, -1}};
+        if (xi > 0) {
+            ranges[0][1] = cx - xi;
+            ranges[1][0] = cx + xi;
+            ranges[1][1] = cx + xo;
+        }
+        const uint32_t* row = RowOf(picture, y);
+        for (const auto& range : ranges) {
+            const int xFrom = aligned(std::max(0, int(std::ceil(range[0]))));
+            const int xTo = std::min(picture.Width - 1, int(std::floor(range[1])));
+            if (xFrom > xTo)
+                continue;
+            // The first pixel's sector from its angle; along the row the angle only falls (below
+            // the centre) or only rises (above it), so the next sectors follow by crossings.
+            int sector = std::clamp(int((FastAtan2(float(dy), float(xFrom - cx)) + Pi) * perSector), 0, a.sectors - 1);
+            for (int x = xFrom; x <= xTo; x += stride) {
+                const double dx = x - cx;
+                if (dy > 0) {
+                    for (int turns = 0; !beyond(sector, dx, dy) && turns < a.sectors; ++turns)
+                        sector = sector == 0 ? a.sectors - 1 : sector - 1;
+                } else if (dy < 0) {
+                    for (int turns = 0; turns < a.sectors; ++turns) {
+                        const int next = sector + 1 == a.sectors ? 0 : sector + 1;
+                        if (!beyond(next, dx, dy))
+                            break;
+                        sector = next;
+                    }
+                }
+                const double r = std::sqrt(dx * dx + dy * dy);
+                const double rel = r - low;
+                if (rel < 0 || rel >= span)
+                    continue;
+                const int bin = std::min(a.bins - 1, int(rel * perBin));
+                const float v = Luminance(row[x]);
+                Bin& cell = a.cells[size_t(sector) * a.bins + bin];
+                cell.count += 1;
+                cell.sumR += float(rel);
+                cell.sumV += v;
+                cell.sumVV += v * v;
+                // Within the narrow ring all pixels lie at nearly the same distance, so the sum
+                // of their offsets points along the sector's mean direction.
+                a.dirX[sector] += dx;
+                a.dirY[sector] += dy;
+                a.pixels[sector] += 1;
+            }
+        }
+    }
+}
+
+// Pixels a sector would have if the picture held all of it.
+double FullSectorPixels(const Annulus& a)
+{
+    return 2 * a.halfWidth * 2 * Pi * a.circle.r / a.sectors / (a.stride * a.stride);
+}
+
+// A sector's edge as a point of the limb.
+EdgePoint SectorPoint(const Annulus& a, int sector, double distance, double variance)
+{
+    const double length = std::hypot(a.dirX[sector], a.dirY[sector]);
+    EdgePoint p;
+    p.x = a.circle.x + distance * a.dirX[sector] / length;
+    p.y = a.circle.y + distance * a.dirY[sector] / length;
+    p.variance = variance;
+    p.group = sector * JackknifeGroups / a.sectors;
+    return p;
+}
+
+// ---- the rough edge: where the brightness falls fastest ------------------------------------------
+
+struct RoughLimb {
+    bool ok = false;
+    Circle3 circle;
+    double scatter = 0;       // pixels: of the sector edges about the circle
+    double sigma = 1.5;       // pixels: a first guess of the blur
+};
+
+RoughLimb FindRoughLimb(const PixelView& picture, Circle3 start, double halfWidth, double contrast)
+{
+    RoughLimb result;
+    Annulus a;
+    a.circle = start;
+    a.halfWidth = halfWidth;
+    a.binWidth = 1;
+    a.sectors = std::clamp(int(2 * Pi * start.r / 24), 24, 120);
+    const double area = 2 * Pi * start.r * 2 * halfWidth;
+    a.stride = std::max(1, int(std::ceil(std::sqrt(area / 250000))));
+    Gather(picture, a);
+    const double full = FullSectorPixels(a);
+
+    std::vector<EdgePoint> points;
+    std::vector<double> widths;
+    std::vector<double> profile(a.bins);
+    std::vector<double> smooth(a.bins);
+    for (int s = 0; s < a.sectors; ++s) {
+        if (a.pixels[s] < 0.5 * full)
+            continue;
+        int filled = 0;
+        for (int b = 0; b < a.bins; ++b)
+            filled += a.At(s, b).count > 0 ? 1 : 0;
+        if (filled < 0.8 * a.bins || filled < 5)
+            continue;
+        // Mean brightness per pixel of distance, gaps bridged from the nearest filled bin.
+        double last = std::nan("");
+        for (int b = 0; b < a.bins; ++b) {
+            const Bin& cell = a.At(s, b);
+            profile[b] = cell.count > 0 ? cell.sumV / cell.count : last;
+            last = profile[b];
+        }
+        for (int b = a.bins - 1; b >= 0; --b)
+            if (std::isnan(profile[b]))
+                profile[b] = b + 1 < a.bins ? profile[b + 1] : 0;
+        for (int round = 0; round < 2; ++round) {
+            for (int b = 0; b < a.bins; ++b)
+                smooth[b] = 0.25 * profile[std::max(b - 1, 0)] + 0.5 * profile[b]
+                            + 0.25 * profile[std::min(b + 1, a.bins - 1)];
+            profile.swap(smooth);
+        }
+        int steepest = -1;
+        double fall = 0;
+        for (int b = 1; b + 1 < a.bins; ++b) {
+            const double slope = profile[b + 1] - profile[b - 1];
+            if (slope < fall) {
+                fall = slope;
+                steepest = b;
+            }
+        }
+        if (steepest < 2 || steepest > a.bins - 3)
+            continue;
+        const double drop = profile[std::max(0, steepest - 4)] - profile[std::min(a.bins - 1, steepest + 4)];
+        if (drop < 0.2 * contrast)
+            continue;
+        const double before = profile[steepest] - profile[steepest - 2];
+        const double here = profile[steepest + 1] - profile[steepest - 1];
+        const double after = profile[steepest + 2] - profile[steepest];
+        const double curvature = before - 2 * here + after;
+        const double shift = curvature > 0 ? std::clamp(0.5 * (before - after) / curvature, -1.0, 1.0) : 0;
+        const double distance = start.r - halfWidth + steepest + 0.5 + shift;
+        points.push_back(SectorPoint(a, s, distance, 1.0));
+        // The width of the fall: where the slope has fallen to half on either side.
+        int left = steepest, right = steepest;
+        while (left > 1 && profile[left] - profile[left - 2] < 0.5 * here)
+            --left;
+        while (right + 2 < a.bins && profile[right + 2] - profile[right] < 0.5 * here)
+            ++right;
+        widths.push_back((right - left + 1) / 2.3548);   // full width at half the slope -> sigma
+    }
+    if (points.size() < std::max<size_t>(8, size_t(LeastUsedShare * a.sectors)))
+        return result;
+    const CircleEstimate circle = RobustCircle(points, start.x, start.y, start.r);
+    if (!circle.ok || circle.used < LeastUsedShare * a.sectors)
+        return result;
+    result.ok = true;
+    result.circle = {circle.x, circle.y, circle.radius};
+    result.scatter = circle.scale;
+    // The smoothing above widened the fall by one bin (variance 1).
+    const double width = Median(widths);
+    result.sigma = std::clamp(std::sqrt(std::max(0.0, width * width - 1.0)), 0.5, 12.0);
+    return result;
+}
+
+// ---- the precise edge: a model of the blurred, darkened limb ----------------------------------------
+
+// One sector's pixels by distance from the circle, as bins of mean brightness.
+struct SectorProfile {
+    bool covered = false;                  // enough of it lies in the picture
+    std::vector<double> offset;            // mean distance minus the circle's radius, pixels
+    std::vector<double> mean;              // mean luminance
+    std::vector<double> count;             // pixels
+    double within = 0;                     // sum of squares of the pixels about their bin means
+    double pixels = 0;
+    double ux = 1;                         // mean direction of its pixels from the centre
+    double uy = 0;
+};
+
+struct SectorState {
+    double edge = 0;      // pixels beyond the circle's radius
+    double sky = 0;       // luminance outside, at the edge
+    double slope = 0;     // change of the sky (and all) across the half-width
+    double step = 0;      // luminance of the step at the edge
+    bool usable = false;
+    double scatter2 = 0;  // variance of one pixel about the model
+    double edgeVariance = 0;
+};
+
+std::vector<SectorProfile> Profiles(const Annulus& a)
+{
+    std::vector<SectorProfile> profiles(a.sectors);
+    const double full = FullSectorPixels(a);
+    for (int s = 0; s < a.sectors; ++s) {
+        SectorProfile& p = profiles[s];
+        int filled = 0;
+        int innerFilled = 0, outerFilled = 0;
+        for (int b = 0; b < a.bins; ++b) {
+            const Bin& cell = a.At(s, b);
+            if (cell.count <= 0)
+                continue;
+            ++filled;
+            const double mean = double(cell.sumV) / cell.count;
+            p.offset.push_back(double(cell.sumR) / cell.count - a.halfWidth);
+            p.mean.push_back(mean);
+            p.count.push_back(cell.count);
+            p.within += std::max(0.0, double(cell.sumVV) - cell.count * mean * mean);
+            p.pixels += cell.count;
+            if (b < a.bins / 6)
+                ++innerFilled;
+            if (b >= a.bins - a.bins / 6)
+                ++outerFilled;
+        }
+        const double length = std::hypot(a.dirX[s], a.dirY[s]);
+        if (length > 0) {
+            p.ux = a.dirX[s] / length;
+            p.uy = a.dirY[s] / length;
+        }
+        p.covered = p.pixels >= 0.5 * full && filled >= 0.85 * a.bins && innerFilled > 0 && outerFilled > 0;
+    }
+    return profiles;
+}
+
+// The sectors' distances taken from the circle to, instead of from: a small move of the circle
+// shifts each sector's pixels along its direction (the spread of directions inside a sector
+// changes this by far less than a thousandth of a pixel for the moves of the last passes).
+void Recentre(std::vector<SectorProfile>& profiles, std::vector<SectorState>& states, Circle3 from, Circle3 to)
+{
+    for (size_t k = 0; k < profiles.size(); ++k) {
+        SectorProfile& p = profiles[k];
+        const double shift = (to.r - from.r) + (to.x - from.x) * p.ux + (to.y - from.y) * p.uy;
+        for (double& offset : p.offset)
+            offset -= shift;
+        states[k].edge -= shift;
+    }
+}
+
+// The limb's profile for a fixed shape, tabulated over the depth, for the sectors' fits.
+class ProfileTable {
+public:
+    void Build(const LimbShape& shape, double reach)
+    {
+        reach_ = reach;
+        const int count = int(std::ceil(2 * reach / Step)) + 2;
+        values_.resize(count);
+        slopes_.resize(count);
+        for (int i = 0; i < count; ++i) {
+            const BlurredRamps r = BlurredRampsAt(i * Step - reach, shape.sigma);
+            values_[i] = r.value[StepPower] + shape.root * r.value[RootPower] + shape.linear * r.value[LinearPower];
+            slopes_[i] = r.byDepth[StepPower] + shape.root * r.byDepth[RootPower]
+                         + shape.linear * r.byDepth[LinearPower];
+        }
+    }
+
+    // The profile and its slope at the depth d inside the edge.
+    void At(double depth, double& value, double& slope) const
+    {
+        const double position = std::clamp((depth + reach_) / Step, 0.0, double(values_.size() - 2));
+        const int i = int(position);
+        const double t = position - i;
+        const double t2 = t * t;
+        const double t3 = t2 * t;
+        value = (2 * t3 - 3 * t2 + 1) * values_[i] + (t3 - 2 * t2 + t) * Step * slopes_[i]
+                + (-2 * t3 + 3 * t2) * values_[i + 1] + (t3 - t2) * Step * slopes_[i + 1];
+        slope = (1 - t) * slopes_[i] + t * slopes_[i + 1];
+    }
+
+private:
+    static constexpr double Step = 0.02;   // pixels
+    double reach_ = 0;
+    std::vector<double> values_;
+    std::vector<double> slopes_;
+};
+
+using Matrix4 = Eigen::Matrix4d;
+using Vector4 = Eigen::Vector4d;
+using MatrixG = Eigen::Matrix<double, ShapeTerms, ShapeTerms>;
+using VectorG = Eigen::Matrix<double, ShapeTerms, 1>;
+using MatrixLG = Eigen::Matrix<double, 4, ShapeTerms>;
+
+// A sector's normal equations at its present parameters (edge, sky, slope, step, and the
+// shape's terms when wanted), and its residual sum of squares.
+struct SectorSystem {
+    Matrix4 hll = Matrix4::Zero();
+    MatrixLG hlg = MatrixLG::Zero();
+    MatrixG hgg = MatrixG::Zero();
+    Vector4 bl = Vector4::Zero();
+    VectorG bg = VectorG::Zero();
+    double rss = 0;
+};
+
+// With the shape's derivatives: computed directly.
+SectorSystem ShapeEquations(const SectorProfile& p, const LimbShape& shape, const SectorState& s, double halfWidth)
+{
+    SectorSystem sys;
+    sys.rss = p.within;
+    for (size_t b = 0; b < p.offset.size(); ++b) {
+        const BlurredRamps r = BlurredRampsAt(s.edge - p.offset[b], shape.sigma);
+        const double profile = r.value[StepPower] + shape.root * r.value[RootPower]
+                               + shape.linear * r.value[LinearPower];
+        const double byDepth = r.byDepth[StepPower] + shape.root * r.byDepth[RootPower]
+                               + shape.linear * r.byDepth[LinearPower];
+        const double bySigma = r.bySigma[StepPower] + shape.root * r.bySigma[RootPower]
+                               + shape.linear * r.bySigma[LinearPower];
+        const double across = p.offset[b] / halfWidth;
+        const double w = p.count[b];
+        const double e = p.mean[b] - (s.sky + s.slope * across + s.step * profile);
+        const Vector4 jl(s.step * byDepth, 1, across, profile);
+        const VectorG jg(s.step * bySigma, s.step * r.value[RootPower], s.step * r.value[LinearPower]);
+        sys.rss += w * e * e;
+        sys.hll.noalias() += w * jl * jl.transpose();
+        sys.bl += w * e * jl;
+        sys.hlg.noalias() += w * jl * jg.transpose();
+        sys.hgg.noalias() += w * jg * jg.transpose();
+        sys.bg += w * e * jg;
+    }
+    return sys;
+}
+
+// The shape held: from the table.
+SectorSystem LocalEquations(const SectorProfile& p, const ProfileTable& table, const SectorState& s, double halfWidth)
+{
+    SectorSystem sys;
+    sys.rss = p.within;
+    for (size_t b = 0; b < p.offset.size(); ++b) {
+        double profile, byDepth;
+        table.At(s.edge - p.offset[b], profile, byDepth);
+        const double across = p.offset[b] / halfWidth;
+        const double w = p.count[b];
+        const double e = p.mean[b] - (s.sky + s.slope * across + s.step * profile);
+        const Vector4 jl(s.step * byDepth, 1, across, profile);
+        sys.rss += w * e * e;
+        sys.hll.noalias() += w * jl * jl.transpose();
+        sys.bl += w * e * jl;
+    }
+    return sys;
+}
+
+Matrix4 Damped(Matrix4 h, double lambda)
+{
+    for (int i = 0; i < 4; ++i)
+        h(i, i) *= 1 + lambda;
+    return h;
+}
+
+void Apply(SectorState& s, const Vector4& step)
+{
+    s.edge += step(0);
+    s.sky += step(1);
+    s.slope += step(2);
+    s.step += step(3);
+}
+
+bool Plausible(const LimbShape& shape)
+{
+    return std::isfinite(shape.sigma) && shape.sigma > 0.15 && shape.sigma < 30 && std::isfinite(shape.root)
+           && std::isfinite(shape.linear);
+}
+
+// The sky, slope and step of a sector for its edge where it fits best among a few trial
+// positions: a safe start for the iteration.
+void StartSector(const SectorProfile& p, const ProfileTable& table, double halfWidth, SectorState& s)
+{
+    double sumVV = p.within;
+    for (size_t b = 0; b < p.offset.size(); ++b)
+        sumVV += p.count[b] * p.mean[b] * p.mean[b];
+    double bestRss = HUGE_VAL;
+    for (double edge = -2; edge <= 2.001; edge += 1) {
+        // Linear least squares for sky, slope and step at this edge; the residual sum of
+        // squares follows from the normal equations.
+        Eigen::Matrix3d h = Eigen::Matrix3d::Zero();
+        Eigen::Vector3d g = Eigen::Vector3d::Zero();
+        for (size_t b = 0; b < p.offset.size(); ++b) {
+            double profile, byDepth;
+            table.At(edge - p.offset[b], profile, byDepth);
+            const Eigen::Vector3d j(1, p.offset[b] / halfWidth, profile);
+            h += p.count[b] * j * j.transpose();
+            g += p.count[b] * p.mean[b] * j;
+        }
+        const Eigen::Vector3d x = h.ldlt().solve(g);
+        const double rss = sumVV - x.dot(g);
+        if (std::isfinite(rss) && rss < bestRss) {
+            bestRss = rss;
+            s.edge = edge;
+            s.sky = x(0);
+            s.slope = x(1);
+            s.step = x(2);
+        }
+    }
+}
+
+// Gauss-Newton with Levenberg's damping on each sector's edge, sky, slope and step, the
+// limb's shape held.
+void FitSectors(const std::vector<SectorProfile>& profiles, const ProfileTable& table, double halfWidth,
+                std::vector<SectorState>& states, const std::vector<char>& active)
+{
+    for (size_t k = 0; k < profiles.size(); ++k) {
+        if (!active[k])
+            continue;
+        SectorState& s = states[k];
+        SectorSystem sys = LocalEquations(profiles[k], table, s, halfWidth);
+        double lambda = 1e-3;
+        for (int iteration = 0; iteration < 10; ++iteration) {
+            const Vector4 step = Damped(sys.hll, lambda).ldlt().solve(sys.bl);
+            SectorState trial = s;
+            Apply(trial, step);
+            const SectorSystem trialSys = LocalEquations(profiles[k], table, trial, halfWidth);
+            if (std::isfinite(trialSys.rss) && trialSys.rss <= sys.rss) {
+                const double gain = sys.rss - trialSys.rss;
+                s = trial;
+                sys = trialSys;
+                lambda = std::max(lambda / 5, 1e-7);
+                if (gain < 1e-8 * sys.rss + 1e-12 || std::fabs(step(0)) < 3e-4)
+                    break;
+            } else {
+                lambda *= 10;
+            }
+        }
+    }
+}
+
+// The limb's shape and blur fitted together with every active sector's own parameters: Gauss-
+// Newton on all of them, the sectors' parameters eliminated sector by sector (the normal
+// equations have one small block per sector and one shared block). Returns the covariance of
+// the shape terms per unit pixel variance, or an empty matrix.
+Eigen::MatrixXd FitShape(const std::vector<SectorProfile>& profiles, LimbShape& shape, double halfWidth,
+                         std::vector<SectorState>& states, const std::vector<char>& active)
+{
+    auto systemsAt = [&](const LimbShape& sh, const std::vector<SectorState>& st, double& rss) {
+        std::vector<SectorSystem> systems(profiles.size());
+        rss = 0;
+        for (size_t k = 0; k < profiles.size(); ++k)
+            if (active[k]) {
+                systems[k] = ShapeEquations(profiles[k], sh, st[k], halfWidth);
+                rss += systems[k].rss;
+            }
+        return systems;
+    };
+    double rss = 0;
+    std::vector<SectorSystem> systems = systemsAt(shape, states, rss);
+    double lambda = 1e-3;
+    for (int iteration = 0; iteration < 30; ++iteration) {
+        MatrixG reduced = MatrixG::Zero();
+        VectorG right = VectorG::Zero();
+        std::vector<Eigen::LDLT<Matrix4>> solvers(profiles.size());
+        for (size_t k = 0; k < profiles.size(); ++k) {
+            if (!active[k])
+                continue;
+            solvers[k].compute(Damped(systems[k].hll, lambda));
+            reduced += systems[k].hgg - systems[k].hlg.transpose() * solvers[k].solve(systems[k].hlg);
+            right += systems[k].bg - systems[k].hlg.transpose() * solvers[k].solve(systems[k].bl);
+        }
+        for (int i = 0; i < ShapeTerms; ++i)
+            reduced(i, i) *= 1 + lambda;
+        const VectorG dg = reduced.ldlt().solve(right);
+        LimbShape trialShape = shape;
+        trialShape.sigma += dg(0);
+        trialShape.root += dg(1);
+        trialShape.linear += dg(2);
+        std::vector<SectorState> trial = states;
+        for (size_t k = 0; k < profiles.size(); ++k)
+            if (active[k])
+                Apply(trial[k], solvers[k].solve(systems[k].bl - systems[k].hlg * dg));
+        double trialRss = HUGE_VAL;
+        std::vector<SectorSystem> trialSystems;
+        if (Plausible(trialShape))
+            trialSystems = systemsAt(trialShape, trial, trialRss);
+        if (std::isfinite(trialRss) && trialRss <= rss) {
+            const double gain = rss - trialRss;
+            shape = trialShape;
+            states = trial;
+            systems = std::move(trialSystems);
+            rss = trialRss;
+            lambda = std::max(lambda / 5, 1e-7);
+            if (gain < 1e-8 * rss || std::fabs(dg(0)) < 1e-4)
+                break;
+        } else {
+            lambda *= 10;
+            if (lambda > 1e6)
+                break;
+        }
+    }
+    // The covariance of the shape terms, the sectors' own parameters eliminated.
+    MatrixG reduced = MatrixG::Zero();
+    for (size_t k = 0; k < profiles.size(); ++k)
+        if (active[k])
+            reduced += systems[k].hgg - systems[k].hlg.transpose() * systems[k].hll.ldlt().solve(systems[k].hlg);
+    const Eigen::FullPivLU<MatrixG> lu(reduced);
+    if (!lu.isInvertible())
+        return {};
+    return Eigen::MatrixXd(lu.inverse());
+}
+
+// How much an error of the shape moves the mean of the sectors' edges: the sensitivity of the
+// radius to the shape terms.
+VectorG RadiusSensitivity(const std::vector<SectorProfile>& profiles, const LimbShape& shape, double halfWidth,
+                          const std::vector<SectorState>& states, const std::vector<char>& active)
+{
+    VectorG sensitivity = VectorG::Zero();
+    int count = 0;
+    for (size_t k = 0; k < profiles.size(); ++k) {
+        if (!active[k])
+            continue;
+        const SectorSystem sys = ShapeEquations(profiles[k], shape, states[k], halfWidth);
+        const MatrixLG moves = sys.hll.ldlt().solve(sys.hlg);
+        sensitivity -= moves.row(0).transpose();
+        ++count;
+    }
+    return count > 0 ? VectorG(sensitivity / count) : sensitivity;
+}
+
+// Marks the sectors whose fit looks like a clean limb: an edge well inside the window, a step
+// like the others', and no more scatter about the model than the others have (a sunspot or the
+// other Sun's limb in the sector adds a lot).
+void JudgeSectors(const std::vector<SectorProfile>& profiles, const ProfileTable& table, const LimbShape& shape,
+                  double halfWidth, std::vector<SectorState>& states, const std::vector<char>& active)
+{
+    std::vector<double> steps, scatters;
+    for (size_t k = 0; k < profiles.size(); ++k) {
+        SectorState& s = states[k];
+        s.usable = false;
+        if (!active[k])
+            continue;
+        const SectorSystem sys = LocalEquations(profiles[k], table, s, halfWidth);
+        s.scatter2 = sys.rss / std::max(1.0, profiles[k].pixels - 4);
+        const Eigen::FullPivLU<Matrix4> lu(sys.hll);
+        s.edgeVariance = lu.isInvertible() ? s.scatter2 * lu.inverse()(0, 0) : HUGE_VAL;
+        const bool inside = std::fabs(s.edge) < halfWidth - 2 * shape.sigma - 1;
+        if (inside && s.step > 0 && std::isfinite(s.edgeVariance) && s.edgeVariance > 0) {
+            s.usable = true;
+            steps.push_back(s.step);
+            scatters.push_back(s.scatter2);
+        }
+    }
+    if (steps.empty())
+        return;
+    const double step = Median(steps);
+    const double scatter = Median(scatters);
+    for (SectorState& s : states)
+        if (s.usable && (s.step < 0.5 * step || s.step > 2 * step || s.scatter2 > 3 * scatter))
+            s.usable = false;
+}
+
+// ---- the whole limb fit ------------------------------------------------------------------------
+
+bool InsideLimits(double x, double y, double r)
+{
+    return std::fabs(x) < LargestCoordinate && std::fabs(y) < LargestCoordinate && std::fabs(r) < LargestCoordinate;
+}
+
+// True when the circle (a point for a radius not above 0) touches the picture.
+bool TouchesPicture(const PixelView& picture, double x, double y, double r)
+{
+    const double reach = std::max(r, 0.0);
+    const double nearestX = std::clamp(x, -0.5, picture.Width - 0.5);
+    const double nearestY = std::clamp(y, -0.5, picture.Height - 0.5);
+    return std::hypot(x - nearestX, y - nearestY) <= reach;
+}
+
+struct PreciseLimb {
+    bool ok = false;
+    Circle3 circle;
+    LimbShape shape;
+    CircleEstimate estimate;
+    std::vector<EdgePoint> points;
+    int sectors = 0;
+    double sky = 0, step = 0, noise = 0;
+    double radiusShapeVariance = 0;   // of the radius, from the shared shape's uncertainty
+    // How far the circle moves when fitted with a window half as wide, the shape fitted again:
+    // a measure of what the limb model misses (JPEG's ringing at the edge, the limb darkening's
+    // finer terms), which moves all edges alike and so escapes the jackknife.
+    double variant[3] = {0, 0, 0};
+};
+
+// Every sector's edge point on the limb, with the sectors' typical sky, step and scatter.
+void CollectPoints(const std::vector<SectorProfile>& profiles, const std::vector<SectorState>& states,
+                   Circle3 circle, int sectors, PreciseLimb& limb)
+{
+    limb.points.clear();
+    std::vector<double> skies, steps, scatters;
+    for (size_t k = 0; k < profiles.size(); ++k) {
+        const SectorState& s = states[k];
+        if (!s.usable)
+            continue;
+        EdgePoint p;
+        p.x = circle.x + (circle.r + s.edge) * profiles[k].ux;
+        p.y = circle.y + (circle.r + s.edge) * profiles[k].uy;
+        p.variance = s.edgeVariance;
+        p.group = int(k) * JackknifeGroups / sectors;
+        limb.points.push_back(p);
+        skies.push_back(s.sky);
+        steps.push_back(s.step);
+        scatters.push_back(s.scatter2);
+    }
+    limb.sky = Median(skies);
+    limb.step = Median(steps);
+    limb.noise = std::sqrt(Median(scatters));
+}
+
+// The fit repeated with only the pixels within half the window of each sector's edge, the
+// shape fitted again, on the sectors the shape was fitted with; stores how far that moves the
+// circle through those sectors in limb.variant.
+void VariedWindow(const std::vector<SectorProfile>& profiles, const std::vector<SectorState>& states,
+                  LimbShape shape, double halfWidth, const std::vector<char>& chosen, Circle3 circle,
+                  PreciseLimb& limb)
+{
+    std::vector<SectorProfile> narrow(profiles.size());
+    for (size_t k = 0; k < profiles.size(); ++k) {
+        if (!chosen[k])
+            continue;
+        const SectorProfile& p = profiles[k];
+        SectorProfile& q = narrow[k];
+        q.ux = p.ux;
+        q.uy = p.uy;
+        for (size_t b = 0; b < p.offset.size(); ++b)
+            if (std::fabs(p.offset[b] - states[k].edge) < halfWidth / 2) {
+                q.offset.push_back(p.offset[b]);
+                q.mean.push_back(p.mean[b]);
+                q.count.push_back(p.count[b]);
+            }
+    }
+    std::vector<SectorState> varied = states;
+    FitShape(narrow, shape, halfWidth, varied, chosen);
+    if (!Plausible(shape))
+        return;
+    // The circle through the chosen sectors' edges, once as fitted and once as varied.
+    std::vector<EdgePoint> full, half;
+    for (size_t k = 0; k < profiles.size(); ++k) {
+        if (!chosen[k] || !states[k].usable)
+            continue;
+        const double variance = states[k].edgeVariance;
+        full.push_back({circle.x + (circle.r + states[k].edge) * profiles[k].ux,
+                        circle.y + (circle.r + states[k].edge) * profiles[k].uy, variance, 0});
+        half.push_back({circle.x + (circle.r + varied[k].edge) * profiles[k].ux,
+                        circle.y + (circle.r + varied[k].edge) * profiles[k].uy, variance, 0});
+    }
+    if (full.size() < 8)
+        return;
+    std::vector<double> weights(full.size());
+    for (size_t i = 0; i < full.size(); ++i)
+        weights[i] = 1 / full[i].variance;
+    double x1 = circle.x, y1 = circle.y, r1 = circle.r, x2 = circle.x, y2 = circle.y, r2 = circle.r;
+    if (!WeightedCircle(full, weights, x1, y1, r1) || !WeightedCircle(half, weights, x2, y2, r2))
+        return;
+    limb.variant[0] = x2 - x1;
+    limb.variant[1] = y2 - y1;
+    limb.variant[2] = r2 - r1;
+}
+
+// The limb fitted from the rough circle: the pixels near it gathered once, the shape fitted
+// with the clean sectors, then the sectors' edges and the circle through them in turn until the
+// circle stays.
+PreciseLimb FitPreciseLimb(const PixelView& picture, Circle3 circle, LimbShape shape)
+{
+    PreciseLimb limb;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        Annulus a;
+        a.circle = circle;
+        a.halfWidth = std::clamp(4 * shape.sigma + 7, 8.0, 60.0);
+        a.binWidth = std::clamp(shape.sigma / 4, 0.1, 0.4);
+        a.sectors = std::clamp(int(std::lround(2 * Pi * circle.r / 14)), 24, 180);
+        Gather(picture, a);
+        std::vector<SectorProfile> profiles = Profiles(a);
+        const double w = a.halfWidth;
+        std::vector<char> active(profiles.size());
+        int covered = 0;
+        for (size_t k = 0; k < profiles.size(); ++k) {
+            active[k] = profiles[k].covered;
+            covered += active[k];
+        }
+        limb.sectors = covered;
+        if (covered < LeastUsedShare * a.sectors)
+            return limb;
+
+        ProfileTable table;
+        table.Build(shape, 2 * w);
+        std::vector<SectorState> states(profiles.size());
+        for (size_t k = 0; k < profiles.size(); ++k)
+            if (active[k])
+                StartSector(profiles[k], table, w, states[k]);
+
+        // The shape from the clean ones among at most 48 sectors spread around the limb (all of
+        // them when too few of those are clean).
+        std::vector<char> chosen(profiles.size());
+        int chosenCount = 0;
+        for (int spread : {std::max(1, (covered + 47) / 48), 1}) {
+            std::vector<char> candidates(profiles.size());
+            for (size_t k = 0, seen = 0; k < profiles.size(); ++k)
+                candidates[k] = active[k] && seen++ % spread == 0;
+            FitSectors(profiles, table, w, states, candidates);
+            JudgeSectors(profiles, table, shape, w, states, candidates);
+            chosenCount = 0;
+            for (size_t k = 0; k < profiles.size(); ++k) {
+                chosen[k] = candidates[k] && states[k].usable;
+                chosenCount += chosen[k];
+            }
+            if (chosenCount >= 8 || spread == 1)
+                break;
+        }
+        Eigen::MatrixXd shapeCovariance;
+        if (chosenCount >= 8) {
+            LimbShape trial = shape;
+            std::vector<SectorState> trialStates = states;
+            const Eigen::MatrixXd covariance = FitShape(profiles, trial, w, trialStates, chosen);
+            if (Plausible(trial)) {
+                shape = trial;
+                states = trialStates;
+                shapeCovariance = covariance;
+            }
+        }
+        // A much wider blur than guessed wants a wider window: once more with it.
+        if (attempt == 0 && 4 * shape.sigma + 7 > 1.3 * w)
+            continue;
+
+        table.Build(shape, 2 * w);
+        FitSectors(profiles, table, w, states, active);
+        JudgeSectors(profiles, table, shape, w, states, active);
+        if (shapeCovariance.size() == ShapeTerms * ShapeTerms) {
+            std::vector<double> scatters;
+            for (size_t k = 0; k < profiles.size(); ++k)
+                if (chosen[k])
+                    scatters.push_back(states[k].scatter2);
+            const VectorG sensitivity = RadiusSensitivity(profiles, shape, w, states, chosen);
+            const double variance = Median(scatters) * sensitivity.dot(shapeCovariance * sensitivity);
+            limb.radiusShapeVariance = std::isfinite(variance) ? variance : 0;
+        }
+
+        for (int pass = 0; pass < 8; ++pass) {
+            CollectPoints(profiles, states, circle, a.sectors, limb);
+            if (limb.points.size() < std::max<size_t>(8, size_t(LeastUsedShare * a.sectors)))
+                return limb;
+            const CircleEstimate estimate = RobustCircle(limb.points, circle.x, circle.y, circle.r);
+            if (!estimate.ok || estimate.used < LeastUsedShare * a.sectors)
+                return limb;
+            const Circle3 next{estimate.x, estimate.y, estimate.radius};
+            const double moved = std::hypot(next.x - circle.x, next.y - circle.y) + std::fabs(next.r - circle.r);
+            limb.estimate = estimate;
+            limb.circle = next;
+            if (moved < 0.001 || pass == 7)
+                break;
+            Recentre(profiles, states, circle, next);
+            circle = next;
+            FitSectors(profiles, table, w, states, active);
+            JudgeSectors(profiles, table, shape, w, states, active);
+        }
+        limb.ok = true;
+        limb.shape = shape;
+        VariedWindow(profiles, states, shape, w, chosen, circle, limb);
+        return limb;
+    }
+    return limb;
+}
+
+void StoreCovariance(const double covariance[3][3], FittedCircle& circle)
+{
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            circle.Covariance[i][j] = covariance[i][j];
+}
+
+} // namespace
+
+const char* FailureName(FitFailure failure)
+{
+    switch (failure) {
+    case FitFailure::None: return "none";
+    case FitFailure::PictureTooSmall: return "picture too small";
+    case FitFailure::InvalidStart: return "invalid start";
+    case FitFailure::CircleOutsidePicture: return "circle outside the picture";
+    case FitFailure::NoDisc: return "no disc";
+    case FitFailure::LimbNotFound: return "limb not found";
+    case FitFailure::NothingMercuryLike: return "nothing Mercury-like";
+    }
+    return "unknown";
+}
+
+SunFit FitSun(const PixelView& picture, double startX, double startY, double startRadius)
+{
+    SunFit fit;
+    fit.Circle.X = startX;
+    fit.Circle.Y = startY;
+    fit.Circle.Radius = startRadius;
+    if (!PictureLargeEnough(picture)) {
+        fit.Failure = FitFailure::PictureTooSmall;
+        return fit;
+    }
+    if (!std::isfinite(startX) || !std::isfinite(startY) || !std::isfinite(startRadius)) {
+        fit.Failure = FitFailure::InvalidStart;
+        return fit;
+    }
+    if (!InsideLimits(startX, startY, startRadius) || !TouchesPicture(picture, startX, startY, startRadius)) {
+        fit.Failure = FitFailure::CircleOutsidePicture;
+        return fit;
+    }
+
+    const DiscSurvey survey = SurveyDiscs(picture);
+    if (!survey.ok || survey.discs.empty()) {
+        fit.Failure = FitFailure::NoDisc;
+        return fit;
+    }
+    const DiscCandidate* nearest = &survey.discs.front();
+    for (const DiscCandidate& disc : survey.discs)
+        if (std::hypot(disc.x - startX, disc.y - startY) < std::hypot(nearest->x - startX, nearest->y - startY))
+            nearest = &disc;
+
+    // Roughly first, from the coarse circle, then again from the rough one.
+    const double contrast = survey.discLevel - survey.skyLevel;
+    RoughLimb rough = FindRoughLimb(picture, {nearest->x, nearest->y, nearest->radius}, 3.0 * survey.step + 12,
+                                    contrast);
+    if (rough.ok && rough.scatter > 1)
+        rough = FindRoughLimb(picture, rough.circle, std::clamp(4 * rough.scatter + 4 * rough.sigma + 4, 8.0, 60.0),
+                              contrast);
+    if (!rough.ok) {
+        fit.Failure = FitFailure::LimbNotFound;
+        return fit;
+    }
+
+    LimbShape shape;
+    shape.sigma = rough.sigma;
+    shape.root = 3 * std::sqrt(2 / rough.circle.r);
+    const PreciseLimb last = FitPreciseLimb(picture, rough.circle, shape);
+    if (!last.ok) {
+        fit.Failure = FitFailure::LimbNotFound;
+        return fit;
+    }
+
+    double jackknife[3][3];
+    JackknifeCovariance(last.points, last.estimate.weights, last.circle.x, last.circle.y, last.circle.r, jackknife);
+    const double formalTrace = last.estimate.covariance[0][0] + last.estimate.covariance[1][1]
+                               + last.estimate.covariance[2][2];
+    const double jackknifeTrace = jackknife[0][0] + jackknife[1][1] + jackknife[2][2];
+    StoreCovariance(jackknifeTrace >= formalTrace ? jackknife : last.estimate.covariance, fit.Circle);
+    fit.Circle.Covariance[2][2] += last.radiusShapeVariance;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            fit.Circle.Covariance[i][j] += last.variant[i] * last.variant[j];
+
+    fit.Circle.X = last.circle.x;
+    fit.Circle.Y = last.circle.y;
+    fit.Circle.Radius = last.circle.r;
+    fit.BlurSigma = last.shape.sigma;
+    fit.SkyLevel = last.sky;
+    fit.LimbLevel = last.step;
+    fit.NoiseLevel = last.noise;
+    fit.LimbRoot = last.shape.root;
+    fit.LimbLinear = last.shape.linear;
+    fit.Sectors = last.sectors;
+    fit.SectorsUsed = last.estimate.used;
+    return fit;
+}

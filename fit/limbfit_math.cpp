@@ -1,0 +1,561 @@
+#include "fit/limbfit_math.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include <Eigen/Dense>
+
+namespace limbfit {
+
+namespace {
+
+// ---- tables of G_a ---------------------------------------------------------------------------
+
+constexpr double TableLow = -10;         // G_a is 0 below (to 1e-23)
+constexpr double TableHigh = 12;         // above, the asymptotic series holds to 1e-9
+constexpr int TableStepsPerUnit = 32;
+constexpr int TableSize = int((TableHigh - TableLow) * TableStepsPerUnit) + 1;
+constexpr double TableStep = 1.0 / TableStepsPerUnit;
+
+double NormalDensity(double u)
+{
+    return 0.3989422804014327 * std::exp(-0.5 * u * u);
+}
+
+double NormalIntegral(double u)
+{
+    return 0.5 * std::erfc(-u / std::sqrt(2.0));
+}
+
+// G_a(u) for a = -1/2 and 1/2, and dG_{-1/2}/du, by the substitution v = t^2, which leaves
+// smooth even integrands 2 t^(2a+1) phi(u - t^2): the trapezoid rule converges fast on them.
+struct RootIntegrals {
+    double inverseRoot = 0;        // G_{-1/2}
+    double inverseRootSlope = 0;   // dG_{-1/2}/du
+    double root = 0;               // G_{1/2}
+};
+
+RootIntegrals IntegrateRoots(double u)
+{
+    constexpr double Step = 0.02;
+    const double end = std::sqrt(std::max(u, 0.0) + 14);
+    RootIntegrals sums;
+    for (int i = 0; i * Step <= end; ++i) {
+        const double t = i * Step;
+        const double t2 = t * t;
+        const double w = (i == 0 ? 0.5 : 1.0) * 2 * Step;
+        const double density = NormalDensity(u - t2);
+        sums.inverseRoot += w * density;
+        sums.inverseRootSlope += w * -(u - t2) * density;
+        sums.root += w * t2 * density;
+    }
+    return sums;
+}
+
+// The four functions phi, Phi, G_{-1/2} and G_{1/2} tabulated with their slopes side by side,
+// read by cubic Hermite interpolation.
+enum TableColumn { DensityColumn, IntegralColumn, InverseRootColumn, RootColumn, Columns };
+
+struct TableRow {
+    double value[Columns];
+    double slope[Columns];
+};
+
+struct RampTables {
+    std::vector<TableRow> rows;
+
+    RampTables() : rows(TableSize)
+    {
+        for (int i = 0; i < TableSize; ++i) {
+            const double u = TableLow + i * TableStep;
+            const RootIntegrals g = IntegrateRoots(u);
+            TableRow& row = rows[i];
+            row.value[DensityColumn] = NormalDensity(u);
+            row.slope[DensityColumn] = -u * NormalDensity(u);
+            row.value[IntegralColumn] = NormalIntegral(u);
+            row.slope[IntegralColumn] = NormalDensity(u);
+            row.value[InverseRootColumn] = g.inverseRoot;
+            row.slope[InverseRootColumn] = g.inverseRootSlope;
+            row.value[RootColumn] = g.root;
+            row.slope[RootColumn] = 0.5 * g.inverseRoot;
+        }
+    }
+};
+
+const RampTables& Tables()
+{
+    static const RampTables tables;
+    return tables;
+}
+
+// G_a(u) = E[(u - Z)^a] for large u, Z standard normal: u^a times a series in 1 / u^2.
+double AsymptoticG(double a, double u)
+{
+    const double inverse2 = 1 / (u * u);
+    const double c2 = a * (a - 1) / 2;
+    const double c4 = a * (a - 1) * (a - 2) * (a - 3) / 8;
+    const double c6 = a * (a - 1) * (a - 2) * (a - 3) * (a - 4) * (a - 5) / 48;
+    return std::pow(u, a) * (1 + inverse2 * (c2 + inverse2 * (c4 + inverse2 * c6)));
+}
+
+struct GValues {
+    double phi = 0;          // normal density
+    double big = 0;          // Phi
+    double inverseRoot = 0;  // G_{-1/2}
+    double root = 0;         // G_{1/2}
+};
+
+GValues Evaluate(double u)
+{
+    GValues g;
+    if (u <= TableLow)
+        return g;
+    if (u >= TableHigh) {
+        g.big = 1;
+        g.inverseRoot = AsymptoticG(-0.5, u);
+        g.root = AsymptoticG(0.5, u);
+        return g;
+    }
+    const double position = (u - TableLow) * TableStepsPerUnit;
+    const int i = std::clamp(int(position), 0, TableSize - 2);
+    const double t = position - i;
+    const double t2 = t * t;
+    const double t3 = t2 * t;
+    const double h00 = 2 * t3 - 3 * t2 + 1;
+    const double h10 = (t3 - 2 * t2 + t) * TableStep;
+    const double h01 = -2 * t3 + 3 * t2;
+    const double h11 = (t3 - t2) * TableStep;
+    const TableRow& a = Tables().rows[i];
+    const TableRow& b = Tables().rows[i + 1];
+    double v[Columns];
+    for (int c = 0; c < Columns; ++c)
+        v[c] = h00 * a.value[c] + h10 * a.slope[c] + h01 * b.value[c] + h11 * b.slope[c];
+    g.phi = v[DensityColumn];
+    g.big = v[IntegralColumn];
+    g.inverseRoot = v[InverseRootColumn];
+    g.root = v[RootColumn];
+    return g;
+}
+
+// ---- Gauss-Legendre nodes on [-1, 1] ---------------------------------------------------------
+
+constexpr int LegendreNodes = 6;
+constexpr double LegendreX[LegendreNodes] = {-0.9324695142031521, -0.6612093864662645, -0.2386191860831969,
+                                              0.2386191860831969,  0.6612093864662645,  0.9324695142031521};
+constexpr double LegendreW[LegendreNodes] = {0.1713244923791704, 0.3607615730481386, 0.4679139345726910,
+                                              0.4679139345726910, 0.3607615730481386, 0.1713244923791704};
+
+} // namespace
+
+BlurredRamps BlurredRampsAt(double depth, double sigma)
+{
+    const double u = depth / sigma;
+    const GValues g = Evaluate(u);
+    const double root = std::sqrt(sigma);
+    BlurredRamps r;
+    r.value[StepPower] = g.big;
+    r.byDepth[StepPower] = g.phi / sigma;
+    r.bySigma[StepPower] = -u * g.phi / sigma;
+
+    r.value[RootPower] = root * g.root;
+    r.byDepth[RootPower] = 0.5 * g.inverseRoot / root;
+    r.bySigma[RootPower] = (0.5 * g.root - u * 0.5 * g.inverseRoot) / root;
+
+    const double g1 = u * g.big + g.phi;   // G_1
+    r.value[LinearPower] = sigma * g1;
+    r.byDepth[LinearPower] = g.big;
+    r.bySigma[LinearPower] = g.phi;
+    return r;
+}
+
+// ---- a dark disc on the blurred limb ---------------------------------------------------------
+
+void ShadowOnLimb::Compute(const LimbCircle& sun, double edge, double x, double y, double radius, double sigma,
+                           int left, int top, int side)
+{
+    // Cells on a grid fixed to the pixels, so that the disc moves smoothly across them; a third
+    // of the blur keeps the sums as good as the integrals.
+    const double h = std::clamp(sigma / 3, 0.1, 0.5);   // pixels
+    const int firstColumn = int(std::floor((x - radius - h - left) / h));
+    const int lastColumn = int(std::ceil((x + radius + h - left) / h));
+    const int firstRow = int(std::floor((y - radius - h - top) / h));
+    const int lastRow = int(std::ceil((y + radius + h - top) / h));
+    const int columns = lastColumn - firstColumn + 1;
+    const int rows = lastRow - firstRow + 1;
+    const double limbRadius = sun.radius + edge;
+
+    Eigen::MatrixXd light = Eigen::MatrixXd::Zero(rows, columns);
+    Eigen::MatrixXd byX = Eigen::MatrixXd::Zero(rows, columns);
+    Eigen::MatrixXd byY = Eigen::MatrixXd::Zero(rows, columns);
+    Eigen::MatrixXd byRadius = Eigen::MatrixXd::Zero(rows, columns);
+    Eigen::MatrixXd byEdge = Eigen::MatrixXd::Zero(rows, columns);
+    for (int j = 0; j < rows; ++j) {
+        const double py = top + (firstRow + j) * h;
+        for (int i = 0; i < columns; ++i) {
+            const double px = left + (firstColumn + i) * h;
+            const double dx = px - x;
+            const double dy = py - y;
+            const double rho = std::sqrt(dx * dx + dy * dy);
+            // Share of the cell the disc covers, and of the cell inside the limb, as ramps one
+            // cell wide.
+            const double cover = (radius - rho) / h + 0.5;
+            if (cover <= 0)
+                continue;
+            const double depth = limbRadius - std::hypot(px - sun.x, py - sun.y);
+            const double inside = depth / h + 0.5;
+            if (inside <= 0)
+                continue;
+            const double disc = std::min(cover, 1.0);
+            const double limb = std::min(inside, 1.0);
+            const double d = std::max(depth, 0.0);
+            const double profile = 1 + sun.root * std::sqrt(d) + sun.linear * d;
+            const double profileSlope = sun.root / (2 * std::sqrt(std::max(d, h / 2))) + sun.linear;
+            const double sharp = limb * profile;
+            light(j, i) = disc * sharp;
+            byEdge(j, i) = disc * ((inside < 1 ? profile / h : 0) + limb * profileSlope);
+            if (cover < 1) {
+                byRadius(j, i) = sharp / h;
+                if (rho > 1e-9) {
+                    byX(j, i) = sharp * dx / (rho * h);
+                    byY(j, i) = sharp * dy / (rho * h);
+                }
+            }
+        }
+    }
+    // The blur along rows and columns (pixel p of the square against cell c), each with the
+    // cell's width.
+    const double norm = h / (std::sqrt(2 * Pi) * sigma);
+    auto blur = [&](int first, int count) {
+        Eigen::MatrixXd g(side, count);
+        for (int p = 0; p < side; ++p)
+            for (int c = 0; c < count; ++c) {
+                const double t = (p - (first + c) * h) / sigma;
+                g(p, c) = t * t < 50 ? norm * std::exp(-0.5 * t * t) : 0;
+            }
+        return g;
+    };
+    const Eigen::MatrixXd across = blur(firstColumn, columns);
+    const Eigen::MatrixXd down = blur(firstRow, rows);
+    value_ = down * light * across.transpose();
+    byX_ = down * byX * across.transpose();
+    byY_ = down * byY * across.transpose();
+    byRadius_ = down * byRadius * across.transpose();
+    byEdge_ = down * byEdge * across.transpose();
+}
+
+// ---- Bessel functions (Abramowitz & Stegun 9.8.1 to 9.8.4) -----------------------------------
+
+double ScaledBesselI0(double x)
+{
+    x = std::fabs(x);
+    if (x < 3.75) {
+        const double t = (x / 3.75) * (x / 3.75);
+        const double i0 = 1 + t * (3.5156229 + t * (3.0899424 + t * (1.2067492 + t * (0.2659732
+                          + t * (0.0360768 + t * 0.0045813)))));
+        return i0 * std::exp(-x);
+    }
+    const double t = 3.75 / x;
+    return (0.39894228 + t * (0.01328592 + t * (0.00225319 + t * (-0.00157565 + t * (0.00916281
+            + t * (-0.02057706 + t * (0.02635537 + t * (-0.01647633 + t * 0.00392377))))))))
+           / std::sqrt(x);
+}
+
+double ScaledBesselI1(double x)
+{
+    const double ax = std::fabs(x);
+    double value;
+    if (ax < 3.75) {
+        const double t = (x / 3.75) * (x / 3.75);
+        value = ax * (0.5 + t * (0.87890594 + t * (0.51498869 + t * (0.15084934 + t * (0.02658733
+                + t * (0.00301532 + t * 0.00032411)))))) * std::exp(-ax);
+    } else {
+        const double t = 3.75 / ax;
+        value = (0.39894228 + t * (-0.03988024 + t * (-0.00362018 + t * (0.00163801 + t * (-0.01031555
+                + t * (0.02282967 + t * (-0.02895312 + t * (0.01787654 - t * 0.00420059))))))))
+                / std::sqrt(ax);
+    }
+    return x < 0 ? -value : value;
+}
+
+// ---- the blurred disc ------------------------------------------------------------------------
+
+void BlurredDisc::Build(double radius, double sigma, double reach)
+{
+    radius_ = std::max(radius, 1e-3);
+    sigma_ = std::max(sigma, 0.05);
+    step_ = sigma_ / 5;
+    // Beyond 6 sigma outside the disc nothing is left of it (a part in 10^8).
+    const double end = std::min(std::max(reach, 0.0), radius_ + 6 * sigma_);
+    const int count = std::min(20000, int(std::ceil(end / step_)) + 3);
+    values_.assign(count, 0.0);
+    slopes_.assign(count, 0.0);
+    byRadius_.assign(count, 0.0);
+    const double s2 = sigma_ * sigma_;
+    for (int i = 0; i < count; ++i) {
+        const double rho = i * step_;
+        byRadius_[i] = radius_ / s2 * std::exp(-(radius_ - rho) * (radius_ - rho) / (2 * s2))
+                       * ScaledBesselI0(radius_ * rho / s2);
+        // Only radii within 8 sigma of rho add anything.
+        const double from = std::max(0.0, rho - 8 * sigma_);
+        const double to = std::min(radius_, rho + 8 * sigma_);
+        if (to <= from)
+            continue;
+        const int pieces = std::max(1, int(std::ceil((to - from) / (1.5 * sigma_))));
+        const double width = (to - from) / pieces;
+        double value = 0;
+        double slope = 0;
+        for (int p = 0; p < pieces; ++p) {
+            const double middle = from + (p + 0.5) * width;
+            for (int n = 0; n < LegendreNodes; ++n) {
+                const double t = middle + 0.5 * width * LegendreX[n];
+                const double w = 0.5 * width * LegendreW[n];
+                const double z = t * rho / s2;
+                const double gauss = std::exp(-(t - rho) * (t - rho) / (2 * s2)) * t / s2;
+                const double i0 = ScaledBesselI0(z);
+                const double i1 = ScaledBesselI1(z);
+                value += w * gauss * i0;
+                slope += w * gauss * (t * i1 - rho * i0) / s2;
+            }
+        }
+        values_[i] = value;
+        slopes_[i] = slope;
+    }
+}
+
+double BlurredDisc::Value(double rho) const
+{
+    const double position = rho / step_;
+    if (!(position >= 0))
+        return values_.empty() ? 0 : values_[0];
+    int i = int(position);
+    if (i >= int(values_.size()) - 1)
+        return 0;
+    const double t = position - i;
+    const double t2 = t * t;
+    const double t3 = t2 * t;
+    return (2 * t3 - 3 * t2 + 1) * values_[i] + (t3 - 2 * t2 + t) * step_ * slopes_[i]
+           + (-2 * t3 + 3 * t2) * values_[i + 1] + (t3 - t2) * step_ * slopes_[i + 1];
+}
+
+double BlurredDisc::Slope(double rho) const
+{
+    const double position = rho / step_;
+    if (!(position >= 0))
+        return 0;
+    int i = int(position);
+    if (i >= int(slopes_.size()) - 1)
+        return 0;
+    const double t = position - i;
+    return (1 - t) * slopes_[i] + t * slopes_[i + 1];
+}
+
+double BlurredDisc::ByRadius(double rho) const
+{
+    const double position = rho / step_;
+    if (!(position >= 0))
+        return byRadius_.empty() ? 0 : byRadius_[0];
+    int i = int(position);
+    if (i >= int(byRadius_.size()) - 1)
+        return 0;
+    const double t = position - i;
+    return (1 - t) * byRadius_[i] + t * byRadius_[i + 1];
+}
+
+// ---- statistics ------------------------------------------------------------------------------
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return std::nan("");
+    const size_t half = values.size() / 2;
+    std::nth_element(values.begin(), values.begin() + half, values.end());
+    const double upper = values[half];
+    if (values.size() % 2 == 1)
+        return upper;
+    const double lower = *std::max_element(values.begin(), values.begin() + half);
+    return 0.5 * (lower + upper);
+}
+
+double MedianAbsoluteDeviation(const std::vector<double>& values, double centre)
+{
+    std::vector<double> deviations;
+    deviations.reserve(values.size());
+    for (double v : values)
+        deviations.push_back(std::fabs(v - centre));
+    return Median(deviations);
+}
+
+// ---- circles ---------------------------------------------------------------------------------
+
+namespace {
+
+using Matrix3 = Eigen::Matrix3d;
+using Vector3 = Eigen::Vector3d;
+
+// Normal equations of the weighted circle fit at (x, y, radius).
+void NormalEquations(const std::vector<EdgePoint>& points, const std::vector<double>& weights, double x, double y,
+                     double radius, Matrix3& h, Vector3& g, double& chi2)
+{
+    h.setZero();
+    g.setZero();
+    chi2 = 0;
+    for (size_t k = 0; k < points.size(); ++k) {
+        const double w = weights[k];
+        if (w <= 0)
+            continue;
+        const double dx = points[k].x - x;
+        const double dy = points[k].y - y;
+        const double d = std::sqrt(dx * dx + dy * dy);
+        if (d <= 0)
+            continue;
+        const double residual = d - radius;
+        const Vector3 j(-dx / d, -dy / d, -1);
+        h += w * j * j.transpose();
+        g += w * residual * j;
+        chi2 += w * residual * residual;
+    }
+}
+
+bool Finite3(double a, double b, double c)
+{
+    return std::isfinite(a) && std::isfinite(b) && std::isfinite(c);
+}
+
+} // namespace
+
+bool WeightedCircle(const std::vector<EdgePoint>& points, const std::vector<double>& weights, double& x, double& y,
+                    double& radius, double covariance[3][3])
+{
+    Matrix3 h;
+    Vector3 g;
+    double chi2 = 0;
+    for (int iteration = 0; iteration < 6; ++iteration) {
+        NormalEquations(points, weights, x, y, radius, h, g, chi2);
+        Eigen::LDLT<Matrix3> solver(h);
+        if (solver.info() != Eigen::Success || !(h.determinant() > 0))
+            return false;
+        const Vector3 step = solver.solve(-g);
+        if (!Finite3(step(0), step(1), step(2)))
+            return false;
+        x += step(0);
+        y += step(1);
+        radius += step(2);
+        if (step.norm() < 1e-7)
+            break;
+    }
+    if (covariance) {
+        NormalEquations(points, weights, x, y, radius, h, g, chi2);
+        const Matrix3 inverse = h.inverse();
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                covariance[i][j] = inverse(i, j);
+    }
+    return true;
+}
+
+CircleEstimate RobustCircle(const std::vector<EdgePoint>& points, double x, double y, double radius, int iterations)
+{
+    constexpr double Tukey = 4.685;   // in units of the robust scatter
+    constexpr double Huber = 1.5;
+    CircleEstimate estimate;
+    const size_t n = points.size();
+    if (n < 4)
+        return estimate;
+    std::vector<double> weights(n, 0.0);
+    std::vector<double> robust(n, 1.0);   // the weight factor without 1 / variance
+    std::vector<double> z(n);
+    double scale = 1;
+    for (int iteration = 0; iteration < iterations; ++iteration) {
+        for (size_t k = 0; k < n; ++k) {
+            const double d = std::hypot(points[k].x - x, points[k].y - y);
+            z[k] = (d - radius) / std::sqrt(points[k].variance);
+        }
+        const double centre = Median(z);
+        scale = std::max(1.4826 * MedianAbsoluteDeviation(z, centre), 1e-9);
+        for (size_t k = 0; k < n; ++k) {
+            const double standardized = z[k] / scale;
+            // Huber's gentle weights first, while the circle may still be far off; Tukey's after.
+            robust[k] = iteration < 3 ? std::min(1.0, Huber / std::max(std::fabs(standardized), 1e-12))
+                                      : TukeyWeight(standardized / Tukey);
+            weights[k] = robust[k] / points[k].variance;
+        }
+        double nx = x, ny = y, nr = radius;
+        if (!WeightedCircle(points, weights, nx, ny, nr))
+            return estimate;
+        const double change = std::hypot(nx - x, ny - y) + std::fabs(nr - radius);
+        x = nx;
+        y = ny;
+        radius = nr;
+        if (iteration >= 4 && change < 1e-6)
+            break;
+    }
+    double covariance[3][3];
+    if (!WeightedCircle(points, weights, x, y, radius, covariance) || !(radius > 0))
+        return estimate;
+    // The scatter of the standardized residuals of the points kept.
+    double chi2 = 0;
+    double kept = 0;
+    int used = 0;
+    for (size_t k = 0; k < n; ++k) {
+        if (weights[k] <= 0)
+            continue;
+        const double d = std::hypot(points[k].x - x, points[k].y - y);
+        chi2 += weights[k] * (d - radius) * (d - radius);
+        kept += robust[k];
+        ++used;
+    }
+    if (used < 4)
+        return estimate;
+    const double variance = chi2 / std::max(kept - 3, 1.0);
+    estimate.ok = true;
+    estimate.x = x;
+    estimate.y = y;
+    estimate.radius = radius;
+    estimate.scale = std::sqrt(variance);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            estimate.covariance[i][j] = covariance[i][j] * variance;
+    estimate.weights = weights;
+    estimate.used = used;
+    return estimate;
+}
+
+void JackknifeCovariance(const std::vector<EdgePoint>& points, const std::vector<double>& weights, double x, double y,
+                         double radius, double covariance[3][3])
+{
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            covariance[i][j] = 0;
+    std::vector<int> groups;
+    for (size_t k = 0; k < points.size(); ++k)
+        if (weights[k] > 0 && std::find(groups.begin(), groups.end(), points[k].group) == groups.end())
+            groups.push_back(points[k].group);
+    const int count = int(groups.size());
+    if (count < 3)
+        return;
+    std::vector<Vector3> estimates;
+    std::vector<double> leftOut(weights.size());
+    for (int group : groups) {
+        for (size_t k = 0; k < points.size(); ++k)
+            leftOut[k] = points[k].group == group ? 0.0 : weights[k];
+        double gx = x, gy = y, gr = radius;
+        if (WeightedCircle(points, leftOut, gx, gy, gr))
+            estimates.emplace_back(gx, gy, gr);
+    }
+    if (estimates.size() < 3)
+        return;
+    Vector3 mean = Vector3::Zero();
+    for (const Vector3& e : estimates)
+        mean += e;
+    mean /= double(estimates.size());
+    Matrix3 sum = Matrix3::Zero();
+    for (const Vector3& e : estimates)
+        sum += (e - mean) * (e - mean).transpose();
+    const double factor = double(estimates.size() - 1) / double(estimates.size());
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            covariance[i][j] = factor * sum(i, j);
+}
+
+} // namespace limbfit

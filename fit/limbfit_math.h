@@ -1,0 +1,187 @@
+#pragma once
+// Numerical pieces of the circle fits (limbfit.h): pixel access, the blurred profiles of a limb
+// and of a small dark disc, robust statistics and the robust circle fit through edge points.
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include <Eigen/Dense>
+
+#include "fit/limbfit.h"
+
+namespace limbfit {
+
+constexpr double Pi = 3.14159265358979323846;
+constexpr int LeastSide = 16;                  // pixels across and down of a picture to fit in
+constexpr double LargestCoordinate = 1e7;      // pixels: start values beyond are outside any picture
+
+// True when the view holds pixels, at least LeastSide across and down, rows not overlapping.
+inline bool PictureLargeEnough(const PixelView& picture)
+{
+    return picture.Pixels && picture.Width >= LeastSide && picture.Height >= LeastSide && picture.Stride >= picture.Width;
+}
+
+// Luminance 0.299 R + 0.587 G + 0.114 B of a pixel 0xffRRGGBB, 0 to 255: what a JPEG file
+// stores at full resolution.
+inline float Luminance(uint32_t pixel)
+{
+    return 0.299f * float((pixel >> 16) & 0xff) + 0.587f * float((pixel >> 8) & 0xff) + 0.114f * float(pixel & 0xff);
+}
+
+inline const uint32_t* RowOf(const PixelView& picture, int y)
+{
+    return picture.Pixels + std::ptrdiff_t(y) * picture.Stride;
+}
+
+inline float LuminanceAt(const PixelView& picture, int x, int y)
+{
+    return Luminance(RowOf(picture, y)[x]);
+}
+
+// atan2(y, x) in radians, within about 1e-5 rad: enough to sort pixels into sectors.
+inline float FastAtan2(float y, float x)
+{
+    const float ax = std::fabs(x);
+    const float ay = std::fabs(y);
+    const float big = ax > ay ? ax : ay;
+    const float small = ax > ay ? ay : ax;
+    const float a = big > 0 ? small / big : 0.0f;
+    const float s = a * a;
+    float angle = ((-0.0464964749f * s + 0.15931422f) * s - 0.327622764f) * s * a + a;
+    if (ay > ax)
+        angle = 1.57079637f - angle;
+    if (x < 0)
+        angle = 3.14159274f - angle;
+    return y < 0 ? -angle : angle;
+}
+
+// ---- the blurred limb ------------------------------------------------------------------------
+//
+// Near the edge, at depth d inside it (pixels; negative outside), the disc's light is a sum of
+// powers d^a for d > 0 (a = 0: the step at the edge; a = 1/2: limb darkening's steep rise,
+// mu ~ sqrt(2 d / R); a = 1: its slower part). Each blurred by a Gaussian of standard deviation
+// sigma is S_a(d) = sigma^a G_a(d / sigma) with G_a(u) = integral over v > 0 of v^a phi(u - v) dv,
+// phi the normal density.
+enum RampPower { StepPower, RootPower, LinearPower, RampPowers };
+
+struct BlurredRamps {
+    double value[RampPowers] = {};     // S_a(d) for each power
+    double byDepth[RampPowers] = {};   // dS_a / dd
+    double bySigma[RampPowers] = {};   // dS_a / dsigma
+};
+
+// All three blurred ramps at depth d (pixels) for the blur sigma (pixels).
+BlurredRamps BlurredRampsAt(double depth, double sigma);
+
+// ---- the blurred dark disc -------------------------------------------------------------------
+//
+// A disc of radius r (value 1 inside, 0 outside) blurred by a round Gaussian of standard
+// deviation sigma, as a function of the distance rho from its centre; with its slope in rho, and
+// its change with r (in closed form).
+class BlurredDisc {
+public:
+    // Tabulates the profile out to rho = reach.
+    void Build(double radius, double sigma, double reach);
+    double Radius() const { return radius_; }
+    double Sigma() const { return sigma_; }
+    double Value(double rho) const;
+    double Slope(double rho) const;          // d value / d rho
+    double ByRadius(double rho) const;       // d value / d radius
+
+private:
+    double radius_ = 0;
+    double sigma_ = 1;
+    double step_ = 0.1;                      // pixels between table points
+    std::vector<double> values_;
+    std::vector<double> slopes_;
+    std::vector<double> byRadius_;
+};
+
+// ---- a dark disc on the blurred limb ---------------------------------------------------------
+//
+// The light a black disc takes away where it stands on or at the limb: the sharp limb's light
+// P(d) = 1 + root sqrt(d) + linear d at depth d inside the edge (0 beyond it), over the disc,
+// blurred by a round Gaussian of standard deviation sigma, at the centres of a square of pixels;
+// with its changes with the disc's centre and radius and with the limb edge's offset. The disc
+// and the edge are anti-aliased on a grid of cells a third of the blur wide, and the blur is
+// applied along rows and columns apart, so that the cost stays that of a few small matrix
+// products.
+struct LimbCircle {
+    double x = 0;          // pixels: the Sun's centre
+    double y = 0;
+    double radius = 0;     // pixels
+    double root = 0;       // limb darkening just inside the edge, per pixel^(1/2) (as LimbShape)
+    double linear = 0;     // per pixel
+};
+
+class ShadowOnLimb {
+public:
+    // For the pixels (left + column, top + row), column and row 0 to side - 1; edge moves the
+    // limb outwards (pixels).
+    void Compute(const LimbCircle& sun, double edge, double x, double y, double radius, double sigma, int left,
+                 int top, int side);
+    double Value(int column, int row) const { return value_(row, column); }
+    double ByX(int column, int row) const { return byX_(row, column); }
+    double ByY(int column, int row) const { return byY_(row, column); }
+    double ByRadius(int column, int row) const { return byRadius_(row, column); }
+    double ByEdge(int column, int row) const { return byEdge_(row, column); }
+
+private:
+    Eigen::MatrixXd value_, byX_, byY_, byRadius_, byEdge_;
+};
+
+// Exponentially scaled modified Bessel functions: exp(-x) I0(x) and exp(-x) I1(x), x >= 0.
+double ScaledBesselI0(double x);
+double ScaledBesselI1(double x);
+
+// ---- statistics ------------------------------------------------------------------------------
+
+double Median(std::vector<double> values);            // NaN for none
+double MedianAbsoluteDeviation(const std::vector<double>& values, double centre);
+
+// Tukey's biweight: the weight of a residual z standardized by the scale times the tuning
+// constant (1 inside 0, falling to 0 at |z| = 1).
+inline double TukeyWeight(double z)
+{
+    if (std::fabs(z) >= 1)
+        return 0;
+    const double t = 1 - z * z;
+    return t * t;
+}
+
+// ---- the circle through edge points ----------------------------------------------------------
+
+struct EdgePoint {
+    double x = 0;          // pixels
+    double y = 0;
+    double variance = 1;   // of its distance from the centre along the radius, pixels^2
+    int group = 0;         // neighbouring points share a group for the jackknife
+};
+
+struct CircleEstimate {
+    bool ok = false;
+    double x = 0;
+    double y = 0;
+    double radius = 0;
+    double covariance[3][3] = {};   // formal, scaled by the scatter of the residuals
+    double scale = 1;               // scatter of the standardized residuals (1 when as expected)
+    std::vector<double> weights;    // final weight of each point (0 for rejected ones)
+    int used = 0;                   // points with a weight above 0
+};
+
+// Least-squares circle through the points by Gauss-Newton on their distances from the centre,
+// iterated with Tukey weights (residuals standardized by each point's variance and the robust
+// scatter of all) so that stray points drop out. Starts from (x, y, radius).
+CircleEstimate RobustCircle(const std::vector<EdgePoint>& points, double x, double y, double radius,
+                            int iterations = 12);
+
+// The weighted circle through the points with fixed weights, from the given start.
+bool WeightedCircle(const std::vector<EdgePoint>& points, const std::vector<double>& weights, double& x, double& y,
+                    double& radius, double covariance[3][3] = nullptr);
+
+// Jackknife covariance of (x, y, radius): the circle refitted with each group of points left out
+// in turn, weights held at the given ones.
+void JackknifeCovariance(const std::vector<EdgePoint>& points, const std::vector<double>& weights, double x, double y,
+                         double radius, double covariance[3][3]);
+
+} // namespace limbfit

@@ -1,0 +1,992 @@
+// Mercury's circle fit (limbfit.h); the method is described at the top of limbfit.cpp.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include <Eigen/Dense>
+
+#include "fit/limbfit.h"
+#include "fit/limbfit_math.h"
+
+namespace {
+
+using namespace limbfit;
+
+constexpr double ExpectedRadius = 0.5 * (MercuryLeastRadius + MercuryGreatestRadius);   // solar radii
+constexpr int MostCandidates = 5;              // dark spots fitted per search
+// Model evaluations a whole Mercury fit may spend (a few hundred at most in photographs; half
+// as many when it must measure the blur too, which costs twice as much each): so that no
+// picture, however strange, keeps it long.
+constexpr int MostEvaluations = 240;
+
+// What a candidate must show to pass for Mercury.
+// A black disc in front of the Sun takes away all the light behind it, where the other image of
+// a double exposure overlaps about half; a blur wider than it makes the darkness uncertain.
+constexpr double LeastDarkness = 0.35;
+constexpr double GreatestDarkness = 1.6;
+constexpr double LeastRadiusShare = 0.6;       // of Mercury's least radius, for the light taken away
+constexpr double GreatestRadiusShare = 1.5;    // of its greatest radius
+// At the limb Mercury is fitted as black, so its radius comes out as it is: a sunspot there, its
+// light taken for a smaller black disc, gives itself away by that.
+constexpr double LeastLimbRadiusShare = 0.8;
+constexpr double GreatestLimbRadiusShare = 1.25;
+// Over the disc, the pixels may stray from the model by this share of the blocked light (or
+// three times the noise), and this share of them may be given up; a sunspot's penumbra and
+// ragged umbra do not fit a black disc so well.
+constexpr double GreatestMisfit = 0.04;
+constexpr double GreatestLoss = 0.15;
+
+// ---- the picture around Mercury ----------------------------------------------------------------
+
+// Sums of luminance over a rectangle of the picture, for box means in constant time.
+class SummedArea {
+public:
+    SummedArea(const PixelView& picture, int left, int top, int right, int bottom)
+        : left_(left), top_(top), width_(right - left + 1), height_(bottom - top + 1),
+          sums_(size_t(width_ + 1) * (height_ + 1), 0.0)
+    {
+        for (int y = 0; y < height_; ++y) {
+            const uint32_t* row = RowOf(picture, top + y) + left;
+            double line = 0;
+            for (int x = 0; x < width_; ++x) {
+                line += Luminance(row[x]);
+                sums_[size_t(y + 1) * (width_ + 1) + x + 1] = sums_[size_t(y) * (width_ + 1) + x + 1] + line;
+            }
+        }
+    }
+
+    // Sum over the square of half-size h around (x, y), clipped to the rectangle; count is set
+    // to the pixels summed.
+    double Square(int x, int y, int h, int& count) const
+    {
+        const int x0 = std::clamp(x - h - left_, 0, width_);
+        const int x1 = std::clamp(x + h + 1 - left_, 0, width_);
+        const int y0 = std::clamp(y - h - top_, 0, height_);
+        const int y1 = std::clamp(y + h + 1 - top_, 0, height_);
+        count = (x1 - x0) * (y1 - y0);
+        return At(x1, y1) - At(x0, y1) - At(x1, y0) + At(x0, y0);
+    }
+
+private:
+    double At(int x, int y) const { return sums_[size_t(y) * (width_ + 1) + x]; }
+
+    int left_, top_, width_, height_;
+    std::vector<double> sums_;
+};
+
+// Noise of single pixels in the square of half-size half around (x, y), on the Sun (within
+// inside of its centre) and outside the core around (x, y): from the differences of horizontal
+// neighbours, their mean square with the largest tenth left out (so that an edge in the square
+// adds little), corrected for what the trimming takes from a normal distribution.
+double PixelNoise(const PixelView& picture, const FittedCircle& sun, double inside, double x, double y, int half,
+                  double core)
+{
+    std::vector<double> squares;
+    const int left = std::max(0, int(x) - half);
+    const int right = std::min(picture.Width - 2, int(x) + half);
+    const int top = std::max(0, int(y) - half);
+    const int bottom = std::min(picture.Height - 1, int(y) + half);
+    const int step = std::max(1, (right - left) * (bottom - top) / 40000);
+    for (int py = top; py <= bottom; py += step) {
+        const uint32_t* row = RowOf(picture, py);
+        for (int px = left; px <= right; px += 2) {
+            if (std::hypot(px - sun.X, py - sun.Y) > inside || std::hypot(px - x, py - y) < core)
+                continue;
+            const double d = Luminance(row[px + 1]) - Luminance(row[px]);
+            squares.push_back(d * d);
+        }
+    }
+    if (squares.size() < 10)
+        return 1;
+    const size_t kept = squares.size() * 9 / 10;
+    std::nth_element(squares.begin(), squares.begin() + kept, squares.end());
+    double sum = 0;
+    for (size_t i = 0; i < kept; ++i)
+        sum += squares[i];
+    constexpr double TrimmedShare = 0.623;   // of a normal variance left in its central 90 %
+    return std::max(0.05, std::sqrt(sum / kept / TrimmedShare / 2));
+}
+
+// The sky's luminance near the Sun: the median of a ring just outside its limb, where it lies in
+// the picture; else the picture's darkest tenth.
+double SkyNear(const PixelView& picture, const FittedCircle& sun)
+{
+    std::vector<double> levels;
+    for (int i = 0; i < 720; ++i) {
+        const double angle = 2 * Pi * i / 720;   // radians
+        for (double reach : {1.04, 1.07, 1.10}) {
+            const int x = int(std::lround(sun.X + reach * sun.Radius * std::cos(angle)));
+            const int y = int(std::lround(sun.Y + reach * sun.Radius * std::sin(angle)));
+            if (x >= 0 && y >= 0 && x < picture.Width && y < picture.Height)
+                levels.push_back(LuminanceAt(picture, x, y));
+        }
+    }
+    if (levels.size() >= 100)
+        return Median(levels);
+    levels.clear();
+    const int step = std::max(1, std::max(picture.Width, picture.Height) / 200);
+    for (int y = 0; y < picture.Height; y += step)
+        for (int x = 0; x < picture.Width; x += step)
+            levels.push_back(LuminanceAt(picture, x, y));
+    std::nth_element(levels.begin(), levels.begin() + levels.size() / 10, levels.end());
+    return levels[levels.size() / 10];
+}
+
+// ---- dark spots: where Mercury may be ------------------------------------------------------------
+
+struct Spot {
+    int x = 0;
+    int y = 0;
+    double contrast = 0;   // share of the light around it missing in its middle
+};
+
+struct SearchSetting {
+    double expectedRadius = 2;   // pixels
+    double sigma = 1.5;          // pixels
+    double sky = 0;
+    double noise = 1;
+    int inner = 1;               // half-size of the middle square
+    int ringFrom = 3;            // half-sizes of the square ring around it
+    int ringTo = 5;
+    double leastContrast = 0.1;
+};
+
+// The local maxima of a contrast map over the rectangle from (left, top), apart by more than
+// apart pixels and at least leastContrast, darkest first.
+std::vector<Spot> Peaks(const std::vector<float>& contrast, int left, int top, int width, int height, int apart,
+                        double leastContrast)
+{
+    std::vector<Spot> spots;
+    for (int py = 0; py < height; ++py)
+        for (int px = 0; px < width; ++px) {
+            const float c = contrast[size_t(py) * width + px];
+            if (c < leastContrast)
+                continue;
+            bool peak = true;
+            for (int qy = std::max(0, py - apart); qy <= std::min(height - 1, py + apart) && peak; ++qy)
+                for (int qx = std::max(0, px - apart); qx <= std::min(width - 1, px + apart); ++qx) {
+                    const float other = contrast[size_t(qy) * width + qx];
+                    if (other > c || (other == c && (qy < py || (qy == py && qx < px)))) {
+                        peak = false;
+                        break;
+                    }
+                }
+            if (peak)
+                spots.push_back({left + px, top + py, c});
+        }
+    std::sort(spots.begin(), spots.end(), [](const Spot& a, const Spot& b) { return a.contrast > b.contrast; });
+    if (spots.size() > size_t(MostCandidates))
+        spots.resize(MostCandidates);
+    return spots;
+}
+
+// The dark spots within reach of (x, y) on the Sun, darkest first: the mean of a small square
+// against the mean of a square ring around it, local minima only.
+std::vector<Spot> DarkSpots(const PixelView& picture, const FittedCircle& sun, double x, double y, double reach,
+                            const SearchSetting& setting)
+{
+    std::vector<Spot> spots;
+    const double onSun = sun.Radius - setting.expectedRadius - 1.5 * setting.sigma;
+    if (onSun <= 0)
+        return spots;
+    const int left = std::max(0, int(std::floor(std::max(x - reach, sun.X - onSun))) - setting.ringTo);
+    const int right = std::min(picture.Width - 1, int(std::ceil(std::min(x + reach, sun.X + onSun))) + setting.ringTo);
+    const int top = std::max(0, int(std::floor(std::max(y - reach, sun.Y - onSun))) - setting.ringTo);
+    const int bottom = std::min(picture.Height - 1, int(std::ceil(std::min(y + reach, sun.Y + onSun))) + setting.ringTo);
+    if (right - left < 2 * setting.ringTo + 1 || bottom - top < 2 * setting.ringTo + 1)
+        return spots;
+    const SummedArea sums(picture, left, top, right, bottom);
+    const int width = right - left + 1;
+    const int height = bottom - top + 1;
+    std::vector<float> contrast(size_t(width) * height, 0.0f);
+    for (int py = top + setting.ringTo; py <= bottom - setting.ringTo; ++py)
+        for (int px = left + setting.ringTo; px <= right - setting.ringTo; ++px) {
+            if (std::hypot(px - x, py - y) > reach || std::hypot(px - sun.X, py - sun.Y) > onSun)
+                continue;
+            int innerCount, fromCount, toCount;
+            const double inner = sums.Square(px, py, setting.inner, innerCount);
+            const double from = sums.Square(px, py, setting.ringFrom, fromCount);
+            const double to = sums.Square(px, py, setting.ringTo, toCount);
+            const double ring = (to - from) / std::max(1, toCount - fromCount);
+            const double middle = inner / std::max(1, innerCount);
+            const double light = ring - setting.sky;
+            if (light <= 5 * setting.noise)
+                continue;
+            const double missing = ring - middle;
+            if (missing < 4 * setting.noise / std::sqrt(double(innerCount)))
+                continue;
+            contrast[size_t(py - top) * width + (px - left)] = float(missing / light);
+        }
+    return Peaks(contrast, left, top, width, height, setting.ringFrom, setting.leastContrast);
+}
+
+// Sums over a rectangle of a map, for box sums in constant time.
+class SummedMap {
+public:
+    SummedMap(const std::vector<float>& map, int width, int height)
+        : width_(width), height_(height), sums_(size_t(width + 1) * (height + 1), 0.0)
+    {
+        for (int y = 0; y < height; ++y) {
+            double line = 0;
+            for (int x = 0; x < width; ++x) {
+                line += map[size_t(y) * width + x];
+                sums_[size_t(y + 1) * (width + 1) + x + 1] = sums_[size_t(y) * (width + 1) + x + 1] + line;
+            }
+        }
+    }
+
+    // Sum over the square of half-size h around (x, y) of the map, clipped to it.
+    double Square(int x, int y, int h) const
+    {
+        const int x0 = std::clamp(x - h, 0, width_);
+        const int x1 = std::clamp(x + h + 1, 0, width_);
+        const int y0 = std::clamp(y - h, 0, height_);
+        const int y1 = std::clamp(y + h + 1, 0, height_);
+        return At(x1, y1) - At(x0, y1) - At(x1, y0) + At(x0, y0);
+    }
+
+private:
+    double At(int x, int y) const { return sums_[size_t(y) * (width_ + 1) + x]; }
+
+    int width_, height_;
+    std::vector<double> sums_;
+};
+
+// The dark spots within reach of (x, y) at the limb, where a ring around a point would take in
+// the limb's steep fall: each pixel against the light usual at its depth there (the median of
+// the pixels at that depth along a stretch of the limb many times Mercury's size), the light
+// missing summed over a small square; centres from most of Mercury's radius beyond the limb to
+// the depth deepest (pixels) inside it. Darkest first.
+std::vector<Spot> LimbSpots(const PixelView& picture, const FittedCircle& sun, double x, double y, double reach,
+                            const SearchSetting& setting, double deepest)
+{
+    const double beyond = setting.expectedRadius + 2 * setting.sigma + 2;   // pixels outside the limb
+    const double lowest = -beyond;
+    const double highest = deepest + setting.inner + 1;
+    const double around = reach + setting.inner + 1;
+    const int left = std::max(0, int(std::floor(std::max(x - around, sun.X - sun.Radius - beyond))));
+    const int right = std::min(picture.Width - 1, int(std::ceil(std::min(x + around, sun.X + sun.Radius + beyond))));
+    const int top = std::max(0, int(std::floor(std::max(y - around, sun.Y - sun.Radius - beyond))));
+    const int bottom = std::min(picture.Height - 1, int(std::ceil(std::min(y + around, sun.Y + sun.Radius + beyond))));
+    if (right - left < 2 * setting.inner + 1 || bottom - top < 2 * setting.inner + 1)
+        return {};
+    const int width = right - left + 1;
+    const int height = bottom - top + 1;
+
+    // The pixels of the ring by stretch of the limb and depth.
+    constexpr double BinWidth = 0.5;   // pixels of depth
+    const double stretch = std::max(40.0, 10 * setting.expectedRadius);   // pixels along the limb
+    const int bins = int(std::ceil((highest - lowest) / BinWidth));
+    const int stretches = std::max(1, int(std::ceil(2 * Pi * sun.Radius / stretch)));
+    std::vector<int> cellOf(size_t(width) * height, -1);
+    std::vector<float> value(size_t(width) * height, 0.0f);
+    std::vector<std::vector<double>> cells(size_t(bins) * stretches);
+    bool any = false;
+    for (int py = top; py <= bottom; ++py) {
+        const uint32_t* row = RowOf(picture, py);
+        for (int px = left; px <= right; ++px) {
+            const double depth = sun.Radius - std::hypot(px - sun.X, py - sun.Y);
+            if (depth < lowest || depth >= highest || std::hypot(px - x, py - y) > around)
+                continue;
+            const double along = (std::atan2(py - sun.Y, px - sun.X) + Pi) / (2 * Pi);   // turns, 0 to 1
+            const int k = std::min(stretches - 1, int(along * stretches));
+            const int b = std::min(bins - 1, int((depth - lowest) / BinWidth));
+            const size_t at = size_t(py - top) * width + (px - left);
+            cellOf[at] = k * bins + b;
+            value[at] = Luminance(row[px]);
+            cells[size_t(k) * bins + b].push_back(value[at]);
+            any = true;
+        }
+    }
+    if (!any)
+        return {};
+    std::vector<float> usual(cells.size(), 0.0f);
+    for (size_t c = 0; c < cells.size(); ++c)
+        if (!cells[c].empty())
+            usual[c] = float(Median(std::move(cells[c])));
+    std::vector<float> missing(size_t(width) * height, 0.0f), light(size_t(width) * height, 0.0f),
+        counted(size_t(width) * height, 0.0f);
+    for (size_t at = 0; at < cellOf.size(); ++at)
+        if (cellOf[at] >= 0) {
+            missing[at] = usual[cellOf[at]] - value[at];
+            light[at] = std::max(0.0f, float(usual[cellOf[at]] - setting.sky));
+            counted[at] = 1;
+        }
+    const SummedMap missingSums(missing, width, height);
+    const SummedMap lightSums(light, width, height);
+    const SummedMap counts(counted, width, height);
+
+    std::vector<float> contrast(size_t(width) * height, 0.0f);
+    for (int py = top; py <= bottom; ++py)
+        for (int px = left; px <= right; ++px) {
+            const double depth = sun.Radius - std::hypot(px - sun.X, py - sun.Y);
+            if (depth < -0.8 * setting.expectedRadius || depth > deepest || std::hypot(px - x, py - y) > reach)
+                continue;
+            const int cx = px - left, cy = py - top;
+            const double count = counts.Square(cx, cy, setting.inner);
+            const double lightSum = lightSums.Square(cx, cy, setting.inner);
+            if (count < 1 || lightSum <= 2 * setting.noise * count)
+                continue;
+            const double missingSum = missingSums.Square(cx, cy, setting.inner);
+            if (missingSum / count < 4 * setting.noise / std::sqrt(count))
+                continue;
+            contrast[size_t(cy) * width + cx] = float(missingSum / lightSum);
+        }
+    return Peaks(contrast, left, top, width, height, setting.ringFrom, setting.leastContrast);
+}
+
+// ---- the model of Mercury ----------------------------------------------------------------------
+//
+// The pixels around Mercury: a smooth background (quadratic in x and y), minus the light Mercury
+// blocks: the photosphere's light p0, sloping like the background, times the blurred black disc
+// m(rho). With the slope g of the blocked light (relative, per pixel), the blur moves a little
+// light across the disc too: the term sigma^2 g . grad m.
+//
+// At the limb the light changes too fast for that: there the pixels are the sky (a plane), plus
+// the photosphere's brightness (a quadratic surface, which takes up what the limb's shape misses
+// deeper inside) times the limb's blurred light (its shape from the Sun's fit) less the light
+// Mercury takes from the sharp limb, blurred (ShadowOnLimb). Mercury is black there: with a free
+// share of the light taken, its radius and that share would trade off against each other so
+// much, on the limb's steep slope, that the centre would be less certain. The limb's edge may
+// move a little from the Sun's circle. So Mercury is measured up to internal contact and, as a
+// notch in the limb, partly beyond it.
+
+struct WindowPixel {
+    double x, y, v;
+    int column, row;   // in the window's square
+};
+
+struct MercuryModel {
+    // Nonlinear: centre, radius and (when estimated here) blur, or at the limb the limb edge's
+    // offset; linear: 6 background terms (at the limb: the brightness), at the limb 3 sky terms,
+    // and p0.
+    double x = 0, y = 0, radius = 1, sigma = 1.5;
+    double edge = 0;   // pixels outwards from the Sun's circle
+    double background[6] = {};
+    double sky[3] = {};
+    double blocked = 0;
+};
+
+struct MercuryResult {
+    bool ok = false;
+    MercuryModel model;
+    double covariance[3][3] = {};   // of x, y, radius
+    double darkness = 0;            // blocked light over the photosphere's light at the centre
+    double lightRadius = 0;         // radius of a black disc taking the same light away, pixels
+    // Over the disc and its blur: the pixels' scatter about the model, and the noise of single
+    // pixels, both as shares of the blocked light; and the share of pixels given up as strays.
+    double coreMisfit = 0;
+    double noiseShare = 0;
+    double coreLost = 0;
+    bool atLimb = false;            // measured with the limb in the model
+};
+
+class MercuryFitter {
+public:
+    // limb: the Sun's circle with its limb's shape, where the Sun's fit gave it; else null, and
+    // Mercury is measured only clear of the limb.
+    MercuryFitter(const PixelView& picture, const FittedCircle& sun, const LimbCircle* limb, double sky,
+                  double expectedRadius)
+        : picture_(picture), sun_(sun), sky_(sky), expected_(expectedRadius)
+    {
+        if (limb) {
+            limb_ = *limb;
+            limbKnown_ = true;
+        }
+    }
+
+    // Whether a Mercury at (x, y) comes so near the limb that the limb must be modelled: its
+    // shadow would reach the pixels the window leaves out otherwise.
+    bool AtLimb(double x, double y, double sigma) const
+    {
+        return sun_.Radius - std::hypot(x - sun_.X, y - sun_.Y) < LimbDepth(sigma);
+    }
+
+    // The depth (pixels) inside the limb within which a Mercury is measured with the limb.
+    double LimbDepth(double sigma) const { return limbKnown_ ? expected_ + 5.5 * sigma + 2 : 0; }
+
+    MercuryResult Fit(double startX, double startY, double sigma, bool fitSigma)
+    {
+        MercuryResult result;
+        atLimb_ = !fitSigma && limbKnown_ && AtLimb(startX, startY, sigma);
+        if (evaluations_ >= Budget(fitSigma))
+            return result;
+        if (!GatherWindow(startX, startY, sigma))
+            return result;
+        noise_ = PixelNoise(picture_, sun_, sun_.Radius - 2.5 * sigma, startX, startY, half_,
+                            expected_ + 3 * sigma + 1);
+        MercuryModel m;
+        m.x = startX;
+        m.y = startY;
+        m.radius = expected_;
+        m.sigma = sigma;
+        if (!(atLimb_ ? StartAtLimb(m) : FitBackground(m)))
+            return result;
+        return Solve(m, fitSigma);
+    }
+
+private:
+    static int Budget(bool fitSigma) { return fitSigma ? MostEvaluations / 2 : MostEvaluations; }
+
+    // The square around (x, y) wide enough for Mercury and its blur, pixels near the limb left out
+    // unless the limb is modelled.
+    bool GatherWindow(double x, double y, double sigma)
+    {
+        half_ = int(std::ceil(1.3 * expected_ + 3.5 * sigma + 4));
+        x0_ = int(std::lround(x));
+        y0_ = int(std::lround(y));
+        pixels_.clear();
+        const double inside = atLimb_ ? HUGE_VAL : sun_.Radius - 2.5 * sigma;
+        for (int py = std::max(0, y0_ - half_); py <= std::min(picture_.Height - 1, y0_ + half_); ++py) {
+            const uint32_t* row = RowOf(picture_, py);
+            for (int px = std::max(0, x0_ - half_); px <= std::min(picture_.Width - 1, x0_ + half_); ++px)
+                if (std::hypot(px - sun_.X, py - sun_.Y) < inside)
+                    pixels_.push_back({double(px), double(py), double(Luminance(row[px])), px - (x0_ - half_),
+                                       py - (y0_ - half_)});
+        }
+        return pixels_.size() >= 0.5 * (2 * half_ + 1) * (2 * half_ + 1) && pixels_.size() >= 25;
+    }
+
+    void Terms(double x, double y, double terms[6]) const
+    {
+        const double u = (x - x0_) / half_;
+        const double v = (y - y0_) / half_;
+        terms[0] = 1;
+        terms[1] = u;
+        terms[2] = v;
+        terms[3] = u * u;
+        terms[4] = u * v;
+        terms[5] = v * v;
+    }
+
+    double Background(const MercuryModel& m, double x, double y) const
+    {
+        double terms[6];
+        Terms(x, y, terms);
+        double b = 0;
+        for (int j = 0; j < 6; ++j)
+            b += m.background[j] * terms[j];
+        return b;
+    }
+
+    // The background from the pixels clear of Mercury, and from it the slope of the light that
+    // Mercury blocks (the photosphere's, the background less the sky).
+    bool FitBackground(MercuryModel& m)
+    {
+        const double clear = expected_ + 3 * m.sigma + 1;
+        Eigen::Matrix<double, 6, 6> h = Eigen::Matrix<double, 6, 6>::Zero();
+        Eigen::Matrix<double, 6, 1> g = Eigen::Matrix<double, 6, 1>::Zero();
+        int used = 0;
+        for (const WindowPixel& p : pixels_) {
+            if (std::hypot(p.x - m.x, p.y - m.y) < clear)
+                continue;
+            double terms[6];
+            Terms(p.x, p.y, terms);
+            const Eigen::Map<const Eigen::Matrix<double, 6, 1>> t(terms);
+            h += t * t.transpose();
+            g += p.v * t;
+            ++used;
+        }
+        if (used < 12)
+            return false;
+        const Eigen::Matrix<double, 6, 1> b = h.ldlt().solve(g);
+        for (int j = 0; j < 6; ++j)
+            m.background[j] = b(j);
+        const double light = Background(m, m.x, m.y) - sky_;
+        if (!(light > 5 * noise_))
+            return false;
+        slopeX_ = (m.background[1] + 2 * m.background[3] * (m.x - x0_) / half_ + m.background[4] * (m.y - y0_) / half_)
+                  / half_ / light;
+        slopeY_ = (m.background[2] + 2 * m.background[5] * (m.y - y0_) / half_ + m.background[4] * (m.x - x0_) / half_)
+                  / half_ / light;
+        referenceX_ = m.x;
+        referenceY_ = m.y;
+        m.blocked = light;
+        return true;
+    }
+
+    // At the limb: the linear terms by least squares with Mercury where it starts, the blocked
+    // light among them.
+    bool StartAtLimb(MercuryModel& m)
+    {
+        const Evaluation e = EvaluateAtLimb(m);   // all linear terms 0: the residuals are the pixels
+        const Eigen::MatrixXd design = e.jacobian.rightCols(LimbLinearTerms);
+        const Eigen::VectorXd linear = (design.transpose() * design).ldlt().solve(design.transpose() * e.residual);
+        if (!linear.allFinite())
+            return false;
+        for (int j = 0; j < 6; ++j)
+            m.background[j] = linear(j);
+        for (int j = 0; j < 3; ++j)
+            m.sky[j] = linear(6 + j);
+        m.blocked = Background(m, m.x, m.y);
+        return m.blocked > 5 * noise_;
+    }
+
+    static constexpr int Linear = 7;   // background terms and the blocked light
+    static constexpr int LimbLinearTerms = 9;   // at the limb: brightness and sky
+
+    struct Evaluation {
+        Eigen::VectorXd residual;
+        Eigen::MatrixXd jacobian;   // columns: x, y, radius, [sigma], then the linear terms
+        double rss = 0;
+    };
+
+    // At the limb (see the model's description): columns x, y, radius, limb edge, then the
+    // brightness, sky and blocked light.
+    Evaluation EvaluateAtLimb(const MercuryModel& m)
+    {
+        ++evaluations_;
+        Evaluation e;
+        e.residual.resize(pixels_.size());
+        e.jacobian.resize(pixels_.size(), 4 + LimbLinearTerms);
+        shadow_.Compute(limb_, m.edge, m.x, m.y, m.radius, m.sigma, x0_ - half_, y0_ - half_, 2 * half_ + 1);
+        for (size_t i = 0; i < pixels_.size(); ++i) {
+            const WindowPixel& p = pixels_[i];
+            const double depth = limb_.radius + m.edge - std::hypot(p.x - limb_.x, p.y - limb_.y);
+            const BlurredRamps r = BlurredRampsAt(depth, m.sigma);
+            const double limbLight = r.value[StepPower] + limb_.root * r.value[RootPower]
+                                     + limb_.linear * r.value[LinearPower];
+            const double limbSlope = r.byDepth[StepPower] + limb_.root * r.byDepth[RootPower]
+                                     + limb_.linear * r.byDepth[LinearPower];
+            double terms[6];
+            Terms(p.x, p.y, terms);
+            double brightness = 0;
+            for (int j = 0; j < 6; ++j)
+                brightness += m.background[j] * terms[j];
+            const double sky = m.sky[0] + m.sky[1] * terms[1] + m.sky[2] * terms[2];
+            // Mercury is black: it takes all the light of the limb behind it.
+            const double seen = limbLight - shadow_.Value(p.column, p.row);
+            e.residual(i) = p.v - (sky + brightness * seen);
+            e.jacobian(i, 0) = -brightness * shadow_.ByX(p.column, p.row);
+            e.jacobian(i, 1) = -brightness * shadow_.ByY(p.column, p.row);
+            e.jacobian(i, 2) = -brightness * shadow_.ByRadius(p.column, p.row);
+            e.jacobian(i, 3) = brightness * (limbSlope - shadow_.ByEdge(p.column, p.row));
+            for (int j = 0; j < 6; ++j)
+                e.jacobian(i, 4 + j) = terms[j] * seen;
+            for (int j = 0; j < 3; ++j)
+                e.jacobian(i, 10 + j) = terms[j];
+        }
+        e.rss = e.residual.squaredNorm();
+        return e;
+    }
+
+    // Each pixel is the mean over its area of the blurred shadow: a pixel takes in all the light
+    // that falls on it. The blur measured at the limb already holds the pixel's own width
+    // (variance 1/12), which is taken out of the Gaussian here. Where the blur is a good deal
+    // wider than a pixel, the shadow is smooth across it and its value at the pixel's centre,
+    // with the pixel's width left in the blur, does as well at a ninth of the cost.
+    Evaluation Evaluate(const MercuryModel& m, bool fitSigma)
+    {
+        if (atLimb_)
+            return EvaluateAtLimb(m);
+        const bool sharp = m.sigma * m.sigma - 1.0 / 12 < 1.2 * 1.2;
+        const int Points = sharp ? 3 : 1;
+        ++evaluations_;
+        const int nonlinear = fitSigma ? 4 : 3;
+        Evaluation e;
+        e.residual.resize(pixels_.size());
+        e.jacobian.resize(pixels_.size(), nonlinear + Linear);
+        const double reach = std::sqrt(2.0) * (half_ + 1) + 2;
+        const double pixelVariance = sharp ? 1.0 / 12 : 0;
+        const double optical = std::sqrt(std::max(m.sigma * m.sigma - pixelVariance, 0.04));
+        disc_.Build(m.radius, optical, reach);
+        if (fitSigma)
+            wider_.Build(m.radius, std::sqrt(std::max(1.0201 * m.sigma * m.sigma - pixelVariance, 0.04)), reach);
+        const double s2 = optical * optical;
+        // Beyond this distance the shadow has faded to nothing (its table ends there).
+        const double shadowReach = m.radius + 6 * m.sigma + 1;
+        for (size_t i = 0; i < pixels_.size(); ++i) {
+            const WindowPixel& p = pixels_[i];
+            const double weight = 1 + slopeX_ * (p.x - referenceX_) + slopeY_ * (p.y - referenceY_);
+            double shadow = 0, byX = 0, byY = 0, byRadius = 0, bySigma = 0;
+            const bool shaded = std::hypot(p.x - m.x, p.y - m.y) < shadowReach;
+            for (int a = 0; a < Points && shaded; ++a)
+                for (int b = 0; b < Points; ++b) {
+                    const double dx = p.x + (a + 0.5) / Points - 0.5 - m.x;
+                    const double dy = p.y + (b + 0.5) / Points - 0.5 - m.y;
+                    const double rho = std::sqrt(dx * dx + dy * dy);
+                    const double value = disc_.Value(rho);
+                    const double slope = disc_.Slope(rho);
+                    const double across = rho > 1e-9 ? s2 * slope * (slopeX_ * dx + slopeY_ * dy) / rho : 0;
+                    shadow += weight * value + across;
+                    if (rho > 1e-9) {
+                        byX += weight * slope * dx / rho;   // d value / d x = -slope dx / rho, sign below
+                        byY += weight * slope * dy / rho;
+                    }
+                    byRadius += weight * disc_.ByRadius(rho);
+                    if (fitSigma)
+                        bySigma += weight * (wider_.Value(rho) - value) / (0.01 * m.sigma);
+                }
+            const double Share = 1.0 / (Points * Points);
+            shadow *= Share;
+            double terms[6];
+            Terms(p.x, p.y, terms);
+            double model = -m.blocked * shadow;
+            for (int j = 0; j < 6; ++j)
+                model += m.background[j] * terms[j];
+            e.residual(i) = p.v - model;
+            e.jacobian(i, 0) = m.blocked * byX * Share;
+            e.jacobian(i, 1) = m.blocked * byY * Share;
+            e.jacobian(i, 2) = -m.blocked * byRadius * Share;
+            if (fitSigma)
+                e.jacobian(i, 3) = -m.blocked * bySigma * Share;
+            for (int j = 0; j < 6; ++j)
+                e.jacobian(i, nonlinear + j) = terms[j];
+            e.jacobian(i, nonlinear + 6) = -shadow;
+        }
+        e.rss = e.residual.squaredNorm();
+        return e;
+    }
+
+    void Step(MercuryModel& m, const Eigen::VectorXd& d, bool fitSigma) const
+    {
+        if (atLimb_) {
+            m.x += d(0);
+            m.y += d(1);
+            m.radius += d(2);
+            m.edge += d(3);
+            for (int j = 0; j < 6; ++j)
+                m.background[j] += d(4 + j);
+            for (int j = 0; j < 3; ++j)
+                m.sky[j] += d(10 + j);
+            m.blocked = Background(m, m.x, m.y);
+            return;
+        }
+        const int nonlinear = fitSigma ? 4 : 3;
+        m.x += d(0);
+        m.y += d(1);
+        m.radius += d(2);
+        if (fitSigma)
+            m.sigma += d(3);
+        for (int j = 0; j < 6; ++j)
+            m.background[j] += d(nonlinear + j);
+        m.blocked += d(nonlinear + 6);
+    }
+
+    bool Reasonable(const MercuryModel& m) const
+    {
+        return std::isfinite(m.x) && std::isfinite(m.y) && std::hypot(m.x - x0_, m.y - y0_) < 0.6 * half_
+               && m.radius > 0.1 && m.radius < 4 * expected_ + 2 && m.sigma > 0.25 && m.sigma < 6
+               && std::isfinite(m.blocked) && std::fabs(m.edge) < 3;
+    }
+
+    // Neighbouring pixels' residuals are correlated (JPEG compresses blocks of them together),
+    // so the pixels count for fewer independent ones than they are: the factor on the variances,
+    // (1 + c) / (1 - c) along each axis for the correlation c of neighbours.
+    double CorrelationFactor(const Eigen::VectorXd& residual, const std::vector<double>& weights) const
+    {
+        const int side = 2 * half_ + 1;
+        std::vector<double> grid(size_t(side) * side, std::nan(""));
+        for (size_t i = 0; i < pixels_.size(); ++i)
+            if (weights[i] > 0)
+                grid[size_t(pixels_[i].row) * side + pixels_[i].column] = residual(i);
+        double factor = 1;
+        for (int axis = 0; axis < 2; ++axis) {
+            double products = 0, squares = 0;
+            for (int r = 0; r < side; ++r)
+                for (int c = 0; c < side; ++c) {
+                    const int r2 = axis == 0 ? r : r + 1;
+                    const int c2 = axis == 0 ? c + 1 : c;
+                    if (r2 >= side || c2 >= side)
+                        continue;
+                    const double a = grid[size_t(r) * side + c];
+                    const double b = grid[size_t(r2) * side + c2];
+                    if (std::isnan(a) || std::isnan(b))
+                        continue;
+                    products += a * b;
+                    squares += 0.5 * (a * a + b * b);
+                }
+            const double correlation = squares > 0 ? std::clamp(products / squares, 0.0, 0.9) : 0;
+            factor *= (1 + correlation) / (1 - correlation);
+        }
+        return factor;
+    }
+
+    // Levenberg-Marquardt on all terms at once, each pixel with its weight.
+    bool Iterate(MercuryModel& m, bool fitSigma, const std::vector<double>& weights, Evaluation& e)
+    {
+        const Eigen::Map<const Eigen::VectorXd> w(weights.data(), Eigen::Index(weights.size()));
+        auto weighted = [&](const Evaluation& ev) { return (ev.residual.array().square() * w.array()).sum(); };
+        e = Evaluate(m, fitSigma);
+        double rss = weighted(e);
+        double lambda = 1e-3;
+        for (int iteration = 0; iteration < 30 && evaluations_ < Budget(fitSigma); ++iteration) {
+            const Eigen::MatrixXd h = e.jacobian.transpose() * w.asDiagonal() * e.jacobian;
+            const Eigen::VectorXd g = e.jacobian.transpose() * (w.array() * e.residual.array()).matrix();
+            Eigen::MatrixXd damped = h;
+            for (int i = 0; i < h.rows(); ++i)
+                damped(i, i) += lambda * h(i, i) + 1e-12;
+            const Eigen::VectorXd d = damped.ldlt().solve(g);
+            MercuryModel trial = m;
+            Step(trial, d, fitSigma);
+            if (Reasonable(trial)) {
+                const Evaluation next = Evaluate(trial, fitSigma);
+                const double nextRss = weighted(next);
+                if (nextRss <= rss) {
+                    const bool small = std::fabs(d(0)) + std::fabs(d(1)) + std::fabs(d(2)) < 1e-5;
+                    m = trial;
+                    e = next;
+                    rss = nextRss;
+                    lambda = std::max(lambda / 5, 1e-9);
+                    if (small)
+                        break;
+                    continue;
+                }
+            }
+            lambda *= 10;
+            if (lambda > 1e8)
+                break;
+        }
+        return Reasonable(m);
+    }
+
+    // The fit, then twice again with Tukey's weights on the pixels' residuals, so that a
+    // sunspot's pixels at the window's side count for nothing.
+    MercuryResult Solve(MercuryModel m, bool fitSigma)
+    {
+        constexpr double Tukey = 4.685;
+        MercuryResult result;
+        std::vector<double> weights(pixels_.size(), 1.0);
+        Evaluation e;
+        if (!Iterate(m, fitSigma, weights, e))
+            return result;
+        for (int round = 0; round < 2; ++round) {
+            std::vector<double> residuals(e.residual.data(), e.residual.data() + e.residual.size());
+            // Never below the noise, nor below half a percent of Mercury's depth (what the model
+            // itself may miss in a noiseless picture).
+            const double scale = std::max({noise_, 1.4826 * MedianAbsoluteDeviation(residuals, Median(residuals)),
+                                           0.005 * std::fabs(m.blocked)});
+            for (size_t i = 0; i < weights.size(); ++i)
+                weights[i] = TukeyWeight(e.residual(i) / (Tukey * scale));
+            if (!Iterate(m, fitSigma, weights, e))
+                return result;
+        }
+        const Eigen::Map<const Eigen::VectorXd> w(weights.data(), Eigen::Index(weights.size()));
+        const int parameters = int(e.jacobian.cols());
+        const double dof = w.sum() - parameters;
+        if (dof < 5)
+            return result;
+        const double variance = (e.residual.array().square() * w.array()).sum() / dof;
+        const Eigen::MatrixXd h = e.jacobian.transpose() * w.asDiagonal() * e.jacobian;
+        const Eigen::FullPivLU<Eigen::MatrixXd> lu(h);
+        if (!lu.isInvertible())
+            return result;
+        const Eigen::MatrixXd covariance = lu.inverse() * variance * CorrelationFactor(e.residual, weights);
+        // The photosphere's light where Mercury stands (at the limb the brightness is that above
+        // the sky already).
+        const double light = Background(m, m.x, m.y) - (atLimb_ ? 0 : sky_);
+        if (!(light > 0) || !(m.blocked > 0))
+            return result;
+        result.ok = true;
+        result.atLimb = atLimb_;
+        result.model = m;
+        result.darkness = m.blocked / light;
+        result.lightRadius = m.radius * std::sqrt(result.darkness);
+        // Over the disc and its blur: how far the pixels lie from the model, and how many had to
+        // be given up.
+        double sum = 0;
+        int core = 0, kept = 0;
+        for (size_t i = 0; i < pixels_.size(); ++i) {
+            if (std::hypot(pixels_[i].x - m.x, pixels_[i].y - m.y) >= m.radius + 2 * m.sigma + 1)
+                continue;
+            ++core;
+            if (weights[i] > 0) {
+                sum += e.residual(i) * e.residual(i);
+                ++kept;
+            }
+        }
+        result.coreMisfit = kept > 0 ? std::sqrt(sum / kept) / m.blocked : HUGE_VAL;
+        result.coreLost = core > 0 ? 1 - double(kept) / core : 1;
+        result.noiseShare = noise_ / m.blocked;
+        // A disc blacker than black is a smaller disc's blur mistaken for size: its radius is
+        // then taken as that of a black disc taking the same light (the light taken is what the
+        // pixels measure well). Its variance follows from those of radius and blocked light.
+        const int blocked = parameters - 1;
+        Eigen::MatrixXd change = Eigen::MatrixXd::Zero(3, parameters);
+        change(0, 0) = 1;
+        change(1, 1) = 1;
+        if (result.darkness > 1) {
+            result.model.radius = result.lightRadius;
+            change(2, 2) = std::sqrt(result.darkness);
+            change(2, blocked) = m.radius / (2 * std::sqrt(m.blocked * light));
+        } else {
+            change(2, 2) = 1;
+        }
+        const Eigen::MatrixXd circle = change * covariance * change.transpose();
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                result.covariance[i][j] = circle(i, j);
+        return result;
+    }
+
+    const PixelView& picture_;
+    const FittedCircle& sun_;
+    double sky_;
+    int evaluations_ = 0;
+    double noise_ = 1;   // of single pixels around the window's middle
+    double expected_;
+    int half_ = 0;
+    int x0_ = 0;
+    int y0_ = 0;
+    double slopeX_ = 0, slopeY_ = 0;          // relative slope of the blocked light, per pixel
+    double referenceX_ = 0, referenceY_ = 0;
+    std::vector<WindowPixel> pixels_;
+    BlurredDisc disc_;
+    BlurredDisc wider_;
+    LimbCircle limb_;
+    bool limbKnown_ = false;
+    bool atLimb_ = false;   // the present fit models the limb
+    ShadowOnLimb shadow_;
+};
+
+bool MercuryLike(const MercuryResult& r, double sunRadius)
+{
+    const double least = r.atLimb ? LeastLimbRadiusShare : LeastRadiusShare;
+    const double greatest = r.atLimb ? GreatestLimbRadiusShare : GreatestRadiusShare;
+    return r.ok && r.darkness >= LeastDarkness && r.darkness <= GreatestDarkness
+           && r.lightRadius >= least * MercuryLeastRadius * sunRadius
+           && r.lightRadius <= greatest * MercuryGreatestRadius * sunRadius
+           && r.coreMisfit <= std::max(GreatestMisfit, 3 * r.noiseShare) && r.coreLost <= GreatestLoss;
+}
+
+// How much a candidate looks like Mercury: dark (all the light behind it gone) and round (the
+// pixels close to the model).
+double Likeness(const MercuryResult& r)
+{
+    return std::min(r.darkness, 1.2) - 5 * r.coreMisfit;
+}
+
+bool Finite(const FittedCircle& c)
+{
+    return std::isfinite(c.X) && std::isfinite(c.Y) && std::isfinite(c.Radius);
+}
+
+} // namespace
+
+MercuryFit FitMercury(const PixelView& picture, double startX, double startY, double startRadius,
+                      const FittedCircle& sun, const SunFit* sunFit)
+{
+    MercuryFit fit;
+    fit.Circle.X = startX;
+    fit.Circle.Y = startY;
+    fit.Circle.Radius = startRadius;
+    if (!PictureLargeEnough(picture)) {
+        fit.Failure = FitFailure::PictureTooSmall;
+        return fit;
+    }
+    if (!std::isfinite(startX) || !std::isfinite(startY) || !std::isfinite(startRadius) || !Finite(sun)
+        || !(sun.Radius > 0)) {
+        fit.Failure = FitFailure::InvalidStart;
+        return fit;
+    }
+    const double reachOut = std::max(startRadius, 0.0);
+    if (std::fabs(startX) > LargestCoordinate || std::fabs(startY) > LargestCoordinate
+        || std::fabs(sun.X) > LargestCoordinate || std::fabs(sun.Y) > LargestCoordinate
+        || sun.Radius > LargestCoordinate || reachOut > LargestCoordinate
+        || std::hypot(startX - std::clamp(startX, -0.5, picture.Width - 0.5),
+                      startY - std::clamp(startY, -0.5, picture.Height - 0.5)) > reachOut) {
+        fit.Failure = FitFailure::CircleOutsidePicture;
+        return fit;
+    }
+    const double expected = ExpectedRadius * sun.Radius;
+    if (expected < 0.5) {
+        fit.Failure = FitFailure::NothingMercuryLike;
+        return fit;
+    }
+
+    // The blur and the sky: from the Sun's fit, else measured at the limb now.
+    double sigma = 0;
+    double sky = 0;
+    bool fitSigma = false;
+    // The limb's shape, for a Mercury at the limb, on the given circle.
+    LimbCircle limbCircle{sun.X, sun.Y, sun.Radius, 0, 0};
+    const LimbCircle* limb = nullptr;
+    if (sunFit && sunFit->Failure == FitFailure::None && sunFit->BlurSigma > 0) {
+        sigma = sunFit->BlurSigma;
+        sky = sunFit->SkyLevel;
+        limbCircle.root = sunFit->LimbRoot;
+        limbCircle.linear = sunFit->LimbLinear;
+        limb = &limbCircle;
+    } else {
+        const SunFit measured = FitSun(picture, sun.X, sun.Y, sun.Radius);
+        if (measured.Failure == FitFailure::None
+            && std::hypot(measured.Circle.X - sun.X, measured.Circle.Y - sun.Y) < 0.2 * sun.Radius) {
+            sigma = measured.BlurSigma;
+            sky = measured.SkyLevel;
+            limbCircle.root = measured.LimbRoot;
+            limbCircle.linear = measured.LimbLinear;
+            limb = &limbCircle;
+        } else {
+            sigma = 1.5;
+            sky = SkyNear(picture, sun);
+            fitSigma = true;
+        }
+    }
+    fit.BlurSigma = sigma;
+
+    SearchSetting setting;
+    setting.expectedRadius = expected;
+    setting.sigma = sigma;
+    setting.sky = sky;
+    setting.inner = std::max(1, int(std::lround(0.7 * expected)));
+    setting.ringFrom = int(std::ceil(expected + 1.5 * sigma)) + 1;
+    setting.ringTo = setting.ringFrom + std::max(2, int(std::ceil(expected)));
+    {
+        // The contrast an opaque Mercury of the expected size shows in this search.
+        BlurredDisc disc;
+        disc.Build(expected, sigma, setting.ringTo * 1.5 + 2);
+        double middle = 0;
+        int count = 0;
+        for (int y = -setting.inner; y <= setting.inner; ++y)
+            for (int x = -setting.inner; x <= setting.inner; ++x, ++count)
+                middle += disc.Value(std::hypot(x, y));
+        setting.leastContrast = 0.35 * middle / count;
+    }
+    const double searchReach = MercurySearchReach * sun.Radius;
+    const double inside = sun.Radius - 3 * sigma;
+    setting.noise = PixelNoise(picture, sun, inside, startX, startY, int(std::min(searchReach, 60.0)), 0);
+
+    MercuryFitter fitter(picture, sun, limb, sky, expected);
+    // First close to the start circle, then within the whole reach.
+    const double nearReach = std::max(reachOut, expected) + 2 * expected + 2 * sigma + 4;
+    std::vector<Spot> tried;   // each dark spot is fitted once, though both searches find it
+    for (double reach : {std::min(nearReach, searchReach), searchReach}) {
+        std::vector<Spot> spots = DarkSpots(picture, sun, startX, startY, reach, setting);
+        if (limb && !fitSigma) {
+            const std::vector<Spot> atLimb =
+                LimbSpots(picture, sun, startX, startY, reach, setting, fitter.LimbDepth(sigma) + 2);
+            spots.insert(spots.end(), atLimb.begin(), atLimb.end());
+        }
+        MercuryResult best;
+        double bestLikeness = -HUGE_VAL;
+        for (const Spot& spot : spots) {
+            // Both searches may find a spot, and again in the wider reach: each is fitted once.
+            if (std::any_of(tried.begin(), tried.end(),
+                            [&](const Spot& t) { return std::abs(t.x - spot.x) + std::abs(t.y - spot.y) <= 2; }))
+                continue;
+            tried.push_back(spot);
+            const MercuryResult r = fitter.Fit(spot.x, spot.y, sigma, fitSigma);
+            if (!MercuryLike(r, sun.Radius))
+                continue;
+            const double likeness = Likeness(r);
+            if (likeness > bestLikeness) {
+                bestLikeness = likeness;
+                best = r;
+            }
+        }
+        if (!best.ok)
+            continue;
+        fit.Circle.X = best.model.x;
+        fit.Circle.Y = best.model.y;
+        fit.Circle.Radius = best.model.radius;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                fit.Circle.Covariance[i][j] = best.covariance[i][j];
+        fit.BlurSigma = best.model.sigma;
+        fit.Darkness = best.darkness;
+        fit.Failure = FitFailure::None;
+        return fit;
+    }
+    fit.Failure = FitFailure::NothingMercuryLike;
+    return fit;
+}

@@ -1,0 +1,788 @@
+#include "series/series.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <numbers>
+#include <map>
+#include <numeric>
+
+namespace {
+
+constexpr double Pi = std::numbers::pi;
+constexpr double RadiansPerDegree = Pi / 180;
+constexpr double HalfDay = SecondsPerDay / 2;
+
+// Robust weights to find the outliers: Huber's first (a convex start that one wild point cannot
+// capture), then Tukey's biweight, which gives a point far from the path no weight at all. Both
+// act on a point's distance from the path in units of its sigma times the robust scale.
+constexpr double HuberCut = 1.345;
+constexpr double TukeyCut = 4.685;
+constexpr int MostIterations = 100;
+constexpr double ConvergedChange = 1e-10;
+// Median of the distance of a two-dimensional unit Gaussian from its centre: sqrt(2 ln 2).
+constexpr double RayleighMedian = 1.1774100225154747;
+// Least robust scale for positions without stated sigmas, solar radii: about a thousandth of
+// an arc second, far below what a photograph measures, so that exact positions stay usable.
+constexpr double LeastScatter = 1e-6;
+
+constexpr int LeastPositions = 3;
+constexpr int Parameters = 4;   // x0, vx, y0, vy
+
+double Wrapped(double degrees)   // into [0, 360)
+{
+    double wrapped = std::fmod(degrees, 360.0);
+    if (wrapped < 0)
+        wrapped += 360;
+    return wrapped >= 360 ? 0 : wrapped;
+}
+
+double AngleDifference(double a, double b)   // a - b in (-180, 180], degrees
+{
+    double d = std::fmod(a - b, 360.0);
+    if (d <= -180)
+        d += 360;
+    else if (d > 180)
+        d -= 360;
+    return d;
+}
+
+double TimeDifference(double a, double b)   // a - b brought within half a day, seconds
+{
+    double d = std::fmod(a - b, SecondsPerDay);
+    if (d < -HalfDay)
+        d += SecondsPerDay;
+    else if (d >= HalfDay)
+        d -= SecondsPerDay;
+    return d;
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return NotANumber;
+    const size_t middle = values.size() / 2;
+    std::nth_element(values.begin(), values.begin() + middle, values.end());
+    const double upper = values[middle];
+    if (values.size() % 2 == 1)
+        return upper;
+    return (*std::max_element(values.begin(), values.begin() + middle) + upper) / 2;
+}
+
+double Mean(const std::vector<double>& values)
+{
+    return std::accumulate(values.begin(), values.end(), 0.0) / double(values.size());
+}
+
+// Standard error of the mean of the values; 0 for fewer than two.
+double StandardError(const std::vector<double>& values)
+{
+    if (values.size() < 2)
+        return 0;
+    const double mean = Mean(values);
+    double sum = 0;
+    for (double v : values)
+        sum += (v - mean) * (v - mean);
+    return std::sqrt(sum / double(values.size() - 1) / double(values.size()));
+}
+
+std::string Quoted(const std::string& text)
+{
+    return "\"" + text + "\"";
+}
+
+// ---------------------------------------------------------------- the path's geometry
+
+// The path's parameters p = (x0, vx, y0, vy): (west, north) = (x0 + vx tau, y0 + vy tau), with
+// tau = time - referenceTime. Every derived quantity is a function of p alone, so that its
+// uncertainty follows from the parameters' covariance through the Jacobian.
+using Parameters4 = Eigen::Vector4d;
+
+Eigen::Vector2d Start(const Parameters4& p) { return {p[0], p[2]}; }
+Eigen::Vector2d Motion(const Parameters4& p) { return {p[1], p[3]}; }
+
+// Time of least distance, relative to the reference time.
+double MinimumTau(const Parameters4& p)
+{
+    return -Start(p).dot(Motion(p)) / Motion(p).squaredNorm();
+}
+
+double MinimumDistance(const Parameters4& p)
+{
+    const Eigen::Vector2d s = Start(p), v = Motion(p);
+    return std::abs(s.x() * v.y() - s.y() * v.x()) / v.norm();
+}
+
+// Contacts I and II enter, III and IV leave; I and IV with the outer edge of Mercury's disc
+// touching the limb (centres 1 + k apart), II and III with the inner (1 - k).
+double ContactRadius(int contact, double k)
+{
+    return contact == 0 || contact == 3 ? 1 + k : 1 - k;
+}
+
+// Time of a contact relative to the reference time; NaN where the path never comes that close.
+double ContactTau(const Parameters4& p, int contact, double k)
+{
+    const double radius = ContactRadius(contact, k);
+    const double d = MinimumDistance(p);
+    if (d >= radius)
+        return NotANumber;
+    const double half = std::sqrt(radius * radius - d * d) / Motion(p).norm();
+    return MinimumTau(p) + (contact < 2 ? -half : half);
+}
+
+// How uncertain a contact's time is from the contact distance alone: k's uncertainty and that of
+// the solar radius every position is measured in (seconds).
+double ContactSigmaOfRadius(const Parameters4& p, int contact, const SeriesAnalysis& a)
+{
+    const double d = MinimumDistance(p);
+    const double radius = ContactRadius(contact, a.radiusRatio);
+    if (d >= radius) return 0;
+    // d tau / d radius, from tau = minimum +- sqrt(radius^2 - d^2) / speed.
+    const double perRadius = radius / std::sqrt(radius * radius - d * d) / Motion(p).norm();
+    const double radiusSigma = std::hypot(a.radiusRatioSigma, radius * a.scaleSigma);
+    return perRadius * radiusSigma;
+}
+
+// The quantities reported, in this order.
+enum Derived { MinDistance, MinTau, PathAngle, ContactTau0, ContactAngle0 = ContactTau0 + 4, DerivedCount = ContactAngle0 + 4 };
+
+Eigen::Matrix<double, DerivedCount, 1> DerivedQuantities(const Parameters4& p, double k)
+{
+    Eigen::Matrix<double, DerivedCount, 1> q;
+    q[MinDistance] = MinimumDistance(p);
+    q[MinTau] = MinimumTau(p);
+    q[PathAngle] = PositionAngleDegrees(p[1], p[3]);
+    for (int c = 0; c < 4; ++c) {
+        const double tau = ContactTau(p, c, k);
+        q[ContactTau0 + c] = tau;
+        const Eigen::Vector2d at = Start(p) + Motion(p) * tau;
+        q[ContactAngle0 + c] = std::isnan(tau) ? NotANumber : PositionAngleDegrees(at.x(), at.y());
+    }
+    return q;
+}
+
+bool IsAngle(int quantity)
+{
+    return quantity == PathAngle || (quantity >= ContactAngle0 && quantity < ContactAngle0 + 4);
+}
+
+// 1-sigma of every derived quantity: J C J^T with the Jacobian J by central differences (one
+// side where the other leaves the quantity's domain, as near a grazing contact).
+Eigen::Matrix<double, DerivedCount, 1> DerivedSigmas(const Parameters4& p, const Eigen::Matrix4d& covariance, double k)
+{
+    const auto centre = DerivedQuantities(p, k);
+    Eigen::Matrix<double, DerivedCount, Parameters> jacobian;
+    for (int j = 0; j < Parameters; ++j) {
+        const double spread = std::sqrt(std::max(covariance(j, j), 0.0));
+        const double step = std::max({1e-4 * spread, 1e-9 * std::abs(p[j]), 1e-15});
+        Parameters4 up = p, down = p;
+        up[j] += step;
+        down[j] -= step;
+        const auto high = DerivedQuantities(up, k);
+        const auto low = DerivedQuantities(down, k);
+        for (int i = 0; i < DerivedCount; ++i) {
+            const auto difference = [i](double a, double b) { return IsAngle(i) ? AngleDifference(a, b) : a - b; };
+            if (!std::isnan(high[i]) && !std::isnan(low[i]))
+                jacobian(i, j) = difference(high[i], low[i]) / (2 * step);
+            else if (!std::isnan(high[i]))
+                jacobian(i, j) = difference(high[i], centre[i]) / step;
+            else if (!std::isnan(low[i]))
+                jacobian(i, j) = difference(centre[i], low[i]) / step;
+            else
+                jacobian(i, j) = NotANumber;
+        }
+    }
+    const Eigen::Matrix<double, DerivedCount, DerivedCount> propagated = jacobian * covariance * jacobian.transpose();
+    Eigen::Matrix<double, DerivedCount, 1> sigmas;
+    for (int i = 0; i < DerivedCount; ++i)
+        sigmas[i] = std::sqrt(std::max(propagated(i, i), 0.0));
+    return sigmas;
+}
+
+// ---------------------------------------------------------------- the robust fit
+
+struct FitPoint {
+    double tau = 0;          // seconds from the reference time
+    double west = 0, north = 0;
+    double sigmaWest = 1, sigmaNorth = 1;
+    double weight = 1;       // robust weight
+};
+
+struct Normal {
+    Eigen::Matrix4d matrix = Eigen::Matrix4d::Zero();
+    Eigen::Vector4d right = Eigen::Vector4d::Zero();
+};
+
+// Weighted least squares of both coordinates at once; west and north are independent, so the
+// normal matrix is block-diagonal.
+Normal NormalEquations(const std::vector<FitPoint>& points)
+{
+    Normal n;
+    for (const FitPoint& f : points) {
+        const double ww = f.weight / (f.sigmaWest * f.sigmaWest);
+        const double wn = f.weight / (f.sigmaNorth * f.sigmaNorth);
+        const Eigen::Vector2d row(1, f.tau);
+        n.matrix.block<2, 2>(0, 0) += ww * row * row.transpose();
+        n.matrix.block<2, 2>(2, 2) += wn * row * row.transpose();
+        n.right.segment<2>(0) += ww * f.west * row;
+        n.right.segment<2>(2) += wn * f.north * row;
+    }
+    return n;
+}
+
+Parameters4 Solve(const std::vector<FitPoint>& points)
+{
+    const Normal n = NormalEquations(points);
+    return n.matrix.ldlt().solve(n.right);
+}
+
+Eigen::Vector2d Residual(const FitPoint& f, const Parameters4& p)
+{
+    return {f.west - (p[0] + p[1] * f.tau), f.north - (p[2] + p[3] * f.tau)};
+}
+
+// Distance from the path in units of the point's own sigma.
+double NormalisedDistance(const FitPoint& f, const Parameters4& p)
+{
+    const Eigen::Vector2d r = Residual(f, p);
+    return std::hypot(r.x() / f.sigmaWest, r.y() / f.sigmaNorth);
+}
+
+// The scatter of the normalised distances, from their median so that a few wild points do not
+// widen it; corrected for the four parameters the fit takes from the 2n coordinates.
+double RobustScale(const std::vector<FitPoint>& points, const Parameters4& p, double least)
+{
+    std::vector<double> distances;
+    for (const FitPoint& f : points)
+        distances.push_back(NormalisedDistance(f, p));
+    const double coordinates = 2.0 * double(points.size());
+    const double scale = Median(distances) / RayleighMedian * std::sqrt(coordinates / (coordinates - Parameters));
+    return std::max(scale, least);
+}
+
+double HuberWeight(double u) { return u <= HuberCut ? 1 : HuberCut / u; }
+
+double TukeyWeight(double u)
+{
+    if (u >= TukeyCut)
+        return 0;
+    const double ratio = u / TukeyCut;
+    return (1 - ratio * ratio) * (1 - ratio * ratio);
+}
+
+int WeightedCount(const std::vector<FitPoint>& points)
+{
+    return int(std::count_if(points.begin(), points.end(), [](const FitPoint& f) { return f.weight > 0; }));
+}
+
+// Iterates weights and fit until the parameters settle.
+Parameters4 Reweighted(std::vector<FitPoint>& points, Parameters4 p, double least, double (*weightOf)(double))
+{
+    for (int iteration = 0; iteration < MostIterations; ++iteration) {
+        const double scale = RobustScale(points, p, least);
+        for (FitPoint& f : points)
+            f.weight = weightOf(NormalisedDistance(f, p) / scale);
+        if (WeightedCount(points) < LeastPositions)
+            break;
+        const Parameters4 next = Solve(points);
+        const double change = (next - p).norm();
+        p = next;
+        if (change <= ConvergedChange * std::max(1.0, p.norm()))
+            break;
+    }
+    return p;
+}
+
+// The covariance from the residuals, photograph by photograph: errors the positions of one
+// photograph share (its Sun centres, its reference direction) add up within it instead of
+// averaging out. B^-1 M B^-1 with M the sum over photographs of the outer products of their
+// score vectors, with the usual small-sample factor. Nothing for too few photographs, where
+// such an estimate would scatter more than it tells.
+std::optional<Eigen::Matrix4d> PhotographCovariance(const std::vector<FitPoint>& points, const std::vector<int>& photographs,
+                                                    const Parameters4& p)
+{
+    std::map<int, Eigen::Vector4d> scores;
+    int observations = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        const FitPoint& f = points[i];
+        if (f.weight == 0)
+            continue;
+        const Eigen::Vector2d r = Residual(f, p);
+        const double ww = f.weight / (f.sigmaWest * f.sigmaWest);
+        const double wn = f.weight / (f.sigmaNorth * f.sigmaNorth);
+        const int key = photographs[i] >= 0 ? photographs[i] : -1 - int(i);
+        auto [entry, added] = scores.try_emplace(key, Eigen::Vector4d::Zero());
+        entry->second += Eigen::Vector4d(ww * r.x(), ww * r.x() * f.tau, wn * r.y(), wn * r.y() * f.tau);
+        observations += 2;
+    }
+    const double groups = double(scores.size());
+    if (groups <= 2 * Parameters)
+        return std::nullopt;
+    Eigen::Matrix4d meat = Eigen::Matrix4d::Zero();
+    for (const auto& [key, score] : scores)
+        meat += score * score.transpose();
+    const Eigen::Matrix4d bread = NormalEquations(points).matrix.inverse();
+    const double smallSample = groups / (groups - 1) * (observations - 1) / double(observations - Parameters);
+    return bread * meat * bread * smallSample;
+}
+
+struct RobustFit {
+    Parameters4 parameters;
+    std::vector<double> weights;
+};
+
+RobustFit FitRobustly(std::vector<FitPoint> points, double least)
+{
+    Parameters4 p = Solve(points);
+    p = Reweighted(points, p, least, HuberWeight);
+    std::vector<FitPoint> biweighted = points;
+    Reweighted(biweighted, p, least, TukeyWeight);
+    // The points the biweight leaves without weight are the outliers; the path is the plain
+    // least-squares fit of the others. Its covariance then is the textbook one: the biweight's
+    // gentle down-weighting of the good points would make their scatter look smaller than it
+    // is. A line needs positions to stand on: when the biweight would leave fewer than three,
+    // the points do not tell the path from the outliers, and none is rejected.
+    const bool rejecting = WeightedCount(biweighted) >= LeastPositions;
+    for (size_t i = 0; i < points.size(); ++i)
+        points[i].weight = rejecting && biweighted[i].weight == 0 ? 0 : 1;
+    RobustFit fit{Solve(points), {}};
+    for (const FitPoint& f : points)
+        fit.weights.push_back(f.weight);
+    return fit;
+}
+
+// ---------------------------------------------------------------- inputs
+
+void CheckPositions(const SeriesInput& input)
+{
+    const int count = int(input.points.size());
+    if (count < LeastPositions)
+        throw SeriesError(SeriesErrorKind::TooFewPositions, 0, {}, count);
+    const int first = input.points.front().timeOfDay;
+    const bool oneTime = std::all_of(input.points.begin(), input.points.end(),
+                                     [first](const SeriesPoint& p) { return p.timeOfDay == first; });
+    if (oneTime)
+        throw SeriesError(SeriesErrorKind::AllAtOneTime);
+}
+
+bool Stated(double sigma) { return std::isfinite(sigma) && sigma > 0; }
+
+// Stated sigmas where every position has them; a position without one takes the median of
+// the others. None stated: unit weights, and the scatter alone gives the uncertainties.
+bool UseStatedSigmas(const std::vector<SeriesPoint>& points, double& fillWest, double& fillNorth)
+{
+    std::vector<double> west, north;
+    for (const SeriesPoint& p : points) {
+        if (Stated(p.sigmaX))
+            west.push_back(p.sigmaX);
+        if (Stated(p.sigmaY))
+            north.push_back(p.sigmaY);
+    }
+    if (west.empty() || north.empty())
+        return false;
+    fillWest = Median(west);
+    fillNorth = Median(north);
+    return true;
+}
+
+Estimate Scaled(const Estimate& e, double factor, double factorSigma = 0)
+{
+    return {e.value * factor, std::hypot(e.sigma * factor, e.value * factorSigma)};
+}
+
+void CompareWithPrediction(SeriesAnalysis& a, const TransitPrediction& prediction)
+{
+    PredictionComparison c;
+    c.prediction = &prediction;
+    c.path = DerivePath(prediction);
+    for (int i = 0; i < 4; ++i) {
+        if (!a.contacts[i])
+            continue;
+        c.contactSeconds[i] = TimeDifference(a.contacts[i]->time.value, prediction.contacts[i]);
+        if (prediction.contactPositionAngles[i])
+            c.contactPositionAngleDegrees[i] =
+                AngleDifference(a.contacts[i]->positionAngle.value, *prediction.contactPositionAngles[i]);
+    }
+    c.timeOfMinimumSeconds = TimeDifference(a.timeOfMinimum.value, prediction.greatestTransit);
+    c.minSeparationArcsec = a.minSeparationArcsec.value - prediction.minSeparationArcsec;
+    c.pathPositionAngleDegrees = AngleDifference(a.pathPositionAngle.value, c.path.positionAngleDegrees);
+    a.comparison = c;
+}
+
+void ChooseRadiusRatio(SeriesAnalysis& a, const SeriesInput& input, const TransitPrediction* prediction)
+{
+    std::vector<double> ratios;
+    for (double k : input.radiusRatios)
+        if (std::isfinite(k) && k > 0 && k < 1)
+            ratios.push_back(k);
+    if (!ratios.empty()) {
+        a.radiusRatio = Mean(ratios);
+        a.radiusRatioSigma = ratios.size() > 1 ? StandardError(ratios) : 0;
+        a.radiusRatioSource = RadiusRatioSource::Circles;
+    } else if (prediction) {
+        a.radiusRatio = prediction->mercuryDiameterArcsec / 2 / prediction->semidiameterArcsec;
+        a.radiusRatioSource = RadiusRatioSource::Prediction;
+    }
+}
+
+void ChooseScaleSigma(SeriesAnalysis& a, const SeriesInput& input)
+{
+    std::vector<double> shares;
+    for (double share : input.sunRadiusRelativeSigmas)
+        if (std::isfinite(share) && share >= 0) shares.push_back(share);
+    a.scaleSigma = shares.empty() ? 0 : Mean(shares);
+}
+
+void ChooseScale(SeriesAnalysis& a, const SeriesInput& input, const TransitPrediction* prediction)
+{
+    std::vector<double> radii;   // arc seconds
+    for (double rhoS : input.sunRadiiArcmin)
+        if (std::isfinite(rhoS) && rhoS > 0)
+            radii.push_back(rhoS * 60);
+    if (!radii.empty()) {
+        a.semidiameterArcsec = Mean(radii);
+        a.semidiameterSigmaArcsec = StandardError(radii);
+        a.scaleSource = ScaleSource::Measured;
+    } else if (prediction) {
+        a.semidiameterArcsec = prediction->semidiameterArcsec;
+        a.scaleSource = ScaleSource::Prediction;
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- errors
+
+SeriesError::SeriesError(SeriesErrorKind kind, int line, std::string text, int count)
+    : std::runtime_error(""), kind(kind), line(line), text(std::move(text)), count(count)
+{
+    static_cast<std::runtime_error&>(*this) = std::runtime_error(SeriesErrorText(*this, {}, 2));
+}
+
+std::string SeriesErrorText(const SeriesError& e, const std::string& file, int language)
+{
+    const bool german = language == 1;
+    std::string where = file;
+    if (e.line > 0)
+        where += (where.empty() ? "" : ", ") + std::string(german ? "Zeile " : "line ") + std::to_string(e.line);
+    const std::string prefix = where.empty() ? "" : where + ": ";
+    const std::string name = file.empty() ? (german ? "die Datei" : "the file") : file;
+    switch (e.kind) {
+    case SeriesErrorKind::CannotRead:
+        return german ? name + " kann nicht gelesen werden" : "cannot read " + name;
+    case SeriesErrorKind::NotASeriesFile:
+        return german ? name + " ist weder eine Ergebnisdatei (.txt) noch eine Protokolldatei (.csv) von Tessaro"
+                      : name + " is neither a results file (.txt) nor a record file (.csv) of Tessaro";
+    case SeriesErrorKind::BadTime:
+        return prefix + (german ? "die Zeit " + Quoted(e.text) + " ist nicht hh:mm:ss (Stunden 0 bis 23, Minuten und Sekunden 0 bis 59)"
+                                : "the time " + Quoted(e.text) + " is not hh:mm:ss (hours 0 to 23, minutes and seconds 0 to 59)");
+    case SeriesErrorKind::BadNumber:
+        return prefix + (german ? Quoted(e.text) + " ist keine Zahl" : Quoted(e.text) + " is not a number");
+    case SeriesErrorKind::BadFieldCount:
+        return prefix + (german ? "die Zeile hat " + std::to_string(e.count) + " Felder, die Kopfzeile " + e.text
+                                : "the row has " + std::to_string(e.count) + " fields, the header " + e.text);
+    case SeriesErrorKind::MissingColumn:
+        return prefix + (german ? "die Spalte " + Quoted(e.text) + " fehlt" : "the column " + Quoted(e.text) + " is missing");
+    case SeriesErrorKind::UnclosedQuote:
+        return prefix + (german ? "ein Feld in Anführungszeichen endet nicht" : "a quoted field is not closed");
+    case SeriesErrorKind::TooFewPositions:
+        return prefix + (german ? "nur " + std::to_string(e.count) + " auswertbare Positionen; die Bahn braucht mindestens 3"
+                                : "only " + std::to_string(e.count) + " usable positions; the path needs at least 3");
+    case SeriesErrorKind::AllAtOneTime:
+        return prefix + (german ? "alle Positionen haben dieselbe Zeit; die Bahn braucht verschiedene Zeiten"
+                                : "all positions have the same time; the path needs different times");
+    case SeriesErrorKind::NoMotion:
+        return prefix + (german ? "die Positionen zeigen keine Bewegung" : "the positions show no motion");
+    }
+    return prefix;
+}
+
+// ---------------------------------------------------------------- times
+
+std::optional<int> ParseClockTime(const std::string& text)
+{
+    if (text.size() != 8 || text[2] != ':' || text[5] != ':')
+        return std::nullopt;
+    for (size_t i : {0, 1, 3, 4, 6, 7})
+        if (text[i] < '0' || text[i] > '9')
+            return std::nullopt;
+    const auto two = [&text](size_t at) { return (text[at] - '0') * 10 + (text[at + 1] - '0'); };
+    const int hours = two(0), minutes = two(3), seconds = two(6);
+    if (hours > 23 || minutes > 59 || seconds > 59)
+        return std::nullopt;
+    return (hours * 60 + minutes) * 60 + seconds;
+}
+
+std::string FixedText(double value, int decimals)
+{
+    if (!std::isfinite(value))
+        return "n/a";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    // A small negative value rounds to "-0.0"; it is written as zero.
+    if (text[0] == '-' && std::strspn(text + 1, "0.") == std::strlen(text + 1))
+        return text + 1;
+    return text;
+}
+
+std::string SignedText(double value, int decimals)
+{
+    const std::string text = FixedText(value, decimals);
+    return std::isfinite(value) && text[0] != '-' ? "+" + text : text;
+}
+
+std::string ValueAndSigmaText(double value, double sigma, int decimals, const std::string& unit)
+{
+    if (sigma > 0 && std::isfinite(sigma))
+        decimals = std::clamp(1 - int(std::floor(std::log10(sigma))), decimals, decimals + 3);
+    return FixedText(value, decimals) + unit + " \u00B1 " + FixedText(sigma, decimals) + unit;
+}
+
+std::string ClockText(double seconds)
+{
+    long long whole = std::llround(seconds) % 86400;
+    if (whole < 0)
+        whole += 86400;
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", int(whole / 3600), int(whole / 60 % 60), int(whole % 60));
+    return text;
+}
+
+std::vector<double> ContinuousTimes(const std::vector<int>& timesOfDay)
+{
+    std::vector<double> times;
+    for (int t : timesOfDay) {
+        if (times.empty()) {
+            times.push_back(t);
+            continue;
+        }
+        const double previous = times.back();
+        times.push_back(previous + TimeDifference(t, previous));
+    }
+    return times;
+}
+
+// ---------------------------------------------------------------- predictions
+
+const std::vector<TransitPrediction>& Predictions()
+{
+    const auto ut = [](int h, int m, int s) { return (h * 60 + m) * 60 + s; };
+    static const std::vector<TransitPrediction> predictions{
+        {"2016-05-09", 2016,
+         {ut(11, 12, 19), ut(11, 15, 31), ut(18, 39, 14), ut(18, 42, 26)}, ut(14, 57, 26),
+         318.5, 950.4, 12.1, {83.2, 83.5, 224.1, 224.4}},
+        {"2019-11-11", 2019,
+         {ut(12, 35, 27), ut(12, 37, 8), ut(18, 2, 33), ut(18, 4, 14)}, ut(15, 19, 48),
+         75.9, 969.3, 9.95, {109.8, std::nullopt, 298.8, std::nullopt}},
+    };
+    return predictions;
+}
+
+const TransitPrediction* FindPrediction(int year)
+{
+    for (const TransitPrediction& p : Predictions())
+        if (p.year == year)
+            return &p;
+    return nullptr;
+}
+
+const TransitPrediction* PredictionFittingSeries(const SeriesInput& input)
+{
+    if (input.points.empty()) return nullptr;
+    std::vector<int> timesOfDay;
+    for (const SeriesPoint& point : input.points) timesOfDay.push_back(point.timeOfDay);
+    const std::vector<double> times = ContinuousTimes(timesOfDay);
+    const auto [earliest, latest] = std::minmax_element(times.begin(), times.end());
+    double sunRadiusArcsec = NotANumber;
+    if (!input.sunRadiiArcmin.empty()) {
+        double sum = 0;
+        for (double r : input.sunRadiiArcmin) sum += r;
+        sunRadiusArcsec = sum / double(input.sunRadiiArcmin.size()) * 60;
+    }
+    const TransitPrediction* fitting = nullptr;
+    for (const TransitPrediction& p : Predictions()) {
+        // The series' times of day, on the prediction's day or the next (a series past midnight).
+        const bool inTime = *earliest >= p.contacts[0] - PredictionTimeMargin &&
+                            *latest <= p.contacts[3] + PredictionTimeMargin;
+        const bool sunFits = std::isnan(sunRadiusArcsec) ||
+                             std::abs(sunRadiusArcsec / p.semidiameterArcsec - 1) <= PredictionSunRadiusShare;
+        if (!inTime || !sunFits) continue;
+        if (fitting) return nullptr;   // more than one: the series does not tell which
+        fitting = &p;
+    }
+    return fitting;
+}
+
+double PositionAngleDegrees(double west, double north)
+{
+    return Wrapped(std::atan2(-west, north) / RadiansPerDegree);
+}
+
+PredictedPath DerivePath(const TransitPrediction& prediction)
+{
+    PredictedPath path;
+    path.semidiameterArcsec = prediction.semidiameterArcsec;
+    path.radiusRatio = prediction.mercuryDiameterArcsec / 2 / prediction.semidiameterArcsec;
+    path.greatestTransit = prediction.greatestTransit;
+    const double mercuryRadius = prediction.mercuryDiameterArcsec / 2;
+    const auto contactDistance = [&](int c) {
+        return prediction.semidiameterArcsec + (c == 0 || c == 3 ? mercuryRadius : -mercuryRadius);
+    };
+    // Where Mercury's centre stands at a contact, (west, north) in arc seconds.
+    const auto contactPoint = [&](int c) -> Eigen::Vector2d {
+        const double angle = *prediction.contactPositionAngles[c] * RadiansPerDegree;
+        return Eigen::Vector2d(-std::sin(angle), std::cos(angle)) * contactDistance(c);
+    };
+    int first = 0, last = 3;
+    while (!prediction.contactPositionAngles[first])
+        ++first;
+    while (!prediction.contactPositionAngles[last])
+        --last;
+    const Eigen::Vector2d entry = contactPoint(first), exit = contactPoint(last);
+    path.direction = (exit - entry).normalized();
+    const Eigen::Vector2d foot = entry - entry.dot(path.direction) * path.direction;
+    path.closest = foot.normalized() * prediction.minSeparationArcsec;
+    path.positionAngleDegrees = PositionAngleDegrees(path.direction.x(), path.direction.y());
+
+    // Distance along the path from the point of least distance at each contact, against the
+    // time from greatest transit: a line through the origin whose slope is the speed.
+    double sumProducts = 0, sumSquares = 0;
+    for (int c = 0; c < 4; ++c) {
+        const double r = contactDistance(c);
+        const double along = std::sqrt(r * r - prediction.minSeparationArcsec * prediction.minSeparationArcsec);
+        const double dt = prediction.contacts[c] - prediction.greatestTransit;
+        sumProducts += (c < 2 ? -along : along) * dt;
+        sumSquares += dt * dt;
+    }
+    path.speed = sumProducts / sumSquares;
+    return path;
+}
+
+// ---------------------------------------------------------------- the series
+
+SeriesAnalysis AnalyseSeries(const SeriesInput& input, const SeriesOptions& options)
+{
+    CheckPositions(input);
+    SeriesAnalysis a;
+    a.mirrored = options.mirrored;
+    ChooseRadiusRatio(a, input, options.prediction);
+    ChooseScale(a, input, options.prediction);
+    ChooseScaleSigma(a, input);
+
+    std::vector<int> timesOfDay;
+    for (const SeriesPoint& p : input.points)
+        timesOfDay.push_back(p.timeOfDay);
+    const std::vector<double> times = ContinuousTimes(timesOfDay);
+    a.referenceTime = Mean(times);
+
+    double fillWest = 1, fillNorth = 1;
+    a.sigmasFromFile = UseStatedSigmas(input.points, fillWest, fillNorth);
+    std::vector<FitPoint> fitPoints;
+    for (size_t i = 0; i < input.points.size(); ++i) {
+        const SeriesPoint& p = input.points[i];
+        FitPoint f;
+        f.tau = times[i] - a.referenceTime;
+        f.west = p.x;
+        f.north = options.mirrored ? -p.y : p.y;
+        if (a.sigmasFromFile) {
+            f.sigmaWest = Stated(p.sigmaX) ? p.sigmaX : fillWest;
+            f.sigmaNorth = Stated(p.sigmaY) ? p.sigmaY : fillNorth;
+        }
+        fitPoints.push_back(f);
+    }
+
+    // Stated sigmas are trusted as the least scatter; without them any scatter is the data's.
+    const RobustFit fit = FitRobustly(fitPoints, a.sigmasFromFile ? 1.0 : LeastScatter);
+    const Parameters4& p = fit.parameters;
+    for (size_t i = 0; i < fitPoints.size(); ++i)
+        fitPoints[i].weight = fit.weights[i];
+    a.position = Start(p);
+    a.velocity = Motion(p);
+    if (!p.allFinite() || a.velocity.norm() == 0 || !std::isfinite(MinimumTau(p)))
+        throw SeriesError(SeriesErrorKind::NoMotion);
+
+    // Chi-square over the weighted points; their count less the parameters is what is left to
+    // judge the scatter by.
+    double chiSquare = 0;
+    for (const FitPoint& f : fitPoints) {
+        const Eigen::Vector2d r = Residual(f, p);
+        chiSquare += f.weight * (std::pow(r.x() / f.sigmaWest, 2) + std::pow(r.y() / f.sigmaNorth, 2));
+    }
+    a.degreesOfFreedom = 2 * WeightedCount(fitPoints) - Parameters;
+    const double perDegree = a.degreesOfFreedom > 0 ? chiSquare / a.degreesOfFreedom : NotANumber;
+    double factor = a.degreesOfFreedom > 0 ? perDegree : 1;
+    if (a.sigmasFromFile) {
+        a.reducedChiSquare = perDegree;
+        factor = std::max(factor, 1.0);
+    } else {
+        a.scatterRadii = std::sqrt(perDegree);
+    }
+    a.covariance = NormalEquations(fitPoints).matrix.inverse() * factor;
+
+    std::vector<int> photographs;
+    for (const SeriesPoint& point : input.points)
+        photographs.push_back(point.photograph);
+    a.photographCovariance = PhotographCovariance(fitPoints, photographs, p);
+
+    const auto values = DerivedQuantities(p, a.radiusRatio);
+    auto sigmas = DerivedSigmas(p, a.covariance, a.radiusRatio);
+    if (a.photographCovariance)
+        sigmas = sigmas.cwiseMax(DerivedSigmas(p, *a.photographCovariance, a.radiusRatio));
+    a.minSeparationRadii = {values[MinDistance], sigmas[MinDistance]};
+    a.timeOfMinimum = {a.referenceTime + values[MinTau], sigmas[MinTau]};
+    a.pathPositionAngle = {values[PathAngle], sigmas[PathAngle]};
+    for (int c = 0; c < 4; ++c)
+        if (!std::isnan(values[ContactTau0 + c]))
+            a.contacts[c] = Contact{{a.referenceTime + values[ContactTau0 + c],
+                                     std::hypot(sigmas[ContactTau0 + c], ContactSigmaOfRadius(p, c, a))},
+                                    {values[ContactAngle0 + c], sigmas[ContactAngle0 + c]}};
+
+    // Residuals, and the sigma each point carries in the plot: the stated one, or the scatter.
+    const Eigen::Vector2d along = a.velocity.normalized();
+    const Eigen::Vector2d left(-along.y(), along.x());
+    const double scatter = std::sqrt(factor);
+    double sumSquares = 0;
+    int kept = 0;
+    for (size_t i = 0; i < fitPoints.size(); ++i) {
+        const FitPoint& f = fitPoints[i];
+        AnalysedPoint point;
+        point.source = input.points[i];
+        point.time = times[i];
+        point.west = f.west;
+        point.north = f.north;
+        point.sigmaWest = a.sigmasFromFile ? f.sigmaWest : scatter;
+        point.sigmaNorth = a.sigmasFromFile ? f.sigmaNorth : scatter;
+        const Eigen::Vector2d r = Residual(f, p);
+        point.along = r.dot(along);
+        point.across = r.dot(left);
+        point.weight = f.weight;
+        point.outlier = f.weight == 0;
+        if (point.outlier)
+            ++a.outliers;
+        else {
+            sumSquares += r.squaredNorm();
+            ++kept;
+        }
+        a.points.push_back(point);
+    }
+    a.residualRmsRadii = std::sqrt(sumSquares / std::max(kept, 1));
+
+    if (a.scaleSource != ScaleSource::None) {
+        const double s = a.semidiameterArcsec;
+        a.minSeparationArcsec = Scaled(a.minSeparationRadii, s, a.semidiameterSigmaArcsec);
+        a.residualRmsArcsec = a.residualRmsRadii * s;
+        // Speed in solar radii per second, its sigma from the velocity's covariance.
+        const double speed = a.velocity.norm();
+        const Eigen::Vector4d gradient(0, a.velocity.x() / speed, 0, a.velocity.y() / speed);
+        double speedVariance = gradient.dot(a.covariance * gradient);
+        if (a.photographCovariance)
+            speedVariance = std::max(speedVariance, gradient.dot(*a.photographCovariance * gradient));
+        const double speedSigma = std::sqrt(std::max(speedVariance, 0.0));
+        a.speedArcsecPerMinute = Scaled({speed, speedSigma}, s * 60, a.semidiameterSigmaArcsec * 60);
+    }
+    if (options.prediction)
+        CompareWithPrediction(a, *options.prediction);
+    return a;
+}

@@ -1,0 +1,471 @@
+#include <QtTest>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <vector>
+
+#include "fit/limbfit.h"
+#include "library/bitmap.h"
+#include "tools/samples.h"
+
+Q_DECLARE_METATYPE(SampleSpec)
+Q_DECLARE_METATYPE(FitFailure)
+
+namespace QTest {
+template <>
+char* toString(const FitFailure& failure)
+{
+    return qstrdup(FailureName(failure));
+}
+} // namespace QTest
+
+namespace {
+
+constexpr double RadiansPerDegree = std::numbers::pi / 180;
+
+// Goals of the fits: Sun centre and radius, Mercury's centre, pixels.
+constexpr double CentreTolerance = 0.05;
+constexpr double RadiusTolerance = 0.1;
+constexpr double MercuryTolerance = 0.1;
+
+PixelView ViewOf(const TBitmap& picture)
+{
+    const std::ptrdiff_t stride = picture.Height() > 1 ? picture.ScanLine(1) - picture.ScanLine(0) : picture.Width();
+    return {picture.ScanLine(0), picture.Width(), picture.Height(), stride};
+}
+
+// A realistic photograph of one Sun of radius 110 pixels in 300 x 300 pixels, as read from a
+// JPEG file of quality 90.
+SampleSpec SmallSun()
+{
+    SampleSpec spec = RealisticSampleSpec();
+    spec.exposure = SampleExposure::Single;
+    spec.width = 300;
+    spec.height = 300;
+    spec.sunRadius = 110;
+    return spec;
+}
+
+// One Sun of radius 330 pixels in 720 x 720 pixels: Mercury 1.9 pixels in radius, at rho' 0.5
+// towards the upper right.
+SampleSpec MercurySun()
+{
+    SampleSpec spec = RealisticSampleSpec();
+    spec.exposure = SampleExposure::Single;
+    spec.width = 720;
+    spec.height = 720;
+    spec.sunRadius = 330;
+    spec.rho = 0.5;
+    spec.thetaDegrees = 30;
+    spec.seed = 11;
+    return spec;
+}
+
+// The point distance away from p in the direction degrees (counter-clockwise from +x, y up).
+SamplePoint Away(SamplePoint p, double distance, double degrees)
+{
+    return {p.x + distance * std::cos(degrees * RadiansPerDegree), p.y - distance * std::sin(degrees * RadiansPerDegree)};
+}
+
+// Where a spot must be put (rho', direction from the Sun's centre) to be seen at the point p.
+SampleSpot SpotAt(const SampleTruth& truth, SamplePoint p, double umbra, double penumbra)
+{
+    const SamplePoint sun = truth.sunCentres[0];
+    SampleSpot spot;
+    spot.rho = std::hypot(p.x - sun.x, p.y - sun.y) / truth.sunRadius;
+    spot.directionDegrees = std::atan2(sun.y - p.y, p.x - sun.x) / RadiansPerDegree;
+    spot.umbraRadius = umbra;
+    spot.penumbraRadius = penumbra;
+    spot.shape = 3;
+    return spot;
+}
+
+// The circle keys place nearest to a true one on the picture reduced by factor, moved by whole
+// displayed pixels and its radius scaled, in full-size pixels.
+struct Start {
+    double x, y, r;
+};
+
+Start KeyStart(SamplePoint centre, double radius, int factor, int dx, int dy, double radiusShare)
+{
+    const double half = (factor - 1) / 2.0;
+    const double x = (std::round((centre.x - half) / factor) + dx) * factor + half;
+    const double y = (std::round((centre.y - half) / factor) + dy) * factor + half;
+    return {x, y, std::round(radius * radiusShare / factor) * factor};
+}
+
+QString Off(const char* what, double error, double tolerance)
+{
+    return QString("%1 off by %2, more than %3").arg(what).arg(error, 0, 'f', 4).arg(tolerance);
+}
+
+#define QVERIFY_WITHIN(error, tolerance, what)                                                  \
+    QVERIFY2(std::fabs(error) <= (tolerance), qPrintable(Off(what, (error), (tolerance))))
+
+} // namespace
+
+class TestLimbFit : public QObject {
+    Q_OBJECT
+
+private slots:
+    void sunLimbIsFound_data();
+    void sunLimbIsFound();
+    void blurIsMeasured_data();
+    void blurIsMeasured();
+    void badInputFailsClearly_data();
+    void badInputFailsClearly();
+    void mercuryIsFound_data();
+    void mercuryIsFound();
+    void nothingMercuryLikeChangesNothing_data();
+    void nothingMercuryLikeChangesNothing();
+    void mercuryBadInputFailsClearly_data();
+    void mercuryBadInputFailsClearly();
+    void uncertaintiesMatchTheErrors();
+};
+
+void TestLimbFit::sunLimbIsFound_data()
+{
+    QTest::addColumn<SampleSpec>("spec");
+    QTest::addColumn<int>("sun");          // which Sun image is fitted
+    QTest::addColumn<int>("factor");       // reduction of the picture the start is placed on
+    QTest::addColumn<int>("dx");           // start moved by displayed pixels
+    QTest::addColumn<int>("dy");
+    QTest::addColumn<double>("radiusShare");
+
+    QTest::newRow("single exposure, start at the truth") << SmallSun() << 0 << 1 << 0 << 0 << 1.0;
+    QTest::newRow("start from a rounded displayed circle at f = 2") << SmallSun() << 0 << 2 << 15 << -12 << 1.1;
+    QTest::newRow("start from a rounded displayed circle at f = 4") << SmallSun() << 0 << 4 << -9 << 14 << 0.9;
+
+    SampleSpec cut = SmallSun();
+    cut.sunX = 110 * std::cos(0.2 * std::numbers::pi) - 0.5;   // a fifth of the limb beyond the left side
+    QTest::newRow("cut limb") << cut << 0 << 2 << 5 << 5 << 1.05;
+
+    SampleSpec pair = SmallSun();
+    pair.exposure = SampleExposure::Double;
+    pair.width = 520;
+    pair.timeDifferenceSeconds = 112;   // the Suns 1.7 radii apart: they overlap
+    QTest::newRow("neighbouring Sun, first") << pair << 0 << 2 << 3 << -4 << 1.0;
+    QTest::newRow("neighbouring Sun, second") << pair << 1 << 2 << -6 << 2 << 0.95;
+
+    SampleSpec spot = SmallSun();
+    spot.spots.push_back(SampleSpot{0.99, 40, 0.04, 0.1, 0.2, 0.7, 4});   // its penumbra reaches the limb
+    QTest::newRow("spot on the limb") << spot << 0 << 2 << 2 << 2 << 1.0;
+
+    SampleSpec sky = SmallSun();
+    sky.skyGradient = 0.12;
+    sky.skyGradientDegrees = 120;
+    sky.scatteredLight = 0.06;
+    QTest::newRow("sky gradient and scattered light") << sky << 0 << 2 << -3 << 1 << 1.0;
+
+    SampleSpec linear = SmallSun();
+    linear.limbLaw = SampleLimbLaw::Linear;
+    QTest::newRow("linear limb darkening") << linear << 0 << 2 << 1 << 1 << 1.0;
+}
+
+void TestLimbFit::sunLimbIsFound()
+{
+    QFETCH(SampleSpec, spec);
+    QFETCH(int, sun);
+    QFETCH(int, factor);
+    QFETCH(int, dx);
+    QFETCH(int, dy);
+    QFETCH(double, radiusShare);
+    TBitmap picture;
+    const SampleTruth truth = RenderSampleThroughJpeg(spec, picture);
+    const SamplePoint centre = truth.sunCentres[sun];
+    const Start start = KeyStart(centre, truth.sunRadius, factor, dx, dy, radiusShare);
+
+    const SunFit fit = FitSun(ViewOf(picture), start.x, start.y, start.r);
+    QCOMPARE(fit.Failure, FitFailure::None);
+    QVERIFY_WITHIN(fit.Circle.X - centre.x, CentreTolerance, "x");
+    QVERIFY_WITHIN(fit.Circle.Y - centre.y, CentreTolerance, "y");
+    QVERIFY_WITHIN(fit.Circle.Radius - truth.sunRadius, RadiusTolerance, "radius");
+    QVERIFY(fit.SectorsUsed >= fit.Sectors / 2);
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(fit.Circle.Covariance[i][i] > 0);
+}
+
+void TestLimbFit::blurIsMeasured_data()
+{
+    QTest::addColumn<double>("seeing");   // pixels
+
+    QTest::newRow("blur 1") << 1.0;
+    QTest::newRow("blur 2") << 2.0;
+}
+
+void TestLimbFit::blurIsMeasured()
+{
+    QFETCH(double, seeing);
+    SampleSpec spec = SmallSun();
+    spec.seeingPixels = seeing;
+    TBitmap picture;
+    const SampleTruth truth = RenderSampleThroughJpeg(spec, picture);
+    const SunFit fit = FitSun(ViewOf(picture), truth.sunCentres[0].x + 4, truth.sunCentres[0].y - 3, 100);
+    QCOMPARE(fit.Failure, FitFailure::None);
+    QVERIFY_WITHIN(fit.Circle.X - truth.sunCentres[0].x, CentreTolerance, "x");
+    QVERIFY_WITHIN(fit.Circle.Radius - truth.sunRadius, RadiusTolerance, "radius");
+    // The blur at the limb holds the pixel's own width too (variance 1/12).
+    QVERIFY_WITHIN(fit.BlurSigma - std::sqrt(seeing * seeing + 1.0 / 12), 0.1, "blur");
+}
+
+void TestLimbFit::badInputFailsClearly_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<uint32_t>("colour");      // of every pixel; 0 for the small Sun picture
+    QTest::addColumn<double>("x");
+    QTest::addColumn<double>("y");
+    QTest::addColumn<double>("r");
+    QTest::addColumn<FitFailure>("failure");
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double huge = 1e300;
+    QTest::newRow("1 x 1 picture") << 1 << 1 << 0xffffffffu << 0.0 << 0.0 << 1.0 << FitFailure::PictureTooSmall;
+    QTest::newRow("black picture") << 200 << 150 << 0xff000000u << 100.0 << 75.0 << 50.0 << FitFailure::NoDisc;
+    QTest::newRow("even grey picture") << 200 << 150 << 0xff808080u << 100.0 << 75.0 << 50.0 << FitFailure::NoDisc;
+    QTest::newRow("circle outside the picture") << 300 << 300 << 0u << 900.0 << -500.0 << 100.0
+                                                << FitFailure::CircleOutsidePicture;
+    QTest::newRow("huge start") << 300 << 300 << 0u << huge << huge << huge << FitFailure::CircleOutsidePicture;
+    QTest::newRow("start not a number") << 300 << 300 << 0u << nan << 150.0 << 100.0 << FitFailure::InvalidStart;
+    QTest::newRow("radius 0 is enough") << 300 << 300 << 0u << 150.0 << 150.0 << 0.0 << FitFailure::None;
+    QTest::newRow("negative radius is enough") << 300 << 300 << 0u << 20.0 << 20.0 << -7.0 << FitFailure::None;
+    QTest::newRow("start far from the Sun") << 300 << 300 << 0u << 3.0 << 296.0 << 4.0 << FitFailure::None;
+}
+
+void TestLimbFit::badInputFailsClearly()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(uint32_t, colour);
+    QFETCH(double, x);
+    QFETCH(double, y);
+    QFETCH(double, r);
+    QFETCH(FitFailure, failure);
+    TBitmap picture;
+    SampleTruth truth;
+    if (colour == 0) {
+        truth = RenderSampleThroughJpeg(SmallSun(), picture);
+    } else {
+        picture.SetSize(width, height);
+        for (int row = 0; row < height; ++row)
+            std::fill(picture.ScanLine(row), picture.ScanLine(row) + width, colour);
+    }
+    const SunFit fit = FitSun(ViewOf(picture), x, y, r);
+    QCOMPARE(fit.Failure, failure);
+    if (failure == FitFailure::None) {
+        // The disc nearest the start is taken, whatever the start's size.
+        QVERIFY_WITHIN(fit.Circle.X - truth.sunCentres[0].x, CentreTolerance, "x");
+        QVERIFY_WITHIN(fit.Circle.Radius - truth.sunRadius, RadiusTolerance, "radius");
+    } else {
+        // A failed fit leaves the circle as it was.
+        QVERIFY(fit.Circle.X == x || (std::isnan(x) && std::isnan(fit.Circle.X)));
+        QVERIFY(fit.Circle.Y == y);
+        QVERIFY(fit.Circle.Radius == r);
+    }
+}
+
+void TestLimbFit::mercuryIsFound_data()
+{
+    QTest::addColumn<SampleSpec>("spec");
+    QTest::addColumn<double>("startDistance");   // solar radii from Mercury
+    QTest::addColumn<double>("startDegrees");    // direction of the start from Mercury
+    QTest::addColumn<bool>("sunFitted");         // the Sun's fit is given (else the Sun is placed by keys)
+
+    const SampleSpec plain = MercurySun();
+    QTest::newRow("Mercury from a near start") << plain << 0.006 << 200.0 << true;
+    QTest::newRow("Mercury from the predicted radius only") << plain << 0.2 << 250.0 << true;
+    QTest::newRow("Mercury, the Sun placed by keys") << plain << 0.006 << 20.0 << false;
+
+    // A spot 0.06 solar radii from Mercury, larger and with a penumbra; the start between them.
+    SampleSpec spotted = plain;
+    const SampleTruth truth = SampleGeometry(plain);
+    spotted.spots = {SpotAt(truth, Away(truth.mercuryCentres[0], 0.06 * truth.sunRadius, 150), 0.012, 0.028)};
+    QTest::newRow("sunspot near Mercury") << spotted << 0.03 << 150.0 << true;
+
+    // In a double exposure whose Suns overlap, Mercury 1 where Sun 2 shines too: it blocks only
+    // its own image's light, about half.
+    SampleSpec overlap = plain;
+    overlap.exposure = SampleExposure::Double;
+    overlap.width = 1300;
+    overlap.timeDifferenceSeconds = 95;   // the Suns 1.4 radii apart
+    overlap.rho = 0.75;
+    overlap.thetaDegrees = 10;
+    QTest::newRow("Mercury where the two Suns overlap") << overlap << 0.01 << 45.0 << true;
+
+    // At the limb: at internal contact (rho' 1 - k), a diameter inside it, and at rho' 0.99.
+    const double k = truth.mercuryRadius / truth.sunRadius;
+    const struct {
+        const char* name;
+        double rho;
+        double thetaDegrees;
+        bool sunFitted;
+    } limbRows[] = {{"Mercury at internal contact", 1 - k, 30, true},
+                    {"Mercury at internal contact, lower left", 1 - k, 215, true},
+                    {"Mercury at internal contact, the Sun placed by keys", 1 - k, 120, false},
+                    {"Mercury its diameter inside the limb", 1 - 2 * k, 30, true},
+                    {"Mercury at rho' 0.99", 0.99, 300, true}};
+    for (const auto& row : limbRows) {
+        SampleSpec limb = plain;
+        limb.rho = row.rho;
+        limb.thetaDegrees = row.thetaDegrees;
+        QTest::newRow(row.name) << limb << 0.006 << 200.0 << row.sunFitted;
+    }
+
+    SampleSpec sharp = plain;
+    sharp.seeingPixels = 1;
+    QTest::newRow("Mercury with blur 1") << sharp << 0.01 << 90.0 << true;
+    SampleSpec soft = plain;
+    soft.seeingPixels = 2;
+    QTest::newRow("Mercury with blur 2") << soft << 0.01 << 300.0 << true;
+}
+
+void TestLimbFit::mercuryIsFound()
+{
+    QFETCH(SampleSpec, spec);
+    QFETCH(double, startDistance);
+    QFETCH(double, startDegrees);
+    QFETCH(bool, sunFitted);
+    TBitmap picture;
+    const SampleTruth truth = RenderSampleThroughJpeg(spec, picture);
+    const PixelView view = ViewOf(picture);
+    const SunFit sun = FitSun(view, truth.sunCentres[0].x, truth.sunCentres[0].y, truth.sunRadius);
+    QCOMPARE(sun.Failure, FitFailure::None);
+    // A Sun placed by keys: the true one rounded to whole pixels.
+    FittedCircle keys;
+    keys.X = std::round(truth.sunCentres[0].x);
+    keys.Y = std::round(truth.sunCentres[0].y);
+    keys.Radius = std::round(truth.sunRadius);
+
+    const SamplePoint mercury = truth.mercuryCentres[0];
+    const SamplePoint start = Away(mercury, startDistance * truth.sunRadius, startDegrees);
+    const MercuryFit fit = sunFitted ? FitMercury(view, start.x, start.y, 6, sun.Circle, &sun)
+                                     : FitMercury(view, start.x, start.y, 6, keys, nullptr);
+    QCOMPARE(fit.Failure, FitFailure::None);
+    QVERIFY_WITHIN(fit.Circle.X - mercury.x, MercuryTolerance, "x");
+    QVERIFY_WITHIN(fit.Circle.Y - mercury.y, MercuryTolerance, "y");
+    QVERIFY_WITHIN(fit.Circle.Radius - truth.mercuryRadius, 0.5, "radius");
+    QVERIFY(fit.Darkness > 0.4);
+}
+
+void TestLimbFit::nothingMercuryLikeChangesNothing_data()
+{
+    QTest::addColumn<bool>("onSpot");      // start on a sunspot, else on the bare photosphere
+    QTest::addColumn<double>("startRho");  // solar radii from the Sun's centre
+
+    // Half a solar radius from Mercury, beyond the search's quarter.
+    QTest::newRow("start on a sunspot, Mercury far") << true << 0.4;
+    QTest::newRow("start on the bare disc, Mercury far") << false << 0.4;
+    QTest::newRow("start on a sunspot at the limb, Mercury far") << true << 0.985;
+    QTest::newRow("start on the bare limb, Mercury far") << false << 0.995;
+}
+
+void TestLimbFit::nothingMercuryLikeChangesNothing()
+{
+    QFETCH(bool, onSpot);
+    QFETCH(double, startRho);
+    SampleSpec spec = MercurySun();
+    const SampleTruth geometry = SampleGeometry(spec);
+    const SamplePoint start = Away(geometry.sunCentres[0], startRho * geometry.sunRadius, 230);
+    spec.spots = {};
+    if (onSpot)
+        spec.spots.push_back(SpotAt(geometry, start, 0.012, 0.028));
+    TBitmap picture;
+    const SampleTruth truth = RenderSampleThroughJpeg(spec, picture);
+    const PixelView view = ViewOf(picture);
+    const SunFit sun = FitSun(view, truth.sunCentres[0].x, truth.sunCentres[0].y, truth.sunRadius);
+    QCOMPARE(sun.Failure, FitFailure::None);
+    const MercuryFit fit = FitMercury(view, start.x, start.y, 6, sun.Circle, &sun);
+    QCOMPARE(fit.Failure, FitFailure::NothingMercuryLike);
+    QCOMPARE(fit.Circle.X, start.x);
+    QCOMPARE(fit.Circle.Y, start.y);
+    QCOMPARE(fit.Circle.Radius, 6.0);
+}
+
+void TestLimbFit::mercuryBadInputFailsClearly_data()
+{
+    QTest::addColumn<int>("size");           // of the picture, pixels square; 0 for the Sun picture
+    QTest::addColumn<double>("x");
+    QTest::addColumn<double>("y");
+    QTest::addColumn<double>("sunRadius");
+    QTest::addColumn<FitFailure>("failure");
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("1 x 1 picture") << 1 << 0.0 << 0.0 << 300.0 << FitFailure::PictureTooSmall;
+    QTest::newRow("black picture") << 200 << 100.0 << 100.0 << 300.0 << FitFailure::NothingMercuryLike;
+    QTest::newRow("circle outside the picture") << 0 << -400.0 << 100.0 << 330.0 << FitFailure::CircleOutsidePicture;
+    QTest::newRow("start not a number") << 0 << nan << 100.0 << 330.0 << FitFailure::InvalidStart;
+    QTest::newRow("Sun of radius 0") << 0 << 300.0 << 300.0 << 0.0 << FitFailure::InvalidStart;
+    QTest::newRow("Sun of negative radius") << 0 << 300.0 << 300.0 << -5.0 << FitFailure::InvalidStart;
+    QTest::newRow("start off the Sun") << 0 << 5.0 << 5.0 << 330.0 << FitFailure::NothingMercuryLike;
+}
+
+void TestLimbFit::mercuryBadInputFailsClearly()
+{
+    QFETCH(int, size);
+    QFETCH(double, x);
+    QFETCH(double, y);
+    QFETCH(double, sunRadius);
+    QFETCH(FitFailure, failure);
+    TBitmap picture;
+    FittedCircle sun;
+    sun.Radius = sunRadius;
+    if (size == 0) {
+        const SampleTruth truth = RenderSampleThroughJpeg(MercurySun(), picture);
+        sun.X = truth.sunCentres[0].x;
+        sun.Y = truth.sunCentres[0].y;
+    } else {
+        picture.SetSize(size, size);
+        for (int row = 0; row < size; ++row)
+            std::fill(picture.ScanLine(row), picture.ScanLine(row) + size, 0xff000000u);
+        sun.X = size / 2.0;
+        sun.Y = size / 2.0;
+    }
+    const MercuryFit fit = FitMercury(ViewOf(picture), x, y, 6, sun, nullptr);
+    QCOMPARE(fit.Failure, failure);
+    QVERIFY(fit.Circle.Radius == 6);
+}
+
+// Over a handful of photographs the errors agree with the reported sigmas: their mean square
+// in units of sigma is near 1 (loosely: the sample is small).
+void TestLimbFit::uncertaintiesMatchTheErrors()
+{
+    std::vector<double> sunRatios, mercuryRatios;
+    for (uint64_t seed = 1; seed <= 5; ++seed) {
+        SampleSpec spec = MercurySun();
+        spec.seed = seed;
+        spec.seeingPixels = 1.2 + 0.2 * seed;
+        spec.thetaDegrees = 70 * seed;
+        spec.rho = 0.2 + 0.12 * seed;
+        TBitmap picture;
+        const SampleTruth truth = RenderSampleThroughJpeg(spec, picture);
+        const PixelView view = ViewOf(picture);
+        const Start start = KeyStart(truth.sunCentres[0], truth.sunRadius, 2, int(seed) - 3, 2, 1.05);
+        const SunFit sun = FitSun(view, start.x, start.y, start.r);
+        QCOMPARE(sun.Failure, FitFailure::None);
+        const MercuryFit mercury =
+            FitMercury(view, truth.mercuryCentres[0].x + 1, truth.mercuryCentres[0].y - 1, 6, sun.Circle, &sun);
+        QCOMPARE(mercury.Failure, FitFailure::None);
+        const double sunErrors[3] = {sun.Circle.X - truth.sunCentres[0].x, sun.Circle.Y - truth.sunCentres[0].y,
+                                     sun.Circle.Radius - truth.sunRadius};
+        for (int i = 0; i < 3; ++i)
+            sunRatios.push_back(sunErrors[i] * sunErrors[i] / sun.Circle.Covariance[i][i]);
+        const double mercuryErrors[2] = {mercury.Circle.X - truth.mercuryCentres[0].x,
+                                         mercury.Circle.Y - truth.mercuryCentres[0].y};
+        for (int i = 0; i < 2; ++i)
+            mercuryRatios.push_back(mercuryErrors[i] * mercuryErrors[i] / mercury.Circle.Covariance[i][i]);
+    }
+    auto rms = [](const std::vector<double>& squares) {
+        double sum = 0;
+        for (double s : squares)
+            sum += s;
+        return std::sqrt(sum / squares.size());
+    };
+    const double sunRms = rms(sunRatios);
+    const double mercuryRms = rms(mercuryRatios);
+    QVERIFY2(sunRms > 0.3 && sunRms < 3, qPrintable(QString("Sun errors are %1 sigma RMS").arg(sunRms)));
+    QVERIFY2(mercuryRms > 0.3 && mercuryRms < 3, qPrintable(QString("Mercury errors are %1 sigma RMS").arg(mercuryRms)));
+}
+
+QTEST_GUILESS_MAIN(TestLimbFit)
+#include "test_limbfit.moc"
