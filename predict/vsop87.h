@@ -12,9 +12,15 @@
 // libnova adds a correction meant for VSOP87D "to the FK5 system" (-0.09033" in longitude and
 // a term of 0.03916") after the series; it is taken off again here, so the raw series is used.
 //
-// The vectors are turned to ICRS axes with the IAU 2006 ecliptic of J2000 (eraEcm06). The
-// VSOP87 J2000 frame and that one agree to better than 0.1"; being a rotation shared by every
-// body, such a difference moves the Sun and Mercury together and leaves their separation alone.
+// The vectors are turned to ICRS axes with the rotation VSOP87's authors give from their J2000
+// ecliptic to the FK5 equator (file vsop87.doc), then FK5 to ICRS (eraFk5hip). Mercury and the
+// Earth share that rotation, so an error in it moves the Sun and Mercury together and leaves
+// their separation alone; it matters only when the Earth comes from eraEpv00 instead.
+//
+// Measured against the Swiss Ephemeris (DE431) for every transit from 1707 to 2190, Mercury's
+// apparent offset from the Sun's centre is within 0.02" from 1900 to 2060, within 0.06" up to
+// 2200 and within 0.15" in the 18th century (VSOP87's Earth there). With the Earth from
+// eraEpv00 instead: 0.02-0.04" after 1800, up to 0.11" before; VSOP87 for both is the default.
 //
 // libnova keeps a one-entry cache per planet in static variables: not for use from several
 // threads at once.
