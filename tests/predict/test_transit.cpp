@@ -50,6 +50,8 @@ private slots:
     void topocentricContacts();
     void parallaxKeepsContactsWithinTwoMinutes_data();
     void parallaxKeepsContactsWithinTwoMinutes();
+    void transitAcrossMidnight_data();
+    void transitAcrossMidnight();
     void dateWithoutTransit();
 };
 
@@ -212,6 +214,29 @@ void TestTransit::parallaxKeepsContactsWithinTwoMinutes()
         if (*local.contacts[index]->sunAltitudeDegrees > 75)
             QVERIFY(std::fabs(shiftSeconds) < 35);
     }
+}
+
+// The transit of 2052 November 8 and 9 (IMCCE, canon of transits: ingress on the 8th at 23:52,
+// least distance on the 9th at 02:29 UT with Delta T 126.79 s) is found from either date.
+void TestTransit::transitAcrossMidnight_data()
+{
+    QTest::addColumn<int>("day");
+    QTest::newRow("from the day of ingress") << 8;
+    QTest::newRow("from the day of greatest transit") << 9;
+}
+
+void TestTransit::transitAcrossMidnight()
+{
+    QFETCH(int, day);
+    PredictionSettings settings;
+    settings.deltaTSeconds = 126.79;
+    const TransitPrediction transit = TransitOn({2052, 11, day}, settings);
+    const auto dateOf = [](double jdUt) {
+        return QString::fromStdString(DateText(CalendarInstantOf(jdUt).date));
+    };
+    QCOMPARE(dateOf(transit.contacts[ContactI]->jdUt), QString("2052-11-08"));
+    QCOMPARE(dateOf(transit.greatestJdUt), QString("2052-11-09"));
+    QVERIFY(std::fabs(SecondsBetween(transit.greatestJdUt, JdUtOf({2052, 11, 9}, 2, 29, 0))) < 90);
 }
 
 // No transit on 2021-02-03: the nearest are 2019 November 11 and 2032 November 13 (Espenak's
