@@ -3,9 +3,9 @@
 //
 // Both come from the full VSOP87 series (Bretagnon & Francou 1988, A&A 202, 309) as libnova
 // 0.16 holds them: version VSOP87B, heliocentric spherical coordinates in the dynamical ecliptic
-// and equinox of J2000. libnova's tables have every term of the published files (Mercury 7123
-// terms: L 3149, B 1603, R 2371) and reproduce the check values of the file vsop87.chk to the
-// 1e-10 rad they are printed with. Its authors give the full series' precision against the
+// and equinox of J2000 (not VSOP87D, as libnova's documentation suggests). Its Mercury tables
+// hold 7123 terms (L 3149, B 1603, R 2371), as many as the published file's series compared,
+// and reproduce the check values of the file vsop87.chk to the 1e-10 rad they are printed with. Its authors give the full series' precision against the
 // integration DE200 it was fitted to as better than 1" over 4000 years around J2000, and far
 // better within a few centuries of it.
 //
