@@ -15,7 +15,7 @@ BUILD=$ROOT/build
 FUZZ_BUILD=$ROOT/build-fuzz
 command=${1:-run}
 
-BUILD_PACKAGES=(cmake make g++ qt6-base-dev qt6-translations-l10n libjpeg62-turbo-dev libeigen3-dev liberfa-dev libnova-dev fonts-liberation)
+BUILD_PACKAGES=(cmake make g++ pkg-config qt6-base-dev qt6-translations-l10n libjpeg62-turbo-dev libeigen3-dev liberfa-dev libnova-dev libexif-dev fonts-liberation)
 VNC_PACKAGES=(xvfb x11vnc)
 TEST_PACKAGES=(xvfb x11vnc xdotool)
 BENCH_PACKAGES=(libjpeg-turbo-progs)

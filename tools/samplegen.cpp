@@ -3,6 +3,9 @@
 // Hannover1200.jpg in the current folder. With --series it writes a whole series of
 // photographs along the transit's path instead, with the path's truth.
 #include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <optional>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -10,6 +13,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/capturetime.h"
+#include "tools/exif.h"
 #include "tools/samples.h"
 #include "tools/seriessamples.h"
 
@@ -73,6 +78,12 @@ time come from the path):
   --count N                N photographs from second to third contact instead
   --jitter PX              the Sun's place varies by up to PX        [40]
   --mirrored               pictures through a star diagonal (north at -y')
+
+The camera's clock in the JPEG files' EXIF data (DateTimeOriginal, OffsetTimeOriginal):
+  --exif-offset +HH:MM     the camera's clock runs this far ahead of UT; a series' photographs
+                           get their own times
+  --exif-date YYYY-MM-DD   the UT date                               [the transit's, or 2016-05-09]
+  --no-exif-offset         leave OffsetTimeOriginal out (the clock's offset must be given then)
 )";
 
 struct UsageError : std::runtime_error {
@@ -136,7 +147,18 @@ struct Settings {
     std::string seriesFolder;        // series mode when not empty
     int transit = 2016;
     SeriesSampleSettings series = DefaultSeriesSettings();
+    std::optional<int> exifOffsetMinutes;   // EXIF data written when given
+    std::string exifDate;                   // YYYY-MM-DD; empty: the transit's date
+    bool exifOffsetWritten = true;
 };
+
+int ToUtcOffset(const std::string& option, const std::string& text)
+{
+    const std::optional<int> minutes = ParseUtcOffset(text);
+    if (!minutes)
+        throw UsageError(option + " wants +HH:MM or -HH:MM, not \"" + text + "\"");
+    return *minutes;
+}
 
 int TransitYear(const std::string& option, const std::string& text)
 {
@@ -187,6 +209,8 @@ const std::map<std::string, ValueSetter>& ValueOptions()
         {"--scattered-scale", [](Settings& s, auto& o, auto& v) { s.spec.scatteredLightScale = ToReal(o, v); }},
         {"--mercury-radius", [](Settings& s, auto& o, auto& v) { s.spec.mercuryAngularRadiusArcsec = ToReal(o, v); }},
         {"--mercury-minimum", [](Settings& s, auto& o, auto& v) { s.spec.mercuryMinimumRadius = ToReal(o, v); }},
+        {"--exif-offset", [](Settings& s, auto& o, auto& v) { s.exifOffsetMinutes = ToUtcOffset(o, v); }},
+        {"--exif-date", [](Settings& s, auto&, auto& v) { s.exifDate = v; }},
     };
     return options;
 }
@@ -201,6 +225,7 @@ const std::map<std::string, FlagSetter>& FlagOptions()
         {"--no-spots", [](Settings& s) { s.spec.spots.clear(); }},
         {"--help", [](Settings& s) { s.help = true; }},
         {"--mirrored", [](Settings& s) { s.series.mirrored = true; }},
+        {"--no-exif-offset", [](Settings& s) { s.exifOffsetWritten = false; }},
     };
     return options;
 }
@@ -247,6 +272,31 @@ void CreateFolderOf(const std::string& path)
         std::filesystem::create_directories(folder);
 }
 
+// The camera's clock at UT secondsOfDay of the settings' date, in the EXIF data of a JPEG file.
+void WriteExif(const Settings& settings, const std::string& path, double secondsOfDay, const std::string& transitDate)
+{
+    if (!settings.exifOffsetMinutes)
+        return;
+    const std::string date = settings.exifDate.empty() ? transitDate : settings.exifDate;
+    const std::optional<CaptureTime> midnight = ParseCaptureTime(date.substr(0, 4) + ":" + date.substr(5, 2) + ":"
+                                                                     + date.substr(8, 2) + " 00:00:00", "", "");
+    if (date.size() != 10 || !midnight)
+        throw std::runtime_error("--exif-date wants a date YYYY-MM-DD, not \"" + date + "\"");
+    const double whole = std::floor(secondsOfDay);
+    const CalendarTime local = CalendarTime::FromSecondsSinceEpoch(midnight->camera.SecondsSinceEpoch() + whole
+                                                                   + *settings.exifOffsetMinutes * 60.0);
+    char text[64];
+    const long long s = (long long)std::llround(local.secondsOfDay);
+    std::snprintf(text, sizeof text, "%04d:%02d:%02d %02lld:%02lld:%02lld", local.year, local.month, local.day, s / 3600,
+                  s / 60 % 60, s % 60);
+    char fraction[16];
+    std::snprintf(fraction, sizeof fraction, "%02d", int(std::lround((secondsOfDay - whole) * 100)) % 100);
+    const int minutes = *settings.exifOffsetMinutes;
+    char offset[32];
+    std::snprintf(offset, sizeof offset, "%c%02d:%02d", minutes < 0 ? '-' : '+', std::abs(minutes) / 60, std::abs(minutes) % 60);
+    AddExifToJpegFile(path, {text, fraction, settings.exifOffsetWritten ? offset : ""});
+}
+
 // The series: the transit's path from its second to its third contact, photographed with the
 // picture settings given.
 int WriteSeries(Settings& settings)
@@ -261,6 +311,7 @@ int WriteSeries(Settings& settings)
     const SeriesSample sample = MakeSeriesSample(series);
     const std::vector<std::string> paths = WriteSeriesSample(sample, settings.seriesFolder);
     for (size_t i = 0; i < paths.size(); ++i) {
+        WriteExif(settings, paths[i], sample.photographs[i].time, transit.name);
         std::cout << paths[i] << "  " << sample.photographs[i].sample.time << "\n";
         if (!SunsInsidePicture(sample.photographs[i].truth))
             std::cerr << "samplegen: warning: a Sun image of " << paths[i] << " reaches beyond the picture\n";
@@ -289,6 +340,12 @@ int main(int argc, char** argv)
             return WriteSeries(settings);
         CreateFolderOf(settings.output);
         const SampleTruth truth = WriteSample(settings.spec, settings.output);
+        if (settings.exifOffsetMinutes) {
+            const std::string& t = settings.spec.time;
+            WriteExif(settings, settings.output,
+                      std::stoi(t.substr(0, 2)) * 3600.0 + std::stoi(t.substr(3, 2)) * 60.0 + std::stoi(t.substr(6, 2)),
+                      "2016-05-09");
+        }
         if (!SunsInsidePicture(truth))
             std::cerr << "samplegen: warning: a Sun image reaches beyond the picture\n";
         std::cout << TruthText(truth);

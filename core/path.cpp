@@ -1,0 +1,101 @@
+#include "core/path.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+std::array<double, 2> StraightPath::At(double timeSeconds) const
+{
+    const double tau = timeSeconds - referenceTimeSeconds;
+    return {position[0] + velocity[0] * tau, position[1] + velocity[1] * tau};
+}
+
+std::optional<StraightPath> FitStraightPath(const std::vector<TimedPosition>& positions)
+{
+    if (positions.size() < 2) return std::nullopt;
+    StraightPath path;
+    double sumT = 0;
+    for (const TimedPosition& p : positions) sumT += p.timeSeconds;
+    path.referenceTimeSeconds = sumT / double(positions.size());
+    // x and y apart: each a line in the time from the mean time, where slope and offset do not
+    // depend on each other.
+    double sumTau2 = 0, sumX = 0, sumY = 0, sumTauX = 0, sumTauY = 0;
+    for (const TimedPosition& p : positions) {
+        const double tau = p.timeSeconds - path.referenceTimeSeconds;
+        sumTau2 += tau * tau;
+        sumX += p.x;
+        sumY += p.y;
+        sumTauX += tau * p.x;
+        sumTauY += tau * p.y;
+    }
+    if (!(sumTau2 > 0)) return std::nullopt;
+    const double n = double(positions.size());
+    path.position = {sumX / n, sumY / n};
+    path.velocity = {sumTauX / sumTau2, sumTauY / sumTau2};
+    double sumSquares = 0;
+    for (const TimedPosition& p : positions) {
+        const std::array<double, 2> at = path.At(p.timeSeconds);
+        sumSquares += (p.x - at[0]) * (p.x - at[0]) + (p.y - at[1]) * (p.y - at[1]);
+    }
+    path.positions = int(positions.size());
+    path.rmsResidual = std::sqrt(sumSquares / n);
+    return path;
+}
+
+namespace {
+
+std::vector<TimedPosition> Without(const std::vector<TimedPosition>& positions, const std::set<int>& left)
+{
+    std::vector<TimedPosition> kept;
+    for (const TimedPosition& p : positions)
+        if (!left.count(p.photograph)) kept.push_back(p);
+    return kept;
+}
+
+// The largest distance of a photograph's positions from a path.
+double DistanceFrom(const StraightPath& path, const std::vector<TimedPosition>& positions, int photograph)
+{
+    double largest = 0;
+    for (const TimedPosition& p : positions)
+        if (p.photograph == photograph) {
+            const std::array<double, 2> at = path.At(p.timeSeconds);
+            largest = std::max(largest, std::hypot(p.x - at[0], p.y - at[1]));
+        }
+    return largest;
+}
+
+} // namespace
+
+std::vector<int> PhotographsOffPath(const std::vector<TimedPosition>& positions, double leastDistance, double scatters)
+{
+    std::set<int> off;
+    for (;;) {
+        const std::vector<TimedPosition> judged = Without(positions, off);
+        std::set<int> photographs;
+        for (const TimedPosition& p : judged) photographs.insert(p.photograph);
+        if (photographs.size() < 4) break;
+        int worst = -1;
+        double worstExcess = 1;
+        for (int photograph : photographs) {
+            const std::optional<StraightPath> others = FitStraightPath(Without(judged, {photograph}));
+            if (!others) continue;
+            const double limit = std::max(leastDistance, scatters * others->rmsResidual);
+            const double excess = DistanceFrom(*others, judged, photograph) / limit;
+            if (excess > worstExcess) {
+                worstExcess = excess;
+                worst = photograph;
+            }
+        }
+        if (worst < 0) break;
+        off.insert(worst);
+    }
+    return {off.begin(), off.end()};
+}
+
+std::array<double, 2> PicturePointOf(const PreciseCircle& sun, double psiRadians, double x, double y)
+{
+    const double r = double(sun.Radius);
+    const double upX = r * (x * std::cos(psiRadians) - y * std::sin(psiRadians));
+    const double upY = r * (x * std::sin(psiRadians) + y * std::cos(psiRadians));
+    return {double(sun.X) + upX, double(sun.Y) - upY};
+}

@@ -1,0 +1,165 @@
+#include "folder/finding.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "fit/limbfit_detect.h"
+#include "fit/mercurysearch.h"
+
+namespace {
+
+constexpr double SameSunShare = 0.25;      // of the radius: two fits this close are one Sun
+constexpr double SunRadiusTolerance = 0.1; // Sun images of one picture have the same radius
+constexpr double ExpectedMercury = 0.5 * (MercuryLeastRadius + MercuryGreatestRadius);   // solar radii
+// Mercury 2 stands where Mercury 1 does on its Sun, moved by what Mercury moves relative to the
+// Sun between the exposures (a few thousandths of a radius): this far off it is not Mercury 2.
+constexpr double LargestShiftMismatch = 0.03;   // solar radii
+
+double CentreDistance(const SunCircle& a, const SunCircle& b)
+{
+    return std::hypot(double(a.circle.X - b.circle.X), double(a.circle.Y - b.circle.Y));
+}
+
+PreciseCircle StartAt(double x, double y, double radius)
+{
+    PreciseCircle start;
+    start.X = x;
+    start.Y = y;
+    start.Radius = radius;
+    return start;
+}
+
+double ExpectedMercuryRadius(const SunCircle& sun) { return ExpectedMercury * double(sun.circle.Radius); }
+
+// Of two fits of the same Mercury or two candidates, the one nearer to blocking all the light.
+bool Darker(const MercuryCircle& a, const MercuryCircle& b)
+{
+    return std::fabs(a.darkness - 1) < std::fabs(b.darkness - 1);
+}
+
+// Mercury's offset from its Sun's centre, full-size pixels.
+std::array<double, 2> OffsetOf(const MercuryCircle& mercury, const SunCircle& sun)
+{
+    return {double(mercury.circle.X - sun.circle.X), double(mercury.circle.Y - sun.circle.Y)};
+}
+
+} // namespace
+
+std::vector<SunCircle> FindSuns(const PixelView& picture)
+{
+    std::vector<SunCircle> suns;
+    const limbfit::DiscSurvey survey = limbfit::SurveyDiscs(picture);
+    if (!survey.ok) return suns;
+    for (const limbfit::DiscCandidate& disc : survey.discs) {
+        const SunCircle sun = FitSunCircle(picture, StartAt(disc.x, disc.y, disc.radius), 1);
+        if (sun.fit.Failure != FitFailure::None) continue;
+        const auto same = std::find_if(suns.begin(), suns.end(), [&](const SunCircle& other) {
+            return CentreDistance(sun, other) < SameSunShare * double(other.circle.Radius);
+        });
+        if (same == suns.end())
+            suns.push_back(sun);
+        else if (sun.fit.SectorsUsed > same->fit.SectorsUsed)
+            *same = sun;
+    }
+    if (suns.empty()) return suns;
+    // The Sun images are the largest discs; anything much smaller or larger is something else.
+    std::stable_sort(suns.begin(), suns.end(),
+                     [](const SunCircle& a, const SunCircle& b) { return a.fit.SectorsUsed > b.fit.SectorsUsed; });
+    const double radius = double(suns.front().circle.Radius);
+    std::erase_if(suns, [&](const SunCircle& sun) {
+        return std::fabs(double(sun.circle.Radius) / radius - 1) > SunRadiusTolerance;
+    });
+    if (suns.size() > 2) suns.resize(2);
+    return suns;
+}
+
+std::optional<MercuryCircle> FindMercuryOnDisc(const PixelView& picture, const SunCircle& sun)
+{
+    std::optional<MercuryCircle> best;
+    const double radius = ExpectedMercuryRadius(sun);
+    for (const MercuryCandidate& candidate : FindMercuryCandidates(picture, sun.fit.Circle)) {
+        const MercuryCircle mercury =
+            FitMercuryCircle(picture, StartAt(candidate.X, candidate.Y, radius), sun.circle, &sun.fit, 1);
+        if (mercury.failure != FitFailure::None) continue;
+        if (!best || Darker(mercury, *best)) best = mercury;
+    }
+    return best;
+}
+
+std::optional<MercuryCircle> FindMercuryNear(const PixelView& picture, const SunCircle& sun, double x, double y)
+{
+    const MercuryCircle mercury =
+        FitMercuryCircle(picture, StartAt(x, y, ExpectedMercuryRadius(sun)), sun.circle, &sun.fit, 1);
+    if (mercury.failure != FitFailure::None) return std::nullopt;
+    return mercury;
+}
+
+namespace {
+
+// Mercury on the other Sun of a double exposure, where Mercury on the first puts it: the same
+// offset from its Sun's centre.
+std::optional<MercuryCircle> MercuryLikeOn(const PixelView& picture, const SunCircle& sun, const SunCircle& from,
+                                           const MercuryCircle& mercury)
+{
+    const std::array<double, 2> offset = OffsetOf(mercury, from);
+    const double x = double(sun.circle.X) + offset[0], y = double(sun.circle.Y) + offset[1];
+    std::optional<MercuryCircle> found = FindMercuryNear(picture, sun, x, y);
+    if (!found) return std::nullopt;
+    const std::array<double, 2> offsetHere = OffsetOf(*found, sun);
+    const double mismatch = std::hypot(offsetHere[0] - offset[0], offsetHere[1] - offset[1]);
+    if (mismatch > LargestShiftMismatch * double(sun.circle.Radius)) return std::nullopt;
+    return found;
+}
+
+} // namespace
+
+PhotographFinding FindInPhotograph(const PixelView& picture)
+{
+    PhotographFinding finding;
+    finding.suns = FindSuns(picture);
+    if (finding.suns.empty()) {
+        finding.failure = "no Sun found";
+        return finding;
+    }
+    if (finding.suns.size() == 1) {
+        const std::optional<MercuryCircle> mercury = FindMercuryOnDisc(picture, finding.suns[0]);
+        if (mercury)
+            finding.mercury = {*mercury};
+        else
+            finding.failure = "nothing like Mercury on the Sun";
+        return finding;
+    }
+    // Two Suns: Mercury searched on the whole of one, then on the other where the first puts it;
+    // where the first shows none (a cloud, the other Sun's glow), the other way round.
+    for (int first : {0, 1}) {
+        const int second = 1 - first;
+        const std::optional<MercuryCircle> found = FindMercuryOnDisc(picture, finding.suns[size_t(first)]);
+        if (!found) continue;
+        const std::optional<MercuryCircle> other =
+            MercuryLikeOn(picture, finding.suns[size_t(second)], finding.suns[size_t(first)], *found);
+        if (!other) continue;
+        finding.mercury.assign(2, MercuryCircle{});
+        finding.mercury[size_t(first)] = *found;
+        finding.mercury[size_t(second)] = *other;
+        return finding;
+    }
+    finding.failure = "nothing like Mercury on both Suns";
+    return finding;
+}
+
+PhotographFinding FindAgainNear(const PixelView& picture, const PhotographFinding& earlier,
+                                const std::vector<std::array<double, 2>>& near)
+{
+    PhotographFinding finding;
+    finding.suns = earlier.suns;
+    for (size_t i = 0; i < finding.suns.size() && i < near.size(); ++i) {
+        const std::optional<MercuryCircle> mercury = FindMercuryNear(picture, finding.suns[i], near[i][0], near[i][1]);
+        if (!mercury) {
+            finding.mercury.clear();
+            finding.failure = "nothing like Mercury where the path of the other photographs puts it";
+            return finding;
+        }
+        finding.mercury.push_back(*mercury);
+    }
+    return finding;
+}

@@ -1,0 +1,38 @@
+#pragma once
+// One photograph looked at without any start circle: its images of the Sun, and Mercury on
+// them. The steps are the fits of the measurement core (core/photograph.h); what is added here
+// is where they start.
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/photograph.h"
+
+// The Sun images of a picture: every bright disc the coarse survey finds, fitted; the same
+// Sun found twice counts once, and a disc whose radius is not the Sun's (some other bright
+// thing) is left out. One or two, largest support first; none when no Sun can be fitted.
+std::vector<SunCircle> FindSuns(const PixelView& picture);
+
+// Mercury anywhere on the Sun's disc: of the dark spots the size of Mercury, the one the fit
+// takes for Mercury (black, round, of its size) and, of several, the one whose darkness comes
+// closest to blocking all the light behind it.
+std::optional<MercuryCircle> FindMercuryOnDisc(const PixelView& picture, const SunCircle& sun);
+
+// Mercury near a point (full-size pixels) on the Sun, where another image or the path puts it.
+std::optional<MercuryCircle> FindMercuryNear(const PixelView& picture, const SunCircle& sun, double x, double y);
+
+// What one photograph shows: one or two Suns (in the order found, not yet that of the
+// exposures) and Mercury on each of them.
+struct PhotographFinding {
+    std::vector<SunCircle> suns;
+    std::vector<MercuryCircle> mercury;   // mercury[i] on suns[i], when found on every Sun
+    std::string failure;                  // why it cannot be measured; empty when it can
+};
+
+PhotographFinding FindInPhotograph(const PixelView& picture);
+
+// Mercury on each Sun again, searched near the given points only (full-size pixels, one per
+// Sun in the finding's order): the path of the other photographs predicts them.
+PhotographFinding FindAgainNear(const PixelView& picture, const PhotographFinding& earlier,
+                                const std::vector<std::array<double, 2>>& near);
