@@ -44,14 +44,6 @@ std::optional<StraightPath> FitStraightPath(const std::vector<TimedPosition>& po
 
 namespace {
 
-std::vector<TimedPosition> Without(const std::vector<TimedPosition>& positions, const std::set<int>& left)
-{
-    std::vector<TimedPosition> kept;
-    for (const TimedPosition& p : positions)
-        if (!left.count(p.photograph)) kept.push_back(p);
-    return kept;
-}
-
 // The largest distance of a photograph's positions from a path.
 double DistanceFrom(const StraightPath& path, const std::vector<TimedPosition>& positions, int photograph)
 {
@@ -64,32 +56,55 @@ double DistanceFrom(const StraightPath& path, const std::vector<TimedPosition>& 
     return largest;
 }
 
+std::vector<TimedPosition> OfPhotographs(const std::vector<TimedPosition>& positions, const std::set<int>& photographs)
+{
+    std::vector<TimedPosition> kept;
+    for (const TimedPosition& p : positions)
+        if (photographs.count(p.photograph)) kept.push_back(p);
+    return kept;
+}
+
+// The photographs within reach of a path.
+std::set<int> Supporters(const StraightPath& path, const std::vector<TimedPosition>& positions,
+                         const std::set<int>& photographs, double reach)
+{
+    std::set<int> near;
+    for (int photograph : photographs)
+        if (DistanceFrom(path, positions, photograph) <= reach) near.insert(photograph);
+    return near;
+}
+
 } // namespace
 
 std::vector<int> PhotographsOffPath(const std::vector<TimedPosition>& positions, double leastDistance, double scatters)
 {
-    std::set<int> off;
-    for (;;) {
-        const std::vector<TimedPosition> judged = Without(positions, off);
-        std::set<int> photographs;
-        for (const TimedPosition& p : judged) photographs.insert(p.photograph);
-        if (photographs.size() < 4) break;
-        int worst = -1;
-        double worstExcess = 1;
-        for (int photograph : photographs) {
-            const std::optional<StraightPath> others = FitStraightPath(Without(judged, {photograph}));
-            if (!others) continue;
-            const double limit = std::max(leastDistance, scatters * others->rmsResidual);
-            const double excess = DistanceFrom(*others, judged, photograph) / limit;
-            if (excess > worstExcess) {
-                worstExcess = excess;
-                worst = photograph;
-            }
+    std::set<int> photographs;
+    for (const TimedPosition& p : positions) photographs.insert(p.photograph);
+    if (photographs.size() < 4) return {};
+    // The path most photographs agree with: through the positions of every two photographs in
+    // turn, the one that the most lie near (so that even many stray ones cannot pull it aside).
+    std::set<int> best;
+    const std::vector<int> all(photographs.begin(), photographs.end());
+    for (size_t a = 0; a < all.size(); ++a)
+        for (size_t b = a + 1; b < all.size(); ++b) {
+            const std::optional<StraightPath> through = FitStraightPath(OfPhotographs(positions, {all[a], all[b]}));
+            if (!through) continue;
+            const std::set<int> near = Supporters(*through, positions, photographs, leastDistance);
+            if (near.size() > best.size()) best = near;
         }
-        if (worst < 0) break;
-        off.insert(worst);
+    if (best.size() < 3) return {};
+    // Its least-squares path, and the photographs off it, each judged by the path of the others
+    // that agree.
+    std::vector<int> off;
+    for (int photograph : all) {
+        std::set<int> others = best;
+        others.erase(photograph);
+        const std::optional<StraightPath> path = FitStraightPath(OfPhotographs(positions, others));
+        if (!path) continue;
+        if (DistanceFrom(*path, positions, photograph) > std::max(leastDistance, scatters * path->rmsResidual))
+            off.push_back(photograph);
     }
-    return {off.begin(), off.end()};
+    return off;
 }
 
 std::array<double, 2> PicturePointOf(const PreciseCircle& sun, double psiRadians, double x, double y)

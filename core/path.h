@@ -32,10 +32,11 @@ struct StraightPath {
 // positions or all at one time.
 std::optional<StraightPath> FitStraightPath(const std::vector<TimedPosition>& positions);
 
-// The photographs whose positions lie far off the path of the others, found one at a time: the
-// photograph farthest from the path fitted to all others is flagged when its distance exceeds
-// the larger of leastDistance and `scatters` times the others' rms residual, and left out of
-// the further search. Needs positions of at least three other photographs to judge one.
+// The photographs whose positions lie far off the path of the others: first the path that most
+// photographs lie near (within leastDistance; of the paths through every two of them), then
+// every photograph judged against the least-squares path of those others: off it when it lies
+// farther than the larger of leastDistance and `scatters` times their rms residual. Needs at
+// least four photographs, and three that agree.
 std::vector<int> PhotographsOffPath(const std::vector<TimedPosition>& positions, double leastDistance,
                                     double scatters = 6);
 

@@ -31,12 +31,6 @@ PreciseCircle StartAt(double x, double y, double radius)
 
 double ExpectedMercuryRadius(const SunCircle& sun) { return ExpectedMercury * double(sun.circle.Radius); }
 
-// Of two fits of the same Mercury or two candidates, the one nearer to blocking all the light.
-bool Darker(const MercuryCircle& a, const MercuryCircle& b)
-{
-    return std::fabs(a.darkness - 1) < std::fabs(b.darkness - 1);
-}
-
 // Mercury's offset from its Sun's centre, full-size pixels.
 std::array<double, 2> OffsetOf(const MercuryCircle& mercury, const SunCircle& sun)
 {
@@ -73,17 +67,21 @@ std::vector<SunCircle> FindSuns(const PixelView& picture)
     return suns;
 }
 
-std::optional<MercuryCircle> FindMercuryOnDisc(const PixelView& picture, const SunCircle& sun)
+std::vector<MercuryCircle> MercuryCandidatesOnDisc(const PixelView& picture, const SunCircle& sun)
 {
-    std::optional<MercuryCircle> best;
+    std::vector<MercuryCircle> found;
     const double radius = ExpectedMercuryRadius(sun);
     for (const MercuryCandidate& candidate : FindMercuryCandidates(picture, sun.fit.Circle)) {
         const MercuryCircle mercury =
             FitMercuryCircle(picture, StartAt(candidate.X, candidate.Y, radius), sun.circle, &sun.fit, 1);
         if (mercury.failure != FitFailure::None) continue;
-        if (!best || Darker(mercury, *best)) best = mercury;
+        // Two dark spots near each other may lead the fit to the same one.
+        const bool again = std::any_of(found.begin(), found.end(), [&](const MercuryCircle& other) {
+            return std::hypot(double(other.circle.X - mercury.circle.X), double(other.circle.Y - mercury.circle.Y)) < 1;
+        });
+        if (!again) found.push_back(mercury);
     }
-    return best;
+    return found;
 }
 
 std::optional<MercuryCircle> FindMercuryNear(const PixelView& picture, const SunCircle& sun, double x, double y)
@@ -97,23 +95,31 @@ std::optional<MercuryCircle> FindMercuryNear(const PixelView& picture, const Sun
 namespace {
 
 // Mercury on the other Sun of a double exposure, where Mercury on the first puts it: the same
-// offset from its Sun's centre.
-std::optional<MercuryCircle> MercuryLikeOn(const PixelView& picture, const SunCircle& sun, const SunCircle& from,
-                                           const MercuryCircle& mercury)
+// offset from its Sun's centre, moved by what Mercury moves against the Sun between the
+// exposures. Mercury moves west, as the Sun drifts, so its offset grows along the drift from
+// the first exposure to the second, whichever of the two Suns is the first: from sun `from` to
+// sun `to` the move along the line from `from` to `to` is the same either way round. A sunspot
+// does not move; leastMove (solar radii, 0 for no check) tells them apart.
+std::optional<MercuryCircle> MercuryLikeOn(const PixelView& picture, const SunCircle& to, const SunCircle& from,
+                                           const MercuryCircle& mercury, double leastMove)
 {
     const std::array<double, 2> offset = OffsetOf(mercury, from);
-    const double x = double(sun.circle.X) + offset[0], y = double(sun.circle.Y) + offset[1];
-    std::optional<MercuryCircle> found = FindMercuryNear(picture, sun, x, y);
+    const double x = double(to.circle.X) + offset[0], y = double(to.circle.Y) + offset[1];
+    std::optional<MercuryCircle> found = FindMercuryNear(picture, to, x, y);
     if (!found) return std::nullopt;
-    const std::array<double, 2> offsetHere = OffsetOf(*found, sun);
-    const double mismatch = std::hypot(offsetHere[0] - offset[0], offsetHere[1] - offset[1]);
-    if (mismatch > LargestShiftMismatch * double(sun.circle.Radius)) return std::nullopt;
+    const std::array<double, 2> offsetHere = OffsetOf(*found, to);
+    const double radius = double(to.circle.Radius);
+    const std::array<double, 2> move{offsetHere[0] - offset[0], offsetHere[1] - offset[1]};
+    if (std::hypot(move[0], move[1]) > LargestShiftMismatch * radius) return std::nullopt;
+    const double drift = CentreDistance(from, to);
+    const double alongDrift = (move[0] * double(to.circle.X - from.circle.X) + move[1] * double(to.circle.Y - from.circle.Y)) / drift;
+    if (leastMove > 0 && alongDrift < leastMove * radius) return std::nullopt;
     return found;
 }
 
 } // namespace
 
-PhotographFinding FindInPhotograph(const PixelView& picture)
+PhotographFinding FindInPhotograph(const PixelView& picture, double leastMoveRadii)
 {
     PhotographFinding finding;
     finding.suns = FindSuns(picture);
@@ -122,28 +128,30 @@ PhotographFinding FindInPhotograph(const PixelView& picture)
         return finding;
     }
     if (finding.suns.size() == 1) {
-        const std::optional<MercuryCircle> mercury = FindMercuryOnDisc(picture, finding.suns[0]);
-        if (mercury)
-            finding.mercury = {*mercury};
+        const std::vector<MercuryCircle> found = MercuryCandidatesOnDisc(picture, finding.suns[0]);
+        if (!found.empty())
+            finding.mercury = {found.front()};
         else
             finding.failure = "nothing like Mercury on the Sun";
         return finding;
     }
-    // Two Suns: Mercury searched on the whole of one, then on the other where the first puts it;
-    // where the first shows none (a cloud, the other Sun's glow), the other way round.
+    // Two Suns: Mercury searched on the whole of one, and confirmed on the other where the
+    // first puts it; where the first shows none that the other confirms (a cloud, the other
+    // Sun's glow), the other way round.
     for (int first : {0, 1}) {
         const int second = 1 - first;
-        const std::optional<MercuryCircle> found = FindMercuryOnDisc(picture, finding.suns[size_t(first)]);
-        if (!found) continue;
-        const std::optional<MercuryCircle> other =
-            MercuryLikeOn(picture, finding.suns[size_t(second)], finding.suns[size_t(first)], *found);
-        if (!other) continue;
-        finding.mercury.assign(2, MercuryCircle{});
-        finding.mercury[size_t(first)] = *found;
-        finding.mercury[size_t(second)] = *other;
-        return finding;
+        for (const MercuryCircle& found : MercuryCandidatesOnDisc(picture, finding.suns[size_t(first)])) {
+            const std::optional<MercuryCircle> other =
+                MercuryLikeOn(picture, finding.suns[size_t(second)], finding.suns[size_t(first)], found, leastMoveRadii);
+            if (!other) continue;
+            finding.mercury.assign(2, MercuryCircle{});
+            finding.mercury[size_t(first)] = found;
+            finding.mercury[size_t(second)] = *other;
+            return finding;
+        }
     }
-    finding.failure = "nothing like Mercury on both Suns";
+    finding.failure = leastMoveRadii > 0 ? "nothing like Mercury on both Suns that moves as Mercury does between the exposures"
+                                         : "nothing like Mercury on both Suns";
     return finding;
 }
 

@@ -14,23 +14,28 @@
 // thing) is left out. One or two, largest support first; none when no Sun can be fitted.
 std::vector<SunCircle> FindSuns(const PixelView& picture);
 
-// Mercury anywhere on the Sun's disc: of the dark spots the size of Mercury, the one the fit
-// takes for Mercury (black, round, of its size) and, of several, the one whose darkness comes
-// closest to blocking all the light behind it.
-std::optional<MercuryCircle> FindMercuryOnDisc(const PixelView& picture, const SunCircle& sun);
+// Mercury anywhere on the Sun's disc: the dark spots of Mercury's size that the fit takes for
+// Mercury (black, round, of its size, not a sunspot), the darkest first.
+std::vector<MercuryCircle> MercuryCandidatesOnDisc(const PixelView& picture, const SunCircle& sun);
 
 // Mercury near a point (full-size pixels) on the Sun, where another image or the path puts it.
 std::optional<MercuryCircle> FindMercuryNear(const PixelView& picture, const SunCircle& sun, double x, double y);
 
 // What one photograph shows: one or two Suns (in the order found, not yet that of the
-// exposures) and Mercury on each of them.
+// exposures) and Mercury on each of them. On a double exposure Mercury must have moved west
+// against the Sun between the exposures by at least leastMoveRadii (solar radii; 0: no check),
+// which a sunspot does not.
 struct PhotographFinding {
     std::vector<SunCircle> suns;
     std::vector<MercuryCircle> mercury;   // mercury[i] on suns[i], when found on every Sun
     std::string failure;                  // why it cannot be measured; empty when it can
 };
 
-PhotographFinding FindInPhotograph(const PixelView& picture);
+PhotographFinding FindInPhotograph(const PixelView& picture, double leastMoveRadii = 0);
+
+// What Mercury moves against the Sun in seconds of time, solar radii: about 4.2" a minute in
+// every transit (3.9" to 4.5"), on a Sun of about 960" radius.
+inline double MercuryMoveRadii(double seconds) { return 0.07 * seconds / 960; }
 
 // Mercury on each Sun again, searched near the given points only (full-size pixels, one per
 // Sun in the finding's order): the path of the other photographs predicts them.

@@ -38,6 +38,9 @@ constexpr double PathScatters = 6;   // ... or this many times the others' scatt
 // A prediction decides which Sun is the first exposure when the two orders' x' differ from it by
 // more than this (solar radii); x' near 0 leaves it to the other photographs.
 constexpr double DecisivePrediction = 0.05;
+// Mercury moves 3.9" to 4.5" a minute against the Sun: a pair of spots on a double exposure
+// that moved less than this share of the usual is not Mercury.
+constexpr double LeastMoveShare = 0.4;
 
 // ---------------------------------------------------------------- one photograph at a worker
 
@@ -48,12 +51,12 @@ struct Look {
     std::string failure;   // the file could not be read or decoded
 };
 
-Look LookAt(const std::string& path, bool review)
+Look LookAt(const std::string& path, double leastMoveRadii, bool review)
 {
     Look look;
     try {
         const std::unique_ptr<TBitmap> picture = ReadFullSizePicture(path);
-        look.finding = FindInPhotograph(ViewOf(*picture));
+        look.finding = FindInPhotograph(ViewOf(*picture), leastMoveRadii);
         if (review) look.review = MakeReviewBase(*picture, look.finding);
     } catch (const std::exception& error) {
         look.failure = error.what();
@@ -294,7 +297,8 @@ void FolderRun::Submit()
         const int index = toMeasure_[submitted_++];
         const std::string path = outcome_.photographs[size_t(index)].path;
         const bool review = settings_.review;
-        pending_.push_back({index, workers_.Run([path, review] { return LookAt(path, review); })});
+        const double leastMove = LeastMoveShare * MercuryMoveRadii(settings_.intervalSeconds.value_or(0));
+        pending_.push_back({index, workers_.Run([path, leastMove, review] { return LookAt(path, leastMove, review); })});
     }
 }
 

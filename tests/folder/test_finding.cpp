@@ -1,0 +1,162 @@
+#include <QtTest>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "core/picturefile.h"
+#include "folder/exposures.h"
+#include "folder/finding.h"
+#include "library/bitmap.h"
+#include "tools/samples.h"
+
+Q_DECLARE_METATYPE(SampleSpec)
+
+namespace {
+
+constexpr double RadiansPerDegree = std::numbers::pi / 180;
+constexpr double Tolerance = 0.1;   // pixels: the fits' goal for Mercury's centre
+
+// A realistic double exposure of 1800 x 1000 pixels with Suns of radius 320 pixels (Mercury 2
+// pixels in radius, at its true size) and two sunspots, as read from a JPEG file.
+SampleSpec Photograph()
+{
+    SampleSpec spec = RealisticSampleSpec();
+    spec.width = 1800;
+    spec.height = 1000;
+    spec.sunRadius = 320;
+    return spec;
+}
+
+double Distance(const PreciseCircle& c, SamplePoint p) { return std::hypot(double(c.X) - p.x, double(c.Y) - p.y); }
+
+// The Sun found nearest to each true Sun, and its Mercury.
+int NearestSun(const PhotographFinding& finding, SamplePoint centre)
+{
+    int nearest = 0;
+    for (int i = 1; i < int(finding.suns.size()); ++i)
+        if (Distance(finding.suns[size_t(i)].circle, centre) < Distance(finding.suns[size_t(nearest)].circle, centre))
+            nearest = i;
+    return nearest;
+}
+
+} // namespace
+
+class TestFinding : public QObject {
+    Q_OBJECT
+
+private slots:
+    void findsSunsAndMercuryWithoutStart_data();
+    void findsSunsAndMercuryWithoutStart();
+    void saysWhyWhenThereIsNoMercury();
+    void firstExposureFromThePrediction();
+};
+
+// Photographs of every kind, each looked at without any start: the Suns and Mercury on each
+// where the truth puts them.
+void TestFinding::findsSunsAndMercuryWithoutStart_data()
+{
+    QTest::addColumn<SampleSpec>("spec");
+    SampleSpec spec = Photograph();
+    QTest::newRow("double exposure") << spec;
+
+    spec = Photograph();
+    spec.exposure = SampleExposure::Single;
+    spec.psiDegrees = 35;
+    spec.rho = 0.3;
+    spec.thetaDegrees = 250;
+    QTest::newRow("single image") << spec;
+
+    spec = Photograph();
+    spec.rho = 1 - 0.0063;   // internal contact
+    spec.thetaDegrees = 200;
+    QTest::newRow("Mercury at internal contact") << spec;
+
+    spec = Photograph();
+    spec.psiDegrees = 250;
+    spec.sunX = 700;
+    spec.sunY = 200;
+    spec.rho = 0.6;
+    spec.thetaDegrees = 300;
+    QTest::newRow("Suns partly outside the picture") << spec;
+
+    // A small spot 0.06 solar radii from Mercury, its umbra little larger than Mercury.
+    spec = Photograph();
+    SampleSpot spot;
+    spot.rho = 0.78;
+    spot.directionDegrees = 175;
+    spot.umbraRadius = 0.008;
+    spot.penumbraRadius = 0.016;
+    spot.shape = 2;
+    spec.spots.push_back(spot);
+    QTest::newRow("a dark spot near Mercury") << spec;
+
+    spec = Photograph();
+    spec.width = 4000;
+    spec.height = 2400;
+    spec.sunRadius = 900;
+    spec.seed = 5;
+    QTest::newRow("larger picture") << spec;
+}
+
+void TestFinding::findsSunsAndMercuryWithoutStart()
+{
+    QFETCH(SampleSpec, spec);
+    TBitmap picture;
+    const SampleTruth truth = RenderSampleThroughJpeg(spec, picture);
+    const PhotographFinding finding = FindInPhotograph(ViewOf(picture));
+    QVERIFY2(finding.failure.empty(), finding.failure.c_str());
+    QCOMPARE(finding.suns.size(), truth.sunCentres.size());
+    QCOMPARE(finding.mercury.size(), truth.sunCentres.size());
+    for (size_t k = 0; k < truth.sunCentres.size(); ++k) {
+        const int sun = NearestSun(finding, truth.sunCentres[k]);
+        QVERIFY2(Distance(finding.suns[size_t(sun)].circle, truth.sunCentres[k]) < 0.1,
+                 qPrintable(QString("Sun %1").arg(k + 1)));
+        const double miss = Distance(finding.mercury[size_t(sun)].circle, truth.mercuryCentres[k]);
+        QVERIFY2(miss < Tolerance, qPrintable(QString("Mercury %1 off by %2 pixels").arg(k + 1).arg(miss)));
+    }
+}
+
+// A photograph of the Sun without Mercury: nothing is taken for Mercury, and the reason says so.
+void TestFinding::saysWhyWhenThereIsNoMercury()
+{
+    SampleSpec spec = Photograph();
+    spec.rho = 1.5;   // Mercury off the Sun, on the sky
+    TBitmap picture;
+    RenderSampleThroughJpeg(spec, picture);
+    const PhotographFinding finding = FindInPhotograph(ViewOf(picture));
+    QCOMPARE(finding.suns.size(), size_t(2));
+    QVERIFY(finding.mercury.empty());
+    QCOMPARE(QString::fromStdString(finding.failure), QString("nothing like Mercury on both Suns"));
+
+    picture.SetSize(400, 300);
+    for (int y = 0; y < 300; ++y) std::fill(picture.ScanLine(y), picture.ScanLine(y) + 400, 0xff101010u);
+    QCOMPARE(QString::fromStdString(FindInPhotograph(ViewOf(picture)).failure), QString("no Sun found"));
+}
+
+// The two Suns of a double exposure found in either order: the predicted x' of Mercury puts
+// them in the order of the exposures; with Mercury near the central meridian (x' near 0) it
+// cannot, and the drift of the other photographs does.
+void TestFinding::firstExposureFromThePrediction()
+{
+    SampleSpec spec = Photograph();
+    spec.psiDegrees = 200;   // the Sun drifts to the lower left on this picture
+    TBitmap picture;
+    const SampleTruth truth = RenderSampleThroughJpeg(spec, picture);
+    const PhotographFinding finding = FindInPhotograph(ViewOf(picture));
+    QVERIFY2(finding.failure.empty(), finding.failure.c_str());
+    const int truthFirst = NearestSun(finding, truth.sunCentres[0]);
+    PhotographSetting setting;
+    setting.declinationRadians = 17.5 * RadiansPerDegree;
+    setting.timeDifferenceSeconds = spec.timeDifferenceSeconds;
+    QCOMPARE(FirstByPrediction(finding, setting, truth.xPrime + 0.004), std::optional<int>(truthFirst));
+    // A prediction on the central meridian tells nothing of the order.
+    QCOMPARE(FirstByPrediction(finding, setting, 0.0), std::optional<int>());
+    QCOMPARE(FirstByDrift(finding, 195 * RadiansPerDegree), truthFirst);
+    QCOMPARE(FirstByDrift(finding, 15 * RadiansPerDegree), 1 - truthFirst);
+    const PhotographEvaluation e = EvaluatePhotograph(setting, CirclesInOrder(finding, truthFirst));
+    QVERIFY(std::fabs(double(e.twin->Mercury[0].XPrime) - truth.xPrime) < 0.001);
+}
+
+QTEST_GUILESS_MAIN(TestFinding)
+#include "test_finding.moc"

@@ -1,0 +1,319 @@
+#include <QtTest>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include "folder/measurecommand.h"
+#include "folder/run.h"
+#include "harness/TestFiles.h"
+#include "tools/exif.h"
+#include "tools/seriessamples.h"
+
+namespace {
+
+// A short series of realistic double exposures along the 2016 transit from ten minutes after
+// the second contact to ten minutes before the third, smaller than a camera's so that the test
+// stays quick: Suns of radius 300 pixels in 1500 x 800 pixels.
+SeriesSampleSettings SmallSeries(int count)
+{
+    SeriesSampleSettings settings = DefaultSeriesSettings();
+    settings.firstTime += 600;
+    settings.lastTime -= 600;
+    settings.count = count;
+    settings.picture = RealisticSampleSpec();
+    settings.picture.width = 1500;
+    settings.picture.height = 800;
+    settings.picture.sunRadius = 300;
+    settings.pointingJitterPixels = 20;
+    return settings;
+}
+
+// "YYYY:MM:DD HH:MM:SS" of the camera's clock, offsetMinutes ahead of UT on 2016-05-09.
+std::string CameraClock(double utSecondsOfDay, int offsetMinutes)
+{
+    const long long s = std::llround(std::floor(utSecondsOfDay)) + offsetMinutes * 60;
+    const int day = 9 + int(std::floor(double(s) / 86400));
+    const long long inDay = ((s % 86400) + 86400) % 86400;
+    char text[64];
+    std::snprintf(text, sizeof text, "2016:05:%02d %02lld:%02lld:%02lld", day, inDay / 3600, inDay / 60 % 60, inDay % 60);
+    return text;
+}
+
+// Writes the series into the folder with the camera's clock two hours ahead of UT (central
+// European summer time), as the EXIF data states. spotted: the photograph with the spot on
+// Mercury's path, where Mercury stands a quarter of an hour later.
+SeriesSample WriteSeries(const SeriesSampleSettings& settings, const QString& folder, int spotted = -1,
+                         SampleSpot spot = {})
+{
+    SeriesSample sample = MakeSeriesSample(settings);
+    if (spotted >= 0) {
+        SeriesPhotograph& photograph = sample.photographs[size_t(spotted)];
+        const std::array<double, 2> later = SeriesPositionAt(settings, photograph.time + 900);
+        spot.rho = std::hypot(later[0], later[1]);
+        spot.directionDegrees = photograph.sample.psiDegrees + std::atan2(later[1], later[0]) * 180 / M_PI;
+        photograph.sample.spots.push_back(spot);
+    }
+    const std::vector<std::string> paths = WriteSeriesSample(sample, folder.toStdString());
+    for (size_t i = 0; i < paths.size(); ++i)
+        AddExifToJpegFile(paths[i], {CameraClock(sample.photographs[i].time, 120), "00", "+02:00"});
+    return sample;
+}
+
+struct CommandResult {
+    int exitCode = 0;
+    QString out;
+    QString err;
+};
+
+CommandResult Measure(const QStringList& options)
+{
+    std::ostringstream out, err;
+    const std::atomic<bool> stop{false};
+    CommandResult result;
+    result.exitCode = RunMeasureCommand(QStringList{"tessaro-measure"} + options, out, err, stop);
+    result.out = QString::fromStdString(out.str());
+    result.err = QString::fromStdString(err.str());
+    return result;
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QJsonObject PhotographNamed(const QJsonObject& outcome, const QString& name)
+{
+    for (const QJsonValue& row : outcome["photographs"].toArray())
+        if (row.toObject()["name"].toString() == name) return row.toObject();
+    return {};
+}
+
+// Stops the run once the first photograph is written.
+class StopAfterFirst : public FolderProgress {
+public:
+    explicit StopAfterFirst(std::atomic<bool>& stop) : stop_(stop) {}
+    void Decided(const PhotographOutcome&, int, int) override { stop_ = true; }
+
+private:
+    std::atomic<bool>& stop_;
+};
+
+} // namespace
+
+class TestMeasureCommand : public QObject {
+    Q_OBJECT
+
+private slots:
+    void measuresEveryPhotographWithoutAKey();
+    void searchesAgainOnThePath();
+    void secondRunAddsNothing();
+    void timesFileInsteadOfExif();
+    void skipsWhatItCannotMeasure();
+    void stoppedRunLeavesWholePhotographs();
+    void refusesBadInput_data();
+    void refusesBadInput();
+
+private:
+    QTemporaryDir scratch_;
+};
+
+// Five double exposures with EXIF times in local time: every one measured, at its UT, in the
+// order of the times, Mercury where the truth puts it; the review pictures beside them.
+void TestMeasureCommand::measuresEveryPhotographWithoutAKey()
+{
+    const QString folder = scratch_.filePath("series");
+    SampleSpot spot;
+    spot.umbraRadius = 0.008;
+    spot.penumbraRadius = 0.016;
+    spot.shape = 4;
+    const SeriesSample sample = WriteSeries(SmallSeries(5), folder, 2, spot);
+    const CommandResult result = Measure({folder, "--interval", "150", "--json"});
+    QCOMPARE(result.exitCode, 0);
+    const QJsonObject outcome = QJsonDocument::fromJson(result.out.toUtf8()).object();
+    QVERIFY2(outcome["totals"].toObject()["measured"].toInt() == 5, qPrintable(result.err));
+    for (size_t i = 0; i < sample.photographs.size(); ++i) {
+        const SampleTruth& truth = sample.photographs[i].truth;
+        const QString name = QString("series%1.jpg").arg(i + 1, 2, 10, QChar('0'));
+        const QJsonObject row = PhotographNamed(outcome, name);
+        QVERIFY2(row["measured"].toBool(), qPrintable(name + ": " + row["reason"].toString()));
+        QCOMPARE(row["ut"].toString().left(8), QString::fromStdString(ClockText(sample.photographs[i].time)));
+        const QJsonArray positions = row["positions"].toArray();
+        QCOMPARE(positions.size(), 2);
+        const double truthX[2] = {truth.xPrime, truth.xPrime2}, truthY[2] = {truth.yPrime, truth.yPrime2};
+        for (int m = 0; m < 2; ++m) {
+            const QJsonObject p = positions[m].toObject();
+            QVERIFY2(std::fabs(p["x"].toDouble() - truthX[m]) < 0.001, qPrintable(name + QString(" x %1 truth %2 %3").arg(p["x"].toDouble()).arg(truthX[m]).arg(result.err)));
+            QVERIFY2(std::fabs(p["y"].toDouble() - truthY[m]) < 0.001, qPrintable(name));
+        }
+        QVERIFY(QFile::exists(folder + "/review/" + name + ".png"));
+    }
+    // The results file: the header, then two lines per photograph in the order of the times.
+    const QStringList lines = QString::fromLatin1(FileBytes(folder + "/mercury.txt")).split("\r\n", Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2 + 10);
+    QCOMPARE(lines[0], QString("Position of Mercury (rho',theta',x',y') on the sun"));
+    for (size_t i = 0; i < sample.photographs.size(); ++i)
+        QVERIFY(lines[int(2 + 2 * i)].startsWith("  " + QString::fromStdString(ClockText(sample.photographs[i].time))));
+    // The record file: its header, then a row per Mercury position.
+    QCOMPARE(QString::fromUtf8(FileBytes(folder + "/mercury.csv")).count("\r\n"), 1 + 10);
+    QVERIFY(FileBytes(folder + "/mercuryPixel.txt").startsWith("Pixel positions of Sun 1"));
+}
+
+// Single images, one with a black spot like Mercury on its path, darker than Mercury: the spot
+// is what that photograph shows first, off the path of the others; Mercury is searched again
+// where their path puts it, and found.
+void TestMeasureCommand::searchesAgainOnThePath()
+{
+    const QString folder = scratch_.filePath("path");
+    SeriesSampleSettings settings = SmallSeries(5);
+    settings.picture.exposure = SampleExposure::Single;
+    settings.picture.psiDegrees = 0;
+    SampleSpot blot;
+    blot.umbraRadius = 0.0075;
+    blot.penumbraRadius = 0.0078;
+    blot.umbraLight = 0;
+    blot.penumbraLight = 0;
+    blot.shape = 1;
+    const SeriesSample sample = WriteSeries(settings, folder, 2, blot);
+    const CommandResult result = Measure({folder, "--rotation", "0", "--no-review", "--json"});
+    QCOMPARE(result.exitCode, 0);
+    const QJsonObject outcome = QJsonDocument::fromJson(result.out.toUtf8()).object();
+    const QJsonObject row = PhotographNamed(outcome, "series03.jpg");
+    QVERIFY2(row["measured"].toBool(), qPrintable(result.err));
+    QVERIFY2(row["mercury_searched_again"].toBool(), qPrintable(result.err));
+    const QJsonObject position = row["positions"].toArray()[0].toObject();
+    QVERIFY(std::fabs(position["x"].toDouble() - sample.photographs[2].truth.xPrime) < 0.001);
+    QVERIFY(std::fabs(position["y"].toDouble() - sample.photographs[2].truth.yPrime) < 0.001);
+    QCOMPARE(outcome["totals"].toObject()["mercury_searched_again"].toInt(), 1);
+}
+
+void TestMeasureCommand::secondRunAddsNothing()
+{
+    const QString folder = scratch_.filePath("again");
+    WriteSeries(SmallSeries(3), folder);
+    QCOMPARE(Measure({folder, "--interval", "150", "--no-review"}).exitCode, 0);
+    const QByteArray results = FileBytes(folder + "/mercury.txt");
+    const QByteArray record = FileBytes(folder + "/mercury.csv");
+    const CommandResult again = Measure({folder, "--interval", "150", "--no-review"});
+    QCOMPARE(again.exitCode, 0);
+    QVERIFY2(again.out.contains("in the results already:       3"), qPrintable(again.out));
+    QVERIFY(again.out.contains("measured now:                 0"));
+    QCOMPARE(FileBytes(folder + "/mercury.txt"), results);
+    QCOMPARE(FileBytes(folder + "/mercury.csv"), record);
+}
+
+// Photographs without EXIF times, timed by a file instead; one it does not name is not measured.
+void TestMeasureCommand::timesFileInsteadOfExif()
+{
+    const QString folder = scratch_.filePath("timesfile");
+    SeriesSampleSettings settings = SmallSeries(3);
+    const SeriesSample sample = MakeSeriesSample(settings);
+    WriteSeriesSample(sample, folder.toStdString());
+    const QString times = scratch_.filePath("times.txt");
+    {
+        std::ofstream file(times.toStdString());
+        file << "# name and UT\n";
+        file << "series01.jpg " << ClockText(sample.photographs[0].time) << ".0\n";
+        file << "series02.jpg " << ClockText(sample.photographs[1].time) << "\n";
+    }
+    const CommandResult result = Measure({folder, "--interval", "150", "--times", times, "--date", "2016-05-09",
+                                          "--no-review", "--json"});
+    QCOMPARE(result.exitCode, 0);
+    const QJsonObject outcome = QJsonDocument::fromJson(result.out.toUtf8()).object();
+    QVERIFY(PhotographNamed(outcome, "series01.jpg")["measured"].toBool());
+    QVERIFY(PhotographNamed(outcome, "series02.jpg")["measured"].toBool());
+    QCOMPARE(PhotographNamed(outcome, "series03.jpg")["reason"].toString(), QString("no time: not in the times file"));
+}
+
+// A double exposure needs the time between its exposures, a single image the direction of west;
+// a photograph without them is listed with the reason, the run goes on.
+void TestMeasureCommand::skipsWhatItCannotMeasure()
+{
+    const QString folder = scratch_.filePath("kinds");
+    QDir().mkpath(folder);
+    SampleSpec single = RealisticSampleSpec();
+    single.exposure = SampleExposure::Single;
+    single.width = 900;
+    single.height = 900;
+    single.sunRadius = 330;
+    single.psiDegrees = 20;
+    single.time = "14:00:00";
+    WriteSample(single, (folder + "/single.jpg").toStdString());
+    AddExifToJpegFile((folder + "/single.jpg").toStdString(), {"2016:05:09 14:00:00", "", "+00:00"});
+    WriteSample(single, (folder + "/notime.JPG").toStdString());   // without EXIF data
+    const CommandResult without = Measure({folder, "--no-review", "--json"});
+    QCOMPARE(without.exitCode, 1);
+    const QJsonObject outcome = QJsonDocument::fromJson(without.out.toUtf8()).object();
+    QVERIFY(PhotographNamed(outcome, "single.jpg")["reason"].toString().contains("--rotation"));
+    QVERIFY(PhotographNamed(outcome, "notime.JPG")["reason"].toString().startsWith("no time"));
+    const CommandResult with = Measure({folder, "--rotation", "20", "--no-review", "--json"});
+    QCOMPARE(with.exitCode, 0);
+    const QJsonObject measured = QJsonDocument::fromJson(with.out.toUtf8()).object();
+    const QJsonObject row = PhotographNamed(measured, "single.jpg");
+    QVERIFY(row["measured"].toBool());
+    const SampleTruth truth = SampleGeometry(single);
+    QVERIFY(std::fabs(row["positions"].toArray()[0].toObject()["x"].toDouble() - truth.xPrime) < 0.001);
+}
+
+// Stopped after the first photograph: the files hold that photograph whole and nothing more;
+// a second run measures the rest.
+void TestMeasureCommand::stoppedRunLeavesWholePhotographs()
+{
+    const QString folder = scratch_.filePath("stopped");
+    WriteSeries(SmallSeries(4), folder);
+    FolderSettings settings;
+    settings.folder = folder.toStdString();
+    settings.intervalSeconds = 150;
+    settings.review = false;
+    settings.batch = 1;
+    std::atomic<bool> stop{false};
+    StopAfterFirst progress(stop);
+    const FolderOutcome outcome = MeasureFolder(settings, progress, stop);
+    QVERIFY(outcome.interrupted);
+    QCOMPARE(outcome.Count(PhotographStatus::Measured), 1);
+    const QString record = QString::fromUtf8(FileBytes(folder + "/mercury.csv"));
+    QCOMPARE(record.count("\r\n"), 1 + 2);
+    QVERIFY(record.endsWith("\r\n"));
+    QCOMPARE(QString::fromLatin1(FileBytes(folder + "/mercury.txt")).count("\r\n"), 2 + 2);
+    const CommandResult rest = Measure({folder, "--interval", "150", "--no-review"});
+    QCOMPARE(rest.exitCode, 0);
+    QVERIFY2(rest.out.contains("measured now:                 3"), qPrintable(rest.out));
+}
+
+void TestMeasureCommand::refusesBadInput_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("message");
+    const QString empty = scratch_.filePath("empty");
+    QDir().mkpath(empty);
+    QTest::newRow("no folder") << QStringList{} << "which folder?";
+    QTest::newRow("missing folder") << QStringList{scratch_.filePath("missing")} << "there is no folder";
+    QTest::newRow("no photographs") << QStringList{empty} << "there are no BMP or JPEG photographs";
+    QTest::newRow("unknown option") << QStringList{empty, "--colour", "red"} << "Unknown option 'colour'";
+    QTest::newRow("interval not a number") << QStringList{empty, "--interval", "2.5m"} << "--interval wants a whole number";
+    QTest::newRow("bad offset") << QStringList{empty, "--utc-offset", "2"} << "--utc-offset wants +HH:MM";
+    QTest::newRow("times without date") << QStringList{empty, "--times", "t.txt"} << "--times and --date go together";
+    QTest::newRow("impossible date") << QStringList{empty, "--times", "t.txt", "--date", "2016-02-30"} << "--date wants a date";
+}
+
+void TestMeasureCommand::refusesBadInput()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, message);
+    const CommandResult result = Measure(options);
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.startsWith("tessaro-measure: ") && result.err.contains(message), qPrintable(result.err));
+    QVERIFY(result.out.isEmpty());
+}
+
+QTEST_MAIN(TestMeasureCommand)
+#include "test_measurecommand.moc"
