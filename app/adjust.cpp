@@ -8,6 +8,7 @@
 #include "app/evaluate.h"
 #include "app/fitting.h"
 #include "app/picture.h"
+#include "app/proposals.h"
 #include "app/screen.h"
 #include "app/seriesview.h"
 #include "app/state.h"
@@ -135,6 +136,13 @@ void ProposeNextCircle()
         marked[2] = {marked[1].X, marked[1].Y, PredictedRadius(radius)};
     if (count == 2 && State.SunImageCount == 2 && marked[3].Radius == 0)
         marked[3] = {marked[1].X, marked[1].Y, PredictedRadius(radius)};
+    // Where the run's earlier photographs put Mercury, once both Suns (or the one) are known.
+    const int mercurySlot = State.SunImageCount == 2 ? 3 : 2;
+    if (count == State.SunImageCount)
+        if (const std::optional<Circle> onPath = MercuryOnPath()) {
+            marked[mercurySlot].X = onPath->X;
+            marked[mercurySlot].Y = onPath->Y;
+        }
     if (State.SunImageCount == 1) {
         current = marked[2];
     } else if (count == 2) {

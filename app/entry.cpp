@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "app/picture.h"
+#include "app/proposals.h"
 #include "app/results.h"
 #include "app/startup.h"
 #include "app/state.h"
@@ -148,6 +149,7 @@ bool PrepareMeasurement()
         ShowErrorMessage(error.what());
         return false;
     }
+    ProposeCaptureTime(State.PictureFileName);
     const int32_t previousFactor = State.ReductionFactor;
     AskReductionFactor();
     if (previousFactor != 0 && previousFactor != State.ReductionFactor)
@@ -181,7 +183,10 @@ bool IsTimeText(const std::string& text)
 void EnterData()
 {
     if (!MainWindowActive()) return;
-    if (!ProgramStarted) InitialiseOnce();
+    if (!ProgramStarted)
+        InitialiseOnce();
+    else
+        ProposeNextPhotograph();
     // A picture that does not load or a results file that cannot be created sends the user
     // back to the file-open dialog; key handling must never stay blocked.
     do {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "app/proposals.h"
 #include "app/results.h"
 #include "core/resultfiles.h"
 #include "app/screen.h"
@@ -218,4 +219,5 @@ void Evaluate()
     DrawText(10, MaxY() - 5, Text(SlotResultsKeys), ColLightRed);
     TTextFile* pixels = State.SunImageCount == 2 ? State.PixelFile.get() : nullptr;
     AppendPhotographRows(*State.ResultsFile, pixels, *State.RecordFile, PhotographRowsOf(setting, evaluation));
+    RememberMercuryPositions(setting, evaluation);
 }

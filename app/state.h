@@ -13,6 +13,7 @@
 
 #include "fit/limbfit.h"
 #include "app/magnifier.h"
+#include "core/path.h"
 #include "core/pixels.h"
 #include "library/numbertext.h"
 
@@ -94,6 +95,9 @@ struct MeasurementState {
     std::array<std::array<std::string, TextSlots>, 3> TextTable{};  // [Language][slot]
     int32_t PictureWidth = 0;                  // full-size pixels
     int32_t PictureHeight = 0;                 // full-size pixels
+    // Mercury's positions in this run's evaluated photographs, for the proposals of the next.
+    std::vector<TimedPosition> MercuryPositions;
+    int EvaluatedPhotographs = 0;
 };
 
 // The one instance.

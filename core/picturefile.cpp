@@ -8,6 +8,7 @@
 #include <cctype>
 #include <csetjmp>
 #include <cstdio>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
@@ -222,4 +223,43 @@ PixelView ViewOf(const TBitmap& picture)
 {
     const std::ptrdiff_t stride = picture.Height() > 1 ? picture.ScanLine(1) - picture.ScanLine(0) : picture.Width();
     return {picture.ScanLine(0), picture.Width(), picture.Height(), stride};
+}
+
+namespace {
+
+bool IsPhotographName(const std::string& name)
+{
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return false;
+    std::string extension = name.substr(dot);
+    std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return extension == ".bmp" || extension == ".jpg" || extension == ".jpeg";
+}
+
+} // namespace
+
+std::vector<std::string> PhotographNames(const std::string& folder)
+{
+    std::error_code error;
+    std::filesystem::directory_iterator entries(folder, error);
+    if (error) throw std::runtime_error("cannot read the folder \"" + folder + "\": " + error.message());
+    std::vector<std::string> names;
+    for (const std::filesystem::directory_entry& entry : entries) {
+        const std::string name = entry.path().filename().string();
+        if (IsPhotographName(name) && entry.is_regular_file(error)) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string NextPhotographName(const std::string& folder, const std::string& name)
+{
+    std::vector<std::string> names;
+    try {
+        names = PhotographNames(folder);
+    } catch (const std::runtime_error&) {
+        return "";
+    }
+    const auto next = std::upper_bound(names.begin(), names.end(), name);
+    return next == names.end() ? "" : *next;
 }

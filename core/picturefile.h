@@ -13,6 +13,13 @@ class TBitmap;
 // True when the bare name is that of a JPEG file: it holds ".jpg" or ".jpeg" in any case.
 bool IsJpegName(const std::string& bareName);
 
+// The BMP and JPEG files of a folder (extension .bmp, .jpg or .jpeg in any case; regular files
+// only), by name. Throws std::runtime_error when the folder cannot be read.
+std::vector<std::string> PhotographNames(const std::string& folder);
+
+// The photograph of the folder that comes after the named one by name; empty when none does.
+std::string NextPhotographName(const std::string& folder, const std::string& name);
+
 // The whole file (name in UTF-8). Throws std::runtime_error with the system's text when it
 // cannot be read.
 std::vector<unsigned char> ReadPictureFile(const std::string& name);

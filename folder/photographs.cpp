@@ -1,5 +1,7 @@
 #include "folder/photographs.h"
 
+#include "core/picturefile.h"
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -7,20 +9,6 @@
 #include <stdexcept>
 
 namespace {
-
-std::string Lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
-}
-
-bool IsPhotographName(const std::string& name)
-{
-    const size_t dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0) return false;
-    const std::string extension = Lower(name.substr(dot));
-    return extension == ".bmp" || extension == ".jpg" || extension == ".jpeg";
-}
 
 bool TwoDigits(const std::string& text, size_t at, int largest, int& value)
 {
@@ -31,20 +19,6 @@ bool TwoDigits(const std::string& text, size_t at, int largest, int& value)
 }
 
 } // namespace
-
-std::vector<std::string> PhotographNames(const std::string& folder)
-{
-    std::error_code error;
-    std::filesystem::directory_iterator entries(folder, error);
-    if (error) throw std::runtime_error("cannot read the folder \"" + folder + "\": " + error.message());
-    std::vector<std::string> names;
-    for (const std::filesystem::directory_entry& entry : entries) {
-        const std::string name = entry.path().filename().string();
-        if (IsPhotographName(name) && entry.is_regular_file(error)) names.push_back(name);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 std::optional<double> ParseTimeOfDay(const std::string& text)
 {

@@ -7,10 +7,7 @@
 #include <vector>
 
 #include "core/capturetime.h"
-
-// The BMP and JPEG files of a folder (extension .bmp, .jpg or .jpeg in any case; regular files
-// only), by name. Throws std::runtime_error when the folder cannot be read.
-std::vector<std::string> PhotographNames(const std::string& folder);
+#include "core/picturefile.h"   // PhotographNames
 
 // How the times are found.
 struct TimeSource {
