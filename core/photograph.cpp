@@ -74,10 +74,10 @@ SunCircle FitSunCircle(const PixelView& picture, const PreciseCircle& start, int
 // ---------------------------------------------------------------- step 3: Mercury
 
 MercuryCircle FitMercuryCircle(const PixelView& picture, const PreciseCircle& start, const PreciseCircle& sun,
-                               const SunFit* sunFit, int32_t reductionFactor)
+                               const SunFit* sunFit, int32_t reductionFactor, double searchReachRadii)
 {
-    const MercuryFit fit =
-        FitMercury(picture, double(start.X), double(start.Y), double(start.Radius), FittedOf(sun), sunFit);
+    const MercuryFit fit = FitMercury(picture, double(start.X), double(start.Y), double(start.Radius), FittedOf(sun),
+                                      sunFit, searchReachRadii);
     MercuryCircle mercury;
     mercury.failure = fit.Failure;
     mercury.darkness = fit.Darkness;

@@ -53,10 +53,12 @@ struct MercuryCircle {
     double darkness = 0;   // share of the light behind it that the disc takes away
 };
 
-// Mercury on the given Sun searched from the circle `start` (see FitMercury in fit/limbfit.h);
-// sunFit is that Sun's fit where it has one.
+// Mercury on the given Sun searched from the circle `start` (see FitMercury in fit/limbfit.h),
+// out to searchReachRadii solar radii (0: close to the start only); sunFit is that Sun's fit
+// where it has one.
 MercuryCircle FitMercuryCircle(const PixelView& picture, const PreciseCircle& start, const PreciseCircle& sun,
-                               const SunFit* sunFit, int32_t reductionFactor);
+                               const SunFit* sunFit, int32_t reductionFactor,
+                               double searchReachRadii = MercurySearchReach);
 
 // ---------------------------------------------------------------- step 4: the evaluation
 

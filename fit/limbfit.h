@@ -63,6 +63,9 @@ struct SunFit {
 // nearest to the start centre is taken. The radius may be 0 or negative (unknown).
 SunFit FitSun(const PixelView& picture, double startX, double startY, double startRadius);
 
+// How far from the start centre Mercury is searched, in solar radii.
+inline constexpr double MercurySearchReach = 0.25;
+
 struct MercuryFit {
     FitFailure Failure = FitFailure::None;
     FittedCircle Circle;
@@ -81,11 +84,11 @@ struct MercuryFit {
 // that Sun's limb first, which takes about as long as a Sun fit. Mercury is found up to internal
 // contact, its disc touching the limb from inside. NothingMercuryLike when no spot there passes for Mercury (a sunspot's grey
 // penumbra and ragged outline, or the wrong size or darkness, give it away).
+// searchReachRadii: how far from the start centre the wider search goes, solar radii
+// (MercurySearchReach); at 0 only the close search is made.
 MercuryFit FitMercury(const PixelView& picture, double startX, double startY, double startRadius,
-                      const FittedCircle& sun, const SunFit* sunFit);
+                      const FittedCircle& sun, const SunFit* sunFit, double searchReachRadii = MercurySearchReach);
 
-// How far from the start centre Mercury is searched, in solar radii.
-inline constexpr double MercurySearchReach = 0.25;
 // Mercury's radius in solar radii, over all transits.
 inline constexpr double MercuryLeastRadius = 0.0051;
 inline constexpr double MercuryGreatestRadius = 0.0064;

@@ -864,7 +864,7 @@ bool Finite(const FittedCircle& c)
 } // namespace
 
 MercuryFit FitMercury(const PixelView& picture, double startX, double startY, double startRadius,
-                      const FittedCircle& sun, const SunFit* sunFit)
+                      const FittedCircle& sun, const SunFit* sunFit, double searchReachRadii)
 {
     MercuryFit fit;
     fit.Circle.X = startX;
@@ -942,15 +942,18 @@ MercuryFit FitMercury(const PixelView& picture, double startX, double startY, do
                 middle += disc.Value(std::hypot(x, y));
         setting.leastContrast = 0.35 * middle / count;
     }
-    const double searchReach = MercurySearchReach * sun.Radius;
+    // First close to the start circle, then within the whole reach (where it reaches further).
+    const double nearReach = std::max(reachOut, expected) + 2 * expected + 2 * sigma + 4;
+    const double wideReach = std::max(0.0, searchReachRadii) * sun.Radius;
+    const double closeReach = wideReach > 0 ? std::min(nearReach, wideReach) : nearReach;
+    std::vector<double> reaches{closeReach};
+    if (wideReach > closeReach) reaches.push_back(wideReach);
     const double inside = sun.Radius - 3 * sigma;
-    setting.noise = PixelNoise(picture, sun, inside, startX, startY, int(std::min(searchReach, 60.0)), 0);
+    setting.noise = PixelNoise(picture, sun, inside, startX, startY, int(std::min(reaches.back(), 60.0)), 0);
 
     MercuryFitter fitter(picture, sun, limb, sky, expected);
-    // First close to the start circle, then within the whole reach.
-    const double nearReach = std::max(reachOut, expected) + 2 * expected + 2 * sigma + 4;
     std::vector<Spot> tried;   // each dark spot is fitted once, though both searches find it
-    for (double reach : {std::min(nearReach, searchReach), searchReach}) {
+    for (double reach : reaches) {
         std::vector<Spot> spots = DarkSpots(picture, sun, startX, startY, reach, setting);
         if (limb && !fitSigma) {
             const std::vector<Spot> atLimb =

@@ -85,14 +85,6 @@ private:
     std::vector<int> first_;
 };
 
-float MedianOf(std::vector<float>& values)
-{
-    if (values.empty()) return 0;
-    const auto middle = values.begin() + values.size() / 2;
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
-}
-
 // The light missing at each reduced pixel against the usual light of its cell, and that usual
 // light above the sky; pixels outside the rings have neither.
 struct MissingLight {
@@ -105,22 +97,35 @@ MissingLight MeasureMissingLight(const ReducedDisc& disc, double cx, double cy, 
 {
     const DiscCells cells(radius);
     const size_t count = disc.light.size();
+    // Every reduced pixel's cell, and the pixels sorted by cell into one array (a counting
+    // sort: no list per cell), for the cells' medians.
     std::vector<int> cellOf(count, -1);
-    std::vector<std::vector<float>> members(size_t(cells.Count()));
+    std::vector<int> first(size_t(cells.Count()) + 1, 0);
     for (int y = 0; y < disc.height; ++y)
         for (int x = 0; x < disc.width; ++x) {
-            const double dx = x - cx, dy = y - cy;
-            const int cell = cells.Of(std::hypot(dx, dy), std::atan2(dy, dx));
-            if (cell < 0) continue;
+            const float dx = float(x - cx), dy = float(y - cy);
+            const int cell = cells.Of(std::sqrt(dx * dx + dy * dy), FastAtan2(dy, dx));
             cellOf[size_t(y) * disc.width + x] = cell;
-            members[size_t(cell)].push_back(disc.At(x, y));
+            if (cell >= 0) ++first[size_t(cell) + 1];
         }
-    std::vector<float> usual(members.size());
-    for (size_t c = 0; c < members.size(); ++c) usual[c] = MedianOf(members[c]);
+    for (size_t c = 1; c < first.size(); ++c) first[c] += first[c - 1];
+    std::vector<float> sorted(size_t(first.back()));
+    std::vector<int> next(first.begin(), first.end() - 1);
+    for (size_t at = 0; at < count; ++at)
+        if (cellOf[at] >= 0) sorted[size_t(next[size_t(cellOf[at])]++)] = disc.light[at];
+    std::vector<float> usual(size_t(cells.Count()), 0.0f);
+    for (size_t c = 0; c + 1 < first.size(); ++c) {
+        const auto from = sorted.begin() + first[c], to = sorted.begin() + first[c + 1];
+        if (from == to) continue;
+        const auto middle = from + (to - from) / 2;
+        std::nth_element(from, middle, to);
+        usual[c] = *middle;
+    }
     MissingLight result;
     result.missing.assign(count, 0.0f);
     result.light.assign(count, 0.0f);
     std::vector<double> deviations;
+    deviations.reserve(sorted.size());
     for (size_t at = 0; at < count; ++at) {
         if (cellOf[at] < 0) continue;
         const float expected = usual[size_t(cellOf[at])];

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "fit/limbfit_detect.h"
 #include "fit/mercurysearch.h"
@@ -67,21 +68,17 @@ std::vector<SunCircle> FindSuns(const PixelView& picture)
     return suns;
 }
 
-std::vector<MercuryCircle> MercuryCandidatesOnDisc(const PixelView& picture, const SunCircle& sun)
+std::optional<MercuryCircle> FirstMercuryOnDisc(const PixelView& picture, const SunCircle& sun,
+                                               const std::function<bool(const MercuryCircle&)>& accept)
 {
-    std::vector<MercuryCircle> found;
     const double radius = ExpectedMercuryRadius(sun);
     for (const MercuryCandidate& candidate : FindMercuryCandidates(picture, sun.fit.Circle)) {
+        // The candidate is where the spot is: the fit looks close to it only.
         const MercuryCircle mercury =
-            FitMercuryCircle(picture, StartAt(candidate.X, candidate.Y, radius), sun.circle, &sun.fit, 1);
-        if (mercury.failure != FitFailure::None) continue;
-        // Two dark spots near each other may lead the fit to the same one.
-        const bool again = std::any_of(found.begin(), found.end(), [&](const MercuryCircle& other) {
-            return std::hypot(double(other.circle.X - mercury.circle.X), double(other.circle.Y - mercury.circle.Y)) < 1;
-        });
-        if (!again) found.push_back(mercury);
+            FitMercuryCircle(picture, StartAt(candidate.X, candidate.Y, radius), sun.circle, &sun.fit, 1, 0);
+        if (mercury.failure == FitFailure::None && accept(mercury)) return mercury;
     }
-    return found;
+    return std::nullopt;
 }
 
 std::optional<MercuryCircle> FindMercuryNear(const PixelView& picture, const SunCircle& sun, double x, double y)
@@ -128,9 +125,10 @@ PhotographFinding FindInPhotograph(const PixelView& picture, double leastMoveRad
         return finding;
     }
     if (finding.suns.size() == 1) {
-        const std::vector<MercuryCircle> found = MercuryCandidatesOnDisc(picture, finding.suns[0]);
-        if (!found.empty())
-            finding.mercury = {found.front()};
+        const std::optional<MercuryCircle> found =
+            FirstMercuryOnDisc(picture, finding.suns[0], [](const MercuryCircle&) { return true; });
+        if (found)
+            finding.mercury = {*found};
         else
             finding.failure = "nothing like Mercury on the Sun";
         return finding;
@@ -139,16 +137,18 @@ PhotographFinding FindInPhotograph(const PixelView& picture, double leastMoveRad
     // first puts it; where the first shows none that the other confirms (a cloud, the other
     // Sun's glow), the other way round.
     for (int first : {0, 1}) {
-        const int second = 1 - first;
-        for (const MercuryCircle& found : MercuryCandidatesOnDisc(picture, finding.suns[size_t(first)])) {
-            const std::optional<MercuryCircle> other =
-                MercuryLikeOn(picture, finding.suns[size_t(second)], finding.suns[size_t(first)], found, leastMoveRadii);
-            if (!other) continue;
-            finding.mercury.assign(2, MercuryCircle{});
-            finding.mercury[size_t(first)] = found;
-            finding.mercury[size_t(second)] = *other;
-            return finding;
-        }
+        const SunCircle& sun = finding.suns[size_t(first)];
+        const SunCircle& otherSun = finding.suns[size_t(1 - first)];
+        std::optional<MercuryCircle> other;
+        const std::optional<MercuryCircle> found = FirstMercuryOnDisc(picture, sun, [&](const MercuryCircle& mercury) {
+            other = MercuryLikeOn(picture, otherSun, sun, mercury, leastMoveRadii);
+            return other.has_value();
+        });
+        if (!found) continue;
+        finding.mercury.assign(2, MercuryCircle{});
+        finding.mercury[size_t(first)] = *found;
+        finding.mercury[size_t(1 - first)] = *other;
+        return finding;
     }
     finding.failure = leastMoveRadii > 0 ? "nothing like Mercury on both Suns that moves as Mercury does between the exposures"
                                          : "nothing like Mercury on both Suns";

@@ -3,6 +3,7 @@
 // them. The steps are the fits of the measurement core (core/photograph.h); what is added here
 // is where they start.
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,9 +15,11 @@
 // thing) is left out. One or two, largest support first; none when no Sun can be fitted.
 std::vector<SunCircle> FindSuns(const PixelView& picture);
 
-// Mercury anywhere on the Sun's disc: the dark spots of Mercury's size that the fit takes for
-// Mercury (black, round, of its size, not a sunspot), the darkest first.
-std::vector<MercuryCircle> MercuryCandidatesOnDisc(const PixelView& picture, const SunCircle& sun);
+// Mercury anywhere on the Sun's disc: of the dark spots of Mercury's size, darkest first, the
+// first that the fit takes for Mercury (black, round, of its size, not a sunspot) and accept
+// takes too.
+std::optional<MercuryCircle> FirstMercuryOnDisc(const PixelView& picture, const SunCircle& sun,
+                                               const std::function<bool(const MercuryCircle&)>& accept);
 
 // Mercury near a point (full-size pixels) on the Sun, where another image or the path puts it.
 std::optional<MercuryCircle> FindMercuryNear(const PixelView& picture, const SunCircle& sun, double x, double y);

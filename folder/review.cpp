@@ -193,6 +193,8 @@ void SaveReview(const ReviewBase& base, const ReviewDrawing& drawing, const std:
     DrawInsets(painter, base, drawing, canvas);
     DrawText(painter, drawing);
     painter.end();
-    if (!canvas.save(QString::fromStdString(path), "PNG"))
+    // Zlib's faster levels: a few hundred review pictures are written as fast as they are measured.
+    constexpr int FastCompression = 80;
+    if (!canvas.save(QString::fromStdString(path), "PNG", FastCompression))
         throw std::runtime_error("cannot write the review picture \"" + path + "\"");
 }
