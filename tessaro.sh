@@ -32,7 +32,7 @@ install_packages() {
     local missing
     missing=$(missing_packages "$@")
     [ -z "$missing" ] && return 0
-    echo "== Installing: $missing"
+    echo "== Installing the Debian packages Tessaro needs: $(echo $missing)"
     local sudo=()
     if [ "$(id -u)" -ne 0 ]; then
         if command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
@@ -42,22 +42,60 @@ install_packages() {
             exit 1
         fi
     fi
+    echo "   updating the package lists ..."
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
     # shellcheck disable=SC2086
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing >/dev/null
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $missing \
+        | grep --line-buffered -E '^(Setting up|Unpacking) ' | sed -u 's/^/   /' || true
+    missing=$(missing_packages "$@")
+    if [ -n "$missing" ]; then
+        echo "These Debian packages could not be installed: $missing" >&2
+        exit 1
+    fi
 }
 
+# Shows what the build does while it works: compiler messages as they come, and the build's
+# progress at most every 10 s and at least every 30 s, so a long first build never looks stuck.
+show_progress() {
+    local started=$SECONDS last=$SECONDS line step=""
+    while :; do
+        if IFS= read -r -t 20 line; then
+            case "$line" in
+                "["*"%]"*)
+                    step=${line%%]*}]
+                    if (( SECONDS - last >= 10 )); then
+                        echo "   $step after $((SECONDS - started)) s: ${line#*] }"
+                        last=$SECONDS
+                    fi
+                    ;;
+                "-- "*|*"Automatic MOC"*|*"Built target"*|*"Consolidate compiler"*|*"Automatic RCC"*) ;;
+                *) echo "$line" ;;
+            esac
+        elif (( $? > 128 )); then
+            echo "   ${step:-building} ... still building after $((SECONDS - started)) s"
+            last=$SECONDS
+        else
+            break
+        fi
+    done
+}
+
+# Builds the given targets (all when none are given) in build/, configuring it the first time.
 build() {
     if [ ! -f "$BUILD/CMakeCache.txt" ]; then
+        echo "== Configuring the build in build/ (first time)"
         cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     fi
-    cmake --build "$BUILD" -j"$(nproc)" 2>&1 | grep -vE '^\[ *[0-9]+%\]|^-- |Automatic MOC|Built target|Consolidate compiler' || true
-    cmake --build "$BUILD" -j"$(nproc)" >/dev/null   # fails loudly if the build is broken
+    local targets=()
+    [ $# -gt 0 ] && targets=(--target "$@")
+    cmake --build "$BUILD" -j"$(nproc)" "${targets[@]}" 2>&1 | show_progress
+    cmake --build "$BUILD" -j"$(nproc)" "${targets[@]}" >/dev/null   # fails loudly if the build is broken
 }
 
 make_sample() {
     mkdir -p "$ROOT/samples"
     if [ ! -f "$ROOT/samples/Hannover1200.jpg" ] && [ -x "$BUILD/tools/samplegen" ]; then
+        echo "== Writing the sample photograph samples/Hannover1200.jpg"
         "$BUILD/tools/samplegen" --realistic --output "$ROOT/samples/Hannover1200.jpg" >/dev/null
     fi
 }
@@ -130,9 +168,10 @@ run_program() {
 
 build_fuzz() {
     if [ ! -f "$FUZZ_BUILD/CMakeCache.txt" ]; then
+        echo "== Configuring the fuzz build in build-fuzz/ (first time)"
         CC=clang CXX=clang++ cmake -S "$ROOT" -B "$FUZZ_BUILD" -DTESSARO_FUZZ=ON >/dev/null
     fi
-    cmake --build "$FUZZ_BUILD" -j"$(nproc)" 2>&1 | grep -vE '^\[ *[0-9]+%\]|^-- |Automatic MOC|Built target|Consolidate compiler' || true
+    cmake --build "$FUZZ_BUILD" -j"$(nproc)" 2>&1 | show_progress
     cmake --build "$FUZZ_BUILD" -j"$(nproc)" >/dev/null
 }
 
@@ -165,7 +204,7 @@ run_fuzz() {
     local seconds=$1
     shift
     local targets=("$@")
-    [ ${#targets[@]} -gt 0 ] || targets=(numbers titlepage jpeg bmp)
+    [ ${#targets[@]} -gt 0 ] || targets=(numbers titlepage jpeg bmp recordfile resultsfile fit)
     local failed=0 name
     for name in "${targets[@]}"; do
         run_fuzz_target "$name" "$seconds" || failed=1
@@ -176,17 +215,22 @@ run_fuzz() {
 case "$command" in
     run)
         install_packages "${BUILD_PACKAGES[@]}"
-        build
+        echo "== Building Tessaro's English program and the sample generator (the first time takes a few minutes)"
+        build tessaro-en samplegen
+        echo "== Starting tessaro-en on the sample photograph samples/Hannover1200.jpg"
         run_program
         ;;
     test)
         install_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+        echo "== Building Tessaro with every test and tool (the first time takes ten minutes or more)"
         build
+        echo "== Running every test"
         cd "$BUILD"
         ctest --output-on-failure -j"$(nproc)"
         ;;
     bench)
         install_packages "${BUILD_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
+        echo "== Building Tessaro and its benchmarks"
         build
         # Every benchmark runs, also after one has missed a goal; the exit code tells whether any did.
         missed=0
@@ -197,16 +241,20 @@ case "$command" in
         "$BUILD/tools/bench_fit" || missed=1
         echo "== Accuracy of the series analysis"
         "$BUILD/tools/bench_series" || missed=1
+        echo "== Measuring a folder without a key (tessaro-measure)"
+        "$BUILD/tools/bench_folder" --folder "$BUILD/bench-folder" || missed=1
         [ "$missed" = 0 ] || echo "A benchmark missed a goal or failed (see above)." >&2
         exit "$missed"
         ;;
     bench-fit)
         install_packages "${BUILD_PACKAGES[@]}"
-        build
+        echo "== Building the benchmark of the fits"
+        build bench_fit
         "$BUILD/tools/bench_fit" "${@:2}"
         ;;
     fuzz)
         install_packages "${BUILD_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
+        echo "== Building the fuzz targets with clang and the sanitizers (the first time takes several minutes)"
         build_fuzz
         run_fuzz "${2:-60}" "${@:3}"
         ;;
