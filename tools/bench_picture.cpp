@@ -10,12 +10,13 @@
 //     (this program started again with --idle-program or --idle-bare).
 //
 // Run on a 1920 x 1080 screen (./tessaro.sh bench does this):
-//   QT_QPA_PLATFORM=offscreen:configfile=tools/screen-1920x1080.json bench_picture [runs]
+//   QT_QPA_PLATFORM=offscreen:configfile=tools/screen-1920x1080.json bench_picture [--runs N]
 //
 // The machine may be busy with other work, so every time is the best of several runs. The exit
 // code is 1 only when something is broken (a redraw decoded again, a key was not acted on, a
 // child process failed); a figure above its goal is reported as "over", not as a failure.
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
@@ -26,6 +27,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <iostream>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -46,6 +48,7 @@
 #include "app/startup.h"
 #include "app/state.h"
 #include "library/FensterGraf.h"
+#include "library/commandline.h"
 #include "library/bitmap.h"
 #include "library/drawing.h"
 
@@ -675,8 +678,8 @@ int RunBenchmark(int runs)
 
     std::printf("Idle: %d s of a bare event loop, then %d s of the program ...\n", IdleSeconds, IdleSeconds);
     std::fflush(stdout);
-    all.bare = RunIdleChild({"--idle-bare", QString::number(IdleSeconds)});
-    all.program = RunIdleChild({"--idle-program", QString::fromStdString(file), QString::number(IdleSeconds)});
+    all.bare = RunIdleChild({"--idle-bare", "--idle-seconds", QString::number(IdleSeconds)});
+    all.program = RunIdleChild({"--idle-program", QString::fromStdString(file), "--idle-seconds", QString::number(IdleSeconds)});
 
     PrintFigures(all);
     return ReportBroken(all) ? 1 : 0;
@@ -689,14 +692,27 @@ int main(int argc, char** argv)
     QTemporaryDir runtimeFolder;
     ProvideRuntimeFolder(runtimeFolder);
     QApplication application(argc, argv);
-    const std::string mode = argc > 1 ? argv[1] : "";
-    if (mode == "--idle-bare" && argc == 3)
-        return IdleBare(application, std::atoi(argv[2]));
-    if (mode == "--idle-program" && argc == 4)
-        return IdleProgram(application, argv[2], std::atoi(argv[3]));
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : DefaultRuns;
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Speed figures of the program: decoding, key redraw, magnifier, first fit, idle.");
+    const QCommandLineOption runsOption("runs", "Runs of each timing; the best counts (default 7).", "N");
+    // The idle measurements run in child processes of this program.
+    const QCommandLineOption bareOption("idle-bare", "Child: a bare event loop with a 1 ms timer.");
+    const QCommandLineOption programOption("idle-program", "Child: the program idle on the picture.", "FILE");
+    const QCommandLineOption secondsOption("idle-seconds", "Child: how long to idle.", "SECONDS");
+    for (const QCommandLineOption* child : {&bareOption, &programOption, &secondsOption})
+        const_cast<QCommandLineOption*>(child)->setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOptions({runsOption, bareOption, programOption, secondsOption});
+    if (const std::optional<int> done = ParseCommandLine(parser, QCoreApplication::arguments(), "bench_picture", std::cout, std::cerr))
+        return *done;
     try {
+        const int seconds = parser.isSet(secondsOption) ? OptionInteger(parser.value(secondsOption), "--idle-seconds") : 0;
+        if (parser.isSet(bareOption)) return IdleBare(application, seconds);
+        if (parser.isSet(programOption)) return IdleProgram(application, parser.value(programOption).toStdString(), seconds);
+        const int runs = parser.isSet(runsOption) ? std::max(1, OptionInteger(parser.value(runsOption), "--runs")) : DefaultRuns;
         return RunBenchmark(runs);
+    } catch (const CommandLineError& error) {
+        std::cerr << "bench_picture: " << error.message << "\n";
+        return 1;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "BROKEN: %s\n", error.what());
         return 1;
