@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <tuple>
 
+#include "core/resultlines.h"
+#include "library/ansi.h"
 #include "predict/rootfinding.h"
 
 namespace {
@@ -226,7 +228,33 @@ std::vector<std::string> WriteSeriesSample(const SeriesSample& sample, const std
         paths.push_back(path);
     }
     WriteText((std::filesystem::path(folder) / "series.truth.txt").string(), SeriesTruthText(sample.truth));
+    const std::string absolute = std::filesystem::absolute(folder).string();
+    WriteText((std::filesystem::path(folder) / "series.truth-results.txt").string(),
+              SeriesResultsText(sample, absolute.back() == '/' ? absolute : absolute + "/"));
     return paths;
+}
+
+std::string SeriesResultsText(const SeriesSample& sample, const std::string& folder)
+{
+    std::string text = ResultsHeaderLine1() + "\r\n" + ResultsHeaderLine2() + "\r\n";
+    for (size_t i = 0; i < sample.photographs.size(); ++i) {
+        const SeriesPhotograph& p = sample.photographs[i];
+        const SampleTruth& t = p.truth;
+        const std::string name = "series" + TwoDigits(int(i + 1)) + ".jpg";
+        if (t.exposure == SampleExposure::Double) {
+            DoubleEvaluation e{};
+            e.Psi = t.psiDegrees;
+            e.Mercury[0] = {t.rho, t.thetaDegrees, t.xPrime, t.yPrime, 0, 0, 0, 0};
+            e.Mercury[1] = {t.rho2, t.theta2Degrees, t.xPrime2, t.yPrime2, 0, 0, 0, 0};
+            e.RhoS = t.sunAngularRadiusArcmin;
+            for (const std::string& line : DoubleResultsLines(p.sample.time, t.timeDifferenceSeconds, e, folder, name))
+                text += ToAnsi(line) + "\r\n";
+        } else {
+            const SingleEvaluation e{t.rho, t.thetaDegrees, t.xPrime, t.yPrime, 0, 0, 0, 0};
+            text += ToAnsi(SingleResultsLine(p.sample.time, e, folder, name)) + "\r\n";
+        }
+    }
+    return text;
 }
 
 std::string SeriesTruthText(const SeriesTruth& truth)

@@ -76,8 +76,14 @@ SeriesSample MakeSeriesSample(const SeriesSampleSettings& settings);
 std::array<double, 2> SeriesPositionAt(const SeriesSampleSettings& settings, double time);
 
 // Renders and writes every photograph into folder as series01.jpg, series02.jpg, ... with its
-// truth file beside it, and the path's truth as series.truth.txt. Returns the pictures' paths.
+// truth file beside it, the path's truth as series.truth.txt and the results file a measurement
+// with every circle on the truth gives as series.truth-results.txt. Returns the pictures' paths.
 std::vector<std::string> WriteSeriesSample(const SeriesSample& sample, const std::string& folder);
+
+// The results file (mercury.txt's format: Windows-1252, CR LF) of the series measured with every
+// circle on its truth, the pictures in folder (ending with '/'): positions to the file's six
+// decimals, rhoS to its 0.01'.
+std::string SeriesResultsText(const SeriesSample& sample, const std::string& folder);
 
 // The path's truth as ASCII text, one "key = value" line each.
 std::string SeriesTruthText(const SeriesTruth& truth);
