@@ -9,6 +9,7 @@
 #include "series/seriesfile.h"
 #include "series/seriesplot.h"
 #include "series/seriesprediction.h"
+#include "library/busy.h"
 #include "library/drawing.h"
 
 namespace {
@@ -200,6 +201,7 @@ void ShowAnalysis(const SeriesAnalysis& analysis, const SeriesFile& series, cons
 void ShowSeriesView(const std::string& recordOrResultsFile, int language)
 {
     BlackScreen();
+    const BusyCursor busy;   // the first view outlines the transits of 1700 to 2200 (a second or so)
     try {
         const SeriesFile file = ReadSeriesFile(recordOrResultsFile);
         // Compared with the geocentric prediction of the transit (1700 to 2200) the series

@@ -544,9 +544,10 @@ struct Options {
     void AddTo(QCommandLineParser& parser) const
     {
         parser.setApplicationDescription(
-            "Fits Mercury's path across the Sun to the positions of a results file (mercury.txt) or a record file "
-            "(mercury.csv) and prints the least distance from the Sun's centre, its time, the direction of motion "
-            "and the contact times, each with its 1-sigma.");
+            "Fits Mercury's path across the Sun to the positions of a results file (mercury.txt) or a\n"
+            "record file (mercury.csv) and prints the least distance from the Sun's centre, its time,\n"
+            "the direction of motion and the contact times, each with its 1-sigma; with --transit,\n"
+            "observed minus predicted for the Earth's centre or, with --site, for the observer's place.");
         parser.addPositionalArgument("FILE", "The results file (.txt) or record file (.csv) of a series.");
         parser.addOptions({json, plot, transit, site, prediction, mirrored, language});
     }
