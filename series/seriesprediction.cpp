@@ -279,6 +279,8 @@ SeriesPrediction PredictionForSeries(const SeriesInput& input, const CalendarDat
     }
     const TransitPrediction& transit = *search.transit;
     const std::vector<double> times = TimesOf(input);
+    if (times.empty())
+        throw SeriesError(SeriesErrorKind::TooFewPositions, 0, {}, 0);
     const auto [first, last] = TransitInterval(transit);
     const std::optional<double> midnight = SeriesMidnight(times, first, last, PredictionTimeMargin);
     if (!midnight)

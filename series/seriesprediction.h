@@ -23,8 +23,9 @@ std::optional<predict::CalendarDate> ParseDate(const std::string& text);
 
 // The prediction of the transit under way on the date (UT), geocentric or for the place, with
 // the predicted path over the transit and over every position of the series. Throws SeriesError
-// NoTransitOnDate when no transit is under way on that date, OutsideTransit when the series'
-// times do not lie within its contacts I to IV with PredictionTimeMargin to spare.
+// NoTransitOnDate when no transit is under way on that date, TooFewPositions for a series
+// without positions, OutsideTransit when the series' times do not lie within its contacts I to
+// IV with PredictionTimeMargin to spare.
 SeriesPrediction PredictionForSeries(const SeriesInput& input, const predict::CalendarDate& date,
                                      const std::optional<ObserverPlace>& place = std::nullopt);
 
