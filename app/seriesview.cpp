@@ -8,6 +8,8 @@
 #include "series/series.h"
 #include "series/seriesfile.h"
 #include "series/seriesplot.h"
+#include "series/seriesprediction.h"
+#include "library/busy.h"
 #include "library/drawing.h"
 
 namespace {
@@ -94,14 +96,12 @@ struct ScreenWriter {
     }
     void operator()(const PlotErrorBar& e) const
     {
-        const int x = p.X(e.x), y = p.Y(e.y);
-        if (e.halfWidth > 0) {
-            const int w = p.Length(e.halfWidth);
-            DrawLine(x - w, y, x + w + 1, y, Colour(e.colour));
-        }
-        if (e.halfHeight > 0) {
-            const int h = p.Length(e.halfHeight);
-            DrawLine(x, y - h, x, y + h + 1, Colour(e.colour));
+        // Each line one pixel longer at its far end, as the screen's lines leave out their last
+        // pixel.
+        for (const PlotLine& l : ErrorBarLines(e)) {
+            const bool horizontal = l.y1 == l.y2;
+            DrawLine(p.X(l.x1), p.Y(l.y1), p.X(l.x2) + (horizontal ? 1 : 0), p.Y(l.y2) + (horizontal ? 0 : 1),
+                     Colour(e.colour));
         }
     }
     void operator()(const PlotText& t) const
@@ -180,7 +180,7 @@ void ShowError(const SeriesError& error, const std::string& file, int language)
     WriteLines({SeriesErrorText(error, file, language)}, left, y + LineHeight, right, ColWhite);
 }
 
-void ShowAnalysis(const SeriesAnalysis& analysis, const std::string& file, int language)
+void ShowAnalysis(const SeriesAnalysis& analysis, const SeriesFile& series, const std::string& file, int language)
 {
     const int height = MaxY() + 1;
     Placement p;
@@ -192,7 +192,7 @@ void ShowAnalysis(const SeriesAnalysis& analysis, const std::string& file, int l
     const int textLeft = p.X(PlotWidth) + Margin;
     if (MaxX() - textLeft > 200) {
         SetFont(FontName, 10, 1);
-        WriteLines(SummaryLines(analysis, language), textLeft, Margin * 3, MaxX() - Margin, ColLightGray);
+        WriteLines(SummaryLines(analysis, language, series.duplicates), textLeft, Margin * 3, MaxX() - Margin, ColLightGray);
     }
 }
 
@@ -201,11 +201,14 @@ void ShowAnalysis(const SeriesAnalysis& analysis, const std::string& file, int l
 void ShowSeriesView(const std::string& recordOrResultsFile, int language)
 {
     BlackScreen();
+    const BusyCursor busy;   // the first view outlines the transits of 1700 to 2200 (a second or so)
     try {
         const SeriesFile file = ReadSeriesFile(recordOrResultsFile);
-        // Compared with a built-in prediction where the series plainly belongs to one.
-        const SeriesOptions options{PredictionFittingSeries(file.input), false};
-        ShowAnalysis(AnalyseSeries(file.input, options), recordOrResultsFile, language);
+        // Compared with the geocentric prediction of the transit (1700 to 2200) the series
+        // plainly belongs to, where there is one.
+        const std::optional<SeriesPrediction> prediction = RecognisedTransit(file.input);
+        const SeriesOptions options{prediction ? &*prediction : nullptr, false};
+        ShowAnalysis(AnalyseSeries(file.input, options), file, recordOrResultsFile, language);
     } catch (const SeriesError& error) {
         BlackScreen();
         ShowError(error, recordOrResultsFile, language);

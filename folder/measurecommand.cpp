@@ -15,10 +15,12 @@
 #include "library/commandline.h"
 #include "series/seriescommand.h"
 #include "series/seriesfile.h"
+#include "series/seriesprediction.h"
 
 namespace {
 
 const std::string Name = "tessaro-measure";
+const CommandIdentity Command{Name, "1.0", "Usage: tessaro-measure FOLDER [options]"};
 
 // ---------------------------------------------------------------- options
 
@@ -67,11 +69,11 @@ void ReadTimeOptions(const QCommandLineParser& parser, const Options& o, Request
         times.assumedUtcOffsetMinutes = *minutes;
         request.utcOffsetGiven = true;
     }
-    if (parser.isSet(o.clockOffset)) times.clockAheadSeconds = OptionNumber(parser.value(o.clockOffset), "--clock-offset");
+    if (parser.isSet(o.clockOffset)) times.clockAheadSeconds = NumberArgument(parser.value(o.clockOffset), "--clock-offset");
     if (parser.isSet(o.times) != parser.isSet(o.date))
         throw CommandLineError{"--times and --date go together: the times file's times are of that date"};
     if (parser.isSet(o.times)) {
-        const std::optional<CalendarTime> date = ParseDate(parser.value(o.date).toStdString());
+        const std::optional<CalendarTime> date = ParseCalendarDate(parser.value(o.date).toStdString());
         if (!date) throw CommandLineError{"--date wants a date YYYY-MM-DD, not \"" + parser.value(o.date).toStdString() + "\""};
         times.date = *date;
         try {
@@ -91,20 +93,20 @@ Request ReadRequest(const QCommandLineParser& parser, const Options& o)
     FolderSettings& s = request.settings;
     s.folder = folders.front().toStdString();
     if (parser.isSet(o.interval)) {
-        s.intervalSeconds = OptionInteger(parser.value(o.interval), "--interval");
+        s.intervalSeconds = IntegerArgument(parser.value(o.interval), "--interval");
         if (*s.intervalSeconds <= 0) throw CommandLineError{"--interval wants seconds above 0"};
     }
-    if (parser.isSet(o.rotation)) s.rotationDegrees = OptionNumber(parser.value(o.rotation), "--rotation");
+    if (parser.isSet(o.rotation)) s.rotationDegrees = NumberArgument(parser.value(o.rotation), "--rotation");
     if (parser.isSet(o.results)) {
         s.resultsName = parser.value(o.results).toStdString();
         if (s.resultsName.empty()) throw CommandLineError{"--results wants a file name"};
     }
     if (parser.isSet(o.declination)) {
-        s.declinationDegrees = OptionNumber(parser.value(o.declination), "--declination");
+        s.declinationDegrees = NumberArgument(parser.value(o.declination), "--declination");
         if (std::fabs(*s.declinationDegrees) > 90) throw CommandLineError{"--declination lies between -90 and 90 degrees"};
     }
     if (parser.isSet(o.threads)) {
-        s.threads = OptionInteger(parser.value(o.threads), "--threads");
+        s.threads = IntegerArgument(parser.value(o.threads), "--threads");
         if (s.threads < 1 || s.threads > 64) throw CommandLineError{"--threads wants 1 to 64"};
     }
     ReadTimeOptions(parser, o, request);
@@ -284,16 +286,36 @@ QJsonObject OutcomeJson(const FolderOutcome& outcome)
                        {"interrupted", outcome.interrupted}};
 }
 
-// The path of the series in the results, as tessaro-series gives it; its own message when the
-// results give none yet.
+// The date of the first photograph measured now or before, where one has a time.
+std::optional<predict::CalendarDate> SeriesDate(const FolderOutcome& outcome)
+{
+    for (const PhotographOutcome& photograph : outcome.photographs)
+        if (photograph.ut && photograph.status != PhotographStatus::Skipped)
+            return predict::CalendarDate{photograph.ut->year, photograph.ut->month, photograph.ut->day};
+    return std::nullopt;
+}
+
+// The path of the series in the results, as tessaro-series gives it, compared with the
+// prediction of the transit of the photographs' date; its own message when the results give
+// no path yet.
 void PrintSeries(std::ostream& out, std::ostream& err, const FolderOutcome& outcome, bool json, QJsonObject* object)
 {
     const std::string record = RecordFileNameOf(outcome.resultsFile);
     try {
         const SeriesFile file = ReadSeriesFile(record);
-        const SeriesAnalysis analysis = AnalyseSeries(file.input, {PredictionFittingSeries(file.input), false});
+        std::optional<SeriesPrediction> prediction;
+        if (const std::optional<predict::CalendarDate> date = SeriesDate(outcome)) {
+            try {
+                prediction = PredictionForSeries(file.input, *date);
+            } catch (const SeriesError&) {
+                // No transit then, or the times lie outside it: the path alone.
+            }
+        }
+        SeriesOptions options;
+        options.prediction = prediction ? &*prediction : nullptr;
+        const SeriesAnalysis analysis = AnalyseSeries(file.input, options);
         if (json)
-            (*object)["series"] = QJsonDocument::fromJson(QByteArray::fromStdString(SeriesJson(analysis, file, record))).object();
+            (*object)["series"] = SeriesJson(analysis, file, record);
         else
             out << "\n" << SeriesSummaryText(analysis, file, record);
     } catch (const SeriesError& error) {
@@ -322,7 +344,7 @@ int RunMeasureCommand(const QStringList& arguments, std::ostream& out, std::ostr
     const Options o;
     parser.addOptions({o.interval, o.rotation, o.results, o.utcOffset, o.clockOffset, o.times, o.date, o.declination,
                        o.noReview, o.json, o.series, o.threads});
-    if (const std::optional<int> done = ParseCommandLine(parser, arguments, Name, out, err)) return *done;
+    if (const std::optional<int> done = ParseCommandLine(parser, arguments, Command, out, err)) return *done;
     Request request;
     try {
         request = ReadRequest(parser, o);

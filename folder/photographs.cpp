@@ -39,7 +39,7 @@ std::optional<double> ParseTimeOfDay(const std::string& text)
     return hours * 3600.0 + minutes * 60.0 + seconds + fraction;
 }
 
-std::optional<CalendarTime> ParseDate(const std::string& text)
+std::optional<CalendarTime> ParseCalendarDate(const std::string& text)
 {
     // The EXIF reader knows real dates: "YYYY-MM-DD" read as "YYYY:MM:DD 00:00:00".
     if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;

@@ -43,4 +43,4 @@ std::map<std::string, double> ParseTimesFile(const std::string& text);
 std::optional<double> ParseTimeOfDay(const std::string& text);
 
 // "YYYY-MM-DD", a real date; nothing for anything else.
-std::optional<CalendarTime> ParseDate(const std::string& text);
+std::optional<CalendarTime> ParseCalendarDate(const std::string& text);

@@ -1,6 +1,9 @@
 #pragma once
-// What every command of the project shares: --help and --version, and one way of telling the
-// user about options it cannot use (the command's name, the message, exit code 1).
+// What every command of the project does alike with its command line (Qt's QCommandLineParser):
+// --help and --version print to the output stream and end the command with exit code 0; an
+// option the command does not know, or one without its value, prints "name: message" on the
+// error stream and ends it with exit code 1. The commands' own checks of values throw
+// CommandLineError, which they report the same way.
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -8,22 +11,37 @@
 #include <QCommandLineParser>
 #include <QStringList>
 
-// The project's version, shown by --version.
-inline constexpr const char* TessaroVersion = "2.0";
-
-// Adds --help and --version to the parser and parses the arguments (the first is the program's
-// name). Returns the exit code when the command has nothing more to do: 0 after the help or the
-// version were written to out, 1 after a bad option's message was written to err as
-// "name: message"; nothing when the command goes on.
-std::optional<int> ParseCommandLine(QCommandLineParser& parser, const QStringList& arguments, const std::string& name,
-                                    std::ostream& out, std::ostream& err);
-
-// Input a command cannot use: its message goes to the error stream, exit code 1.
+// A value the command cannot use; message says why.
 struct CommandLineError {
     std::string message;
 };
 
-// The number an option's text gives, or CommandLineError naming the option.
-double OptionNumber(const QString& text, const std::string& option);
-// The same for a whole number.
-int OptionInteger(const QString& text, const std::string& option);
+struct CommandIdentity {
+    std::string name;        // "tessaro-series"
+    std::string version;     // "1.0"
+    std::string usage;       // the help's first line: "Usage: tessaro-series FILE [options]"
+};
+
+// Adds -h/--help and -v/--version to the parser's options and parses the arguments (the
+// program's name first). Returns the exit code when the command ends here (help or version
+// printed, or a bad option reported), nothing when it goes on.
+std::optional<int> ParseCommandLine(QCommandLineParser& parser, const QStringList& arguments,
+                                    const CommandIdentity& command, std::ostream& out, std::ostream& err);
+
+// A number written in the text (blanks around it allowed); throws CommandLineError "not a number
+// for <what>: "<text>"".
+double NumberArgument(const QString& text, const std::string& what);
+
+// A whole number written in the text (blanks around it allowed); throws CommandLineError "not a
+// whole number for <what>: "<text>"".
+int IntegerArgument(const QString& text, const std::string& what);
+
+// A place on the Earth as LAT,LON or LAT,LON,HEIGHT_M: latitude (degrees, north positive, at most
+// 90 either way), longitude (degrees, east positive, at most 180 either way), height (metres,
+// within 100 km of sea level, default 0). Throws CommandLineError naming what is wrong.
+struct PlaceArgument {
+    double latitudeDegrees = 0;
+    double longitudeDegrees = 0;
+    double heightMeters = 0;
+};
+PlaceArgument ParsePlaceArgument(const QString& text, const std::string& option);

@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include "library/commandline.h"
 #include "predict/transit.h"
 
 using namespace predict;
@@ -30,19 +31,7 @@ struct Request {
 };
 
 // Input the command cannot use; the message goes to the error stream.
-struct UsageError {
-    std::string message;
-};
-
-double ParseNumber(const QString& text, const char* what)
-{
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value))
-        throw UsageError{std::string("not a number for ") + what + ": \"" + text.toStdString()
-                         + "\""};
-    return value;
-}
+using UsageError = CommandLineError;
 
 CalendarDate ParseDate(const QString& text)
 {
@@ -63,24 +52,8 @@ CalendarDate ParseDate(const QString& text)
 
 Site ParseSite(const QString& text)
 {
-    const QStringList parts = text.split(QLatin1Char(','));
-    if (parts.size() < 2 || parts.size() > 3)
-        throw UsageError{"--site takes LAT,LON or LAT,LON,HEIGHT_M: \"" + text.toStdString() + "\""};
-    Site site;
-    site.latitudeDegrees = ParseNumber(parts[0], "the latitude");
-    site.longitudeDegrees = ParseNumber(parts[1], "the longitude");
-    if (parts.size() == 3)
-        site.heightMeters = ParseNumber(parts[2], "the height");
-    if (std::fabs(site.latitudeDegrees) > 90)
-        throw UsageError{"the latitude must lie between -90 and 90 degrees: "
-                         + parts[0].toStdString()};
-    if (std::fabs(site.longitudeDegrees) > 180)
-        throw UsageError{"the longitude must lie between -180 and 180 degrees (east positive): "
-                         + parts[1].toStdString()};
-    if (std::fabs(site.heightMeters) > 100000)
-        throw UsageError{"the height must lie within 100 km of sea level: "
-                         + parts[2].toStdString()};
-    return site;
+    const PlaceArgument place = ParsePlaceArgument(text, "--site");
+    return Site{place.latitudeDegrees, place.longitudeDegrees, place.heightMeters};
 }
 
 // ---------------------------------------------------------------- output helpers
@@ -234,14 +207,6 @@ QJsonObject TransitJson(const Request& request, const TransitPrediction& transit
 
 // ---------------------------------------------------------------- the command
 
-std::string HelpText(QCommandLineParser& parser)
-{
-    if (QCoreApplication::instance())
-        return parser.helpText().toStdString();
-    return "Usage: tessaro-predict DATE [--site LAT,LON[,HEIGHT_M]] [--semidiameter ARCSEC] "
-           "[--delta-t SECONDS] [--json]\n";
-}
-
 std::string NoTransitMessage(const CalendarDate& date, const TransitSearch& search)
 {
     std::string message = "no transit of Mercury on " + DateText(date) + "; the nearest are";
@@ -271,23 +236,12 @@ int RunPredictCommand(const QStringList& arguments, std::ostream& out, std::ostr
     const QCommandLineOption deltaTOption(
         "delta-t", "TT - UT1 in seconds instead of the Espenak & Meeus model.", "SECONDS");
     const QCommandLineOption jsonOption("json", "One JSON object instead of the readable text.");
-    const QCommandLineOption helpOption(QStringList{"h", "help"}, "Show this help.");
-    const QCommandLineOption versionOption(QStringList{"v", "version"}, "Show the version.");
-    parser.addOptions({siteOption, semidiameterOption, deltaTOption, jsonOption, helpOption,
-                       versionOption});
-
-    if (!parser.parse(arguments)) {
-        err << "tessaro-predict: " << parser.errorText().toStdString() << "\n";
-        return 1;
-    }
-    if (parser.isSet(helpOption)) {
-        out << HelpText(parser);
-        return 0;
-    }
-    if (parser.isSet(versionOption)) {
-        out << "tessaro-predict " << PredictCommandVersion << "\n";
-        return 0;
-    }
+    parser.addOptions({siteOption, semidiameterOption, deltaTOption, jsonOption});
+    const CommandIdentity command{"tessaro-predict", PredictCommandVersion,
+                                  "Usage: tessaro-predict DATE [--site LAT,LON[,HEIGHT_M]] [--semidiameter ARCSEC] "
+                                  "[--delta-t SECONDS] [--json]"};
+    if (const std::optional<int> done = ParseCommandLine(parser, arguments, command, out, err))
+        return *done;
 
     Request request;
     try {
@@ -299,13 +253,13 @@ int RunPredictCommand(const QStringList& arguments, std::ostream& out, std::ostr
         if (parser.isSet(siteOption))
             request.settings.site = ParseSite(parser.value(siteOption));
         if (parser.isSet(semidiameterOption)) {
-            const double arcsec = ParseNumber(parser.value(semidiameterOption), "--semidiameter");
+            const double arcsec = NumberArgument(parser.value(semidiameterOption), "--semidiameter");
             if (arcsec <= 0 || arcsec > 3600)
                 throw UsageError{"--semidiameter must lie between 0 and 3600 arc seconds"};
             request.settings.conventions.solarRadiusArcsecAt1Au = arcsec;
         }
         if (parser.isSet(deltaTOption)) {
-            const double seconds = ParseNumber(parser.value(deltaTOption), "--delta-t");
+            const double seconds = NumberArgument(parser.value(deltaTOption), "--delta-t");
             if (std::fabs(seconds) > 86400)
                 throw UsageError{"--delta-t must lie within a day"};
             request.settings.deltaTSeconds = seconds;

@@ -92,26 +92,80 @@ std::string Quoted(const std::string& text)
     return "\"" + text + "\"";
 }
 
+// The two parts of an error's "first,second" detail.
+std::pair<std::string, std::string> DetailPair(const std::string& detail)
+{
+    const size_t comma = detail.find(',');
+    if (comma == std::string::npos)
+        return {detail, {}};
+    return {detail.substr(0, comma), detail.substr(comma + 1)};
+}
+
 // ---------------------------------------------------------------- the path's geometry
 
-// The path's parameters p = (x0, vx, y0, vy): (west, north) = (x0 + vx tau, y0 + vy tau), with
-// tau = time - referenceTime. Every derived quantity is a function of p alone, so that its
-// uncertainty follows from the parameters' covariance through the Jacobian.
+// The path's parameters p = (x0, vx, y0, vy): (west, north) = (x0 + vx tau, y0 + vy tau) +
+// bend(time), with tau = time - referenceTime and the bend fixed (the prediction's, or none).
+// Every derived quantity is a function of p alone, so that its uncertainty follows from the
+// parameters' covariance through the Jacobian.
 using Parameters4 = Eigen::Vector4d;
 
 Eigen::Vector2d Start(const Parameters4& p) { return {p[0], p[2]}; }
 Eigen::Vector2d Motion(const Parameters4& p) { return {p[1], p[3]}; }
 
-// Time of least distance, relative to the reference time.
-double MinimumTau(const Parameters4& p)
+// What the path has besides its parameters.
+struct PathFrame {
+    double referenceTime = 0;
+    const PathPolynomial* bend = nullptr;
+
+    bool Straight() const { return bend->coefficients.empty(); }
+};
+
+// Where the path stands tau seconds from the reference time, how it moves and how its motion
+// changes there.
+Eigen::Vector2d PlaceAt(const Parameters4& p, const PathFrame& frame, double tau)
 {
-    return -Start(p).dot(Motion(p)) / Motion(p).squaredNorm();
+    return Start(p) + Motion(p) * tau + frame.bend->At(frame.referenceTime + tau);
 }
 
-double MinimumDistance(const Parameters4& p)
+Eigen::Vector2d MotionAt(const Parameters4& p, const PathFrame& frame, double tau)
 {
-    const Eigen::Vector2d s = Start(p), v = Motion(p);
-    return std::abs(s.x() * v.y() - s.y() * v.x()) / v.norm();
+    return Motion(p) + frame.bend->Velocity(frame.referenceTime + tau);
+}
+
+Eigen::Vector2d TurnAt(const PathFrame& frame, double tau)
+{
+    return frame.bend->Acceleration(frame.referenceTime + tau);
+}
+
+constexpr int MostNewtonSteps = 40;
+constexpr double SettledSeconds = 1e-9;
+
+// Time of least distance, relative to the reference time: where the motion stands at right
+// angles to the position. Exact for a straight path; along a bent one Newton's steps from the
+// straight path's answer, which lies within a few seconds.
+double MinimumTau(const Parameters4& p, const PathFrame& frame)
+{
+    double tau = -Start(p).dot(Motion(p)) / Motion(p).squaredNorm();
+    if (frame.Straight())
+        return tau;
+    for (int step = 0; step < MostNewtonSteps; ++step) {
+        const Eigen::Vector2d at = PlaceAt(p, frame, tau), motion = MotionAt(p, frame, tau);
+        const double slope = motion.squaredNorm() + at.dot(TurnAt(frame, tau));
+        const double change = at.dot(motion) / slope;
+        tau -= change;
+        if (!(std::abs(change) > SettledSeconds))
+            break;
+    }
+    return tau;
+}
+
+double MinimumDistance(const Parameters4& p, const PathFrame& frame)
+{
+    if (frame.Straight()) {
+        const Eigen::Vector2d s = Start(p), v = Motion(p);
+        return std::abs(s.x() * v.y() - s.y() * v.x()) / v.norm();
+    }
+    return PlaceAt(p, frame, MinimumTau(p, frame)).norm();
 }
 
 // Contacts I and II enter, III and IV leave; I and IV with the outer edge of Mercury's disc
@@ -121,26 +175,55 @@ double ContactRadius(int contact, double k)
     return contact == 0 || contact == 3 ? 1 + k : 1 - k;
 }
 
+// Where the distance from the centre is radius, on the side of the least distance the contact
+// lies (before it for I and II), from a first guess: Newton's steps on distance^2 - radius^2,
+// kept between the least distance and a time where the path is surely farther out.
+double TauAtDistance(const Parameters4& p, const PathFrame& frame, double radius, double minimumTau, double guess)
+{
+    const auto excess = [&](double tau) { return PlaceAt(p, frame, tau).squaredNorm() - radius * radius; };
+    const double side = guess < minimumTau ? -1 : 1;
+    double inside = minimumTau, outside = guess;
+    for (double reach = std::abs(guess - minimumTau) + 60; excess(outside) <= 0 && reach < 10 * SecondsPerDay; reach *= 2)
+        outside = minimumTau + side * reach;
+    double tau = guess;
+    for (int step = 0; step < MostNewtonSteps; ++step) {
+        const double value = excess(tau);
+        (value > 0 ? outside : inside) = tau;
+        const double slope = 2 * PlaceAt(p, frame, tau).dot(MotionAt(p, frame, tau));
+        double next = tau - value / slope;
+        if (!std::isfinite(next) || (next - inside) * (next - outside) > 0)
+            next = (inside + outside) / 2;   // a step out of the bracket: halve it instead
+        const double change = next - tau;
+        tau = next;
+        if (!(std::abs(change) > SettledSeconds))
+            break;
+    }
+    return tau;
+}
+
 // Time of a contact relative to the reference time; NaN where the path never comes that close.
-double ContactTau(const Parameters4& p, int contact, double k)
+double ContactTau(const Parameters4& p, const PathFrame& frame, int contact, double k)
 {
     const double radius = ContactRadius(contact, k);
-    const double d = MinimumDistance(p);
-    if (d >= radius)
+    const double minimumTau = MinimumTau(p, frame);
+    const double d = MinimumDistance(p, frame);
+    if (!(d < radius))
         return NotANumber;
-    const double half = std::sqrt(radius * radius - d * d) / Motion(p).norm();
-    return MinimumTau(p) + (contact < 2 ? -half : half);
+    const double half = std::sqrt(radius * radius - d * d) / MotionAt(p, frame, minimumTau).norm();
+    const double guess = minimumTau + (contact < 2 ? -half : half);
+    return frame.Straight() ? guess : TauAtDistance(p, frame, radius, minimumTau, guess);
 }
 
 // How uncertain a contact's time is from the contact distance alone: k's uncertainty and that of
 // the solar radius every position is measured in (seconds).
-double ContactSigmaOfRadius(const Parameters4& p, int contact, const SeriesAnalysis& a)
+double ContactSigmaOfRadius(const Parameters4& p, const PathFrame& frame, int contact, const SeriesAnalysis& a)
 {
-    const double d = MinimumDistance(p);
+    const double tau = ContactTau(p, frame, contact, a.radiusRatio);
+    if (std::isnan(tau))
+        return 0;
+    // d tau / d radius, from |place(tau)|^2 = radius^2.
     const double radius = ContactRadius(contact, a.radiusRatio);
-    if (d >= radius) return 0;
-    // d tau / d radius, from tau = minimum +- sqrt(radius^2 - d^2) / speed.
-    const double perRadius = radius / std::sqrt(radius * radius - d * d) / Motion(p).norm();
+    const double perRadius = radius / std::abs(PlaceAt(p, frame, tau).dot(MotionAt(p, frame, tau)));
     const double radiusSigma = std::hypot(a.radiusRatioSigma, radius * a.scaleSigma);
     return perRadius * radiusSigma;
 }
@@ -148,16 +231,18 @@ double ContactSigmaOfRadius(const Parameters4& p, int contact, const SeriesAnaly
 // The quantities reported, in this order.
 enum Derived { MinDistance, MinTau, PathAngle, ContactTau0, ContactAngle0 = ContactTau0 + 4, DerivedCount = ContactAngle0 + 4 };
 
-Eigen::Matrix<double, DerivedCount, 1> DerivedQuantities(const Parameters4& p, double k)
+Eigen::Matrix<double, DerivedCount, 1> DerivedQuantities(const Parameters4& p, const PathFrame& frame, double k)
 {
     Eigen::Matrix<double, DerivedCount, 1> q;
-    q[MinDistance] = MinimumDistance(p);
-    q[MinTau] = MinimumTau(p);
-    q[PathAngle] = PositionAngleDegrees(p[1], p[3]);
+    const double minimumTau = MinimumTau(p, frame);
+    q[MinDistance] = MinimumDistance(p, frame);
+    q[MinTau] = minimumTau;
+    const Eigen::Vector2d motion = MotionAt(p, frame, minimumTau);
+    q[PathAngle] = PositionAngleDegrees(motion.x(), motion.y());
     for (int c = 0; c < 4; ++c) {
-        const double tau = ContactTau(p, c, k);
+        const double tau = ContactTau(p, frame, c, k);
         q[ContactTau0 + c] = tau;
-        const Eigen::Vector2d at = Start(p) + Motion(p) * tau;
+        const Eigen::Vector2d at = PlaceAt(p, frame, tau);
         q[ContactAngle0 + c] = std::isnan(tau) ? NotANumber : PositionAngleDegrees(at.x(), at.y());
     }
     return q;
@@ -170,9 +255,10 @@ bool IsAngle(int quantity)
 
 // 1-sigma of every derived quantity: J C J^T with the Jacobian J by central differences (one
 // side where the other leaves the quantity's domain, as near a grazing contact).
-Eigen::Matrix<double, DerivedCount, 1> DerivedSigmas(const Parameters4& p, const Eigen::Matrix4d& covariance, double k)
+Eigen::Matrix<double, DerivedCount, 1> DerivedSigmas(const Parameters4& p, const PathFrame& frame,
+                                                     const Eigen::Matrix4d& covariance, double k)
 {
-    const auto centre = DerivedQuantities(p, k);
+    const auto centre = DerivedQuantities(p, frame, k);
     Eigen::Matrix<double, DerivedCount, Parameters> jacobian;
     for (int j = 0; j < Parameters; ++j) {
         const double spread = std::sqrt(std::max(covariance(j, j), 0.0));
@@ -180,8 +266,8 @@ Eigen::Matrix<double, DerivedCount, 1> DerivedSigmas(const Parameters4& p, const
         Parameters4 up = p, down = p;
         up[j] += step;
         down[j] -= step;
-        const auto high = DerivedQuantities(up, k);
-        const auto low = DerivedQuantities(down, k);
+        const auto high = DerivedQuantities(up, frame, k);
+        const auto low = DerivedQuantities(down, frame, k);
         for (int i = 0; i < DerivedCount; ++i) {
             const auto difference = [i](double a, double b) { return IsAngle(i) ? AngleDifference(a, b) : a - b; };
             if (!std::isnan(high[i]) && !std::isnan(low[i]))
@@ -353,7 +439,7 @@ RobustFit FitRobustly(std::vector<FitPoint> points, double least)
     return fit;
 }
 
-// ---------------------------------------------------------------- inputs
+// ---------------------------------------------------------------- the analysis' steps
 
 void CheckPositions(const SeriesInput& input)
 {
@@ -365,6 +451,14 @@ void CheckPositions(const SeriesInput& input)
                                      [first](const SeriesPoint& p) { return p.timeOfDay == first; });
     if (oneTime)
         throw SeriesError(SeriesErrorKind::AllAtOneTime);
+}
+
+std::vector<double> SeriesTimes(const SeriesInput& input)
+{
+    std::vector<int> timesOfDay;
+    for (const SeriesPoint& p : input.points)
+        timesOfDay.push_back(p.timeOfDay);
+    return ContinuousTimes(timesOfDay);
 }
 
 bool Stated(double sigma) { return std::isfinite(sigma) && sigma > 0; }
@@ -387,43 +481,165 @@ bool UseStatedSigmas(const std::vector<SeriesPoint>& points, double& fillWest, d
     return true;
 }
 
-Estimate Scaled(const Estimate& e, double factor, double factorSigma = 0)
+// What the prediction's path has beyond its straight tangent at the reference time: the same
+// polynomial less its value and slope there.
+PathPolynomial BendOf(const PathPolynomial& path, double referenceTime)
 {
-    return {e.value * factor, std::hypot(e.sigma * factor, e.value * factorSigma)};
-}
-
-void CompareWithPrediction(SeriesAnalysis& a, const TransitPrediction& prediction)
-{
-    PredictionComparison c;
-    c.prediction = &prediction;
-    c.path = DerivePath(prediction);
-    for (int i = 0; i < 4; ++i) {
-        if (!a.contacts[i])
-            continue;
-        c.contactSeconds[i] = TimeDifference(a.contacts[i]->time.value, prediction.contacts[i]);
-        if (prediction.contactPositionAngles[i])
-            c.contactPositionAngleDegrees[i] =
-                AngleDifference(a.contacts[i]->positionAngle.value, *prediction.contactPositionAngles[i]);
+    PathPolynomial bend = path;
+    if (bend.coefficients.size() < 2) {
+        bend.coefficients.clear();
+        return bend;
     }
-    c.timeOfMinimumSeconds = TimeDifference(a.timeOfMinimum.value, prediction.greatestTransit);
-    c.minSeparationArcsec = a.minSeparationArcsec.value - prediction.minSeparationArcsec;
-    c.pathPositionAngleDegrees = AngleDifference(a.pathPositionAngle.value, c.path.positionAngleDegrees);
-    a.comparison = c;
+    const double u = (referenceTime - path.centreTime) / path.halfSpan;
+    const Eigen::Vector2d value = path.At(referenceTime);
+    const Eigen::Vector2d slopePerU = path.Velocity(referenceTime) * path.halfSpan;
+    // value + slope (u' - u) in powers of u'.
+    bend.coefficients[0] -= value - slopePerU * u;
+    bend.coefficients[1] -= slopePerU;
+    return bend;
 }
 
-void ChooseRadiusRatio(SeriesAnalysis& a, const SeriesInput& input, const TransitPrediction* prediction)
+// Each position on the sky (north is -y' in mirrored pictures), less the path's bend at its time,
+// with the sigma it is weighted by.
+std::vector<FitPoint> FitPointsOf(const SeriesInput& input, const std::vector<double>& times, SeriesAnalysis& a)
+{
+    double fillWest = 1, fillNorth = 1;
+    a.sigmasFromFile = UseStatedSigmas(input.points, fillWest, fillNorth);
+    std::vector<FitPoint> fitPoints;
+    for (size_t i = 0; i < input.points.size(); ++i) {
+        const SeriesPoint& p = input.points[i];
+        const Eigen::Vector2d bend = a.bend.At(times[i]);
+        FitPoint f;
+        f.tau = times[i] - a.referenceTime;
+        f.west = p.x - bend.x();
+        f.north = (a.mirrored ? -p.y : p.y) - bend.y();
+        if (a.sigmasFromFile) {
+            f.sigmaWest = Stated(p.sigmaX) ? p.sigmaX : fillWest;
+            f.sigmaNorth = Stated(p.sigmaY) ? p.sigmaY : fillNorth;
+        }
+        fitPoints.push_back(f);
+    }
+    return fitPoints;
+}
+
+// The robust fit: the path's parameters, and every point's weight (0 for an outlier).
+Parameters4 FitPath(std::vector<FitPoint>& fitPoints, SeriesAnalysis& a)
+{
+    // Stated sigmas are trusted as the least scatter; without them any scatter is the data's.
+    const RobustFit fit = FitRobustly(fitPoints, a.sigmasFromFile ? 1.0 : LeastScatter);
+    const Parameters4& p = fit.parameters;
+    for (size_t i = 0; i < fitPoints.size(); ++i)
+        fitPoints[i].weight = fit.weights[i];
+    a.position = Start(p);
+    a.velocity = Motion(p);
+    if (!p.allFinite() || a.velocity.norm() == 0 || !std::isfinite(MinimumTau(p, {a.referenceTime, &a.bend})))
+        throw SeriesError(SeriesErrorKind::NoMotion);
+    return p;
+}
+
+// The parameters' covariance, scaled by the scatter: by the reduced chi-square where it exceeds
+// 1 with stated sigmas (they are believed where the positions agree better), by the scatter
+// itself without them. The photographs' own estimate beside it.
+void EstimateCovariance(const std::vector<FitPoint>& fitPoints, const SeriesInput& input, const Parameters4& p,
+                        SeriesAnalysis& a)
+{
+    // Chi-square over the weighted points; their count less the parameters is what is left to
+    // judge the scatter by.
+    double chiSquare = 0;
+    for (const FitPoint& f : fitPoints) {
+        const Eigen::Vector2d r = Residual(f, p);
+        chiSquare += f.weight * (std::pow(r.x() / f.sigmaWest, 2) + std::pow(r.y() / f.sigmaNorth, 2));
+    }
+    a.degreesOfFreedom = 2 * WeightedCount(fitPoints) - Parameters;
+    const double perDegree = a.degreesOfFreedom > 0 ? chiSquare / a.degreesOfFreedom : NotANumber;
+    double factor = a.degreesOfFreedom > 0 ? perDegree : 1;
+    if (a.sigmasFromFile) {
+        a.reducedChiSquare = perDegree;
+        factor = std::max(factor, 1.0);
+    } else {
+        a.scatterRadii = std::sqrt(perDegree);
+    }
+    a.covariance = NormalEquations(fitPoints).matrix.inverse() * factor;
+
+    std::vector<int> photographs;
+    for (const SeriesPoint& point : input.points)
+        photographs.push_back(point.photograph);
+    a.photographCovariance = PhotographCovariance(fitPoints, photographs, p);
+}
+
+// Every position with its residuals along and across the motion at its time, and the sigma it
+// carries in the plot: the stated one, or the scatter.
+void ListPoints(const SeriesInput& input, const std::vector<double>& times, const std::vector<FitPoint>& fitPoints,
+                const Parameters4& p, SeriesAnalysis& a)
+{
+    const double scatter = a.degreesOfFreedom > 0 ? a.scatterRadii : 1;
+    double sumSquares = 0;
+    int kept = 0;
+    for (size_t i = 0; i < fitPoints.size(); ++i) {
+        const FitPoint& f = fitPoints[i];
+        AnalysedPoint point;
+        point.source = input.points[i];
+        point.time = times[i];
+        point.west = input.points[i].x;
+        point.north = a.mirrored ? -input.points[i].y : input.points[i].y;
+        point.sigmaWest = a.sigmasFromFile ? f.sigmaWest : scatter;
+        point.sigmaNorth = a.sigmasFromFile ? f.sigmaNorth : scatter;
+        const Eigen::Vector2d along = a.VelocityAt(times[i]).normalized();
+        const Eigen::Vector2d left(-along.y(), along.x());
+        const Eigen::Vector2d r = Residual(f, p);
+        point.along = r.dot(along);
+        point.across = r.dot(left);
+        point.weight = f.weight;
+        point.outlier = f.weight == 0;
+        if (point.outlier)
+            ++a.outliers;
+        else {
+            sumSquares += r.squaredNorm();
+            ++kept;
+        }
+        a.points.push_back(point);
+    }
+    a.residualRmsRadii = std::sqrt(sumSquares / std::max(kept, 1));
+}
+
+// k from the Mercury circles the fit placed, of the positions kept on the path; else the
+// prediction's; else the default.
+void ChooseRadiusRatio(SeriesAnalysis& a, const SeriesPrediction* prediction)
 {
     std::vector<double> ratios;
-    for (double k : input.radiusRatios)
-        if (std::isfinite(k) && k > 0 && k < 1)
+    for (const AnalysedPoint& point : a.points) {
+        const double k = point.source.radiusRatio;
+        if (!point.outlier && std::isfinite(k) && k > 0 && k < 1)
             ratios.push_back(k);
+    }
+    a.radiusRatioCircles = int(ratios.size());
     if (!ratios.empty()) {
         a.radiusRatio = Mean(ratios);
         a.radiusRatioSigma = ratios.size() > 1 ? StandardError(ratios) : 0;
         a.radiusRatioSource = RadiusRatioSource::Circles;
     } else if (prediction) {
-        a.radiusRatio = prediction->mercuryDiameterArcsec / 2 / prediction->semidiameterArcsec;
+        a.radiusRatio = prediction->RadiusRatio();
         a.radiusRatioSource = RadiusRatioSource::Prediction;
+    }
+}
+
+// The Sun's semidiameter from the measured rhoS, else the prediction's. The mean of rhoS values
+// written to 0.01' is no better than that rounding allows: all of a series' values round alike
+// when they are alike, so it does not average out (a uniform error of one step has the
+// 1-sigma step / sqrt(12)).
+void ChooseScale(SeriesAnalysis& a, const SeriesInput& input, const SeriesPrediction* prediction)
+{
+    std::vector<double> radii;   // arc seconds
+    for (double rhoS : input.sunRadiiArcmin)
+        if (std::isfinite(rhoS) && rhoS > 0)
+            radii.push_back(rhoS * 60);
+    if (!radii.empty()) {
+        a.semidiameterArcsec = Mean(radii);
+        a.semidiameterSigmaArcsec = std::max(StandardError(radii), input.sunRadiusResolutionArcmin * 60 / std::sqrt(12.0));
+        a.scaleSource = ScaleSource::Measured;
+    } else if (prediction) {
+        a.semidiameterArcsec = prediction->semidiameterArcsec;
+        a.scaleSource = ScaleSource::Prediction;
     }
 }
 
@@ -435,28 +651,79 @@ void ChooseScaleSigma(SeriesAnalysis& a, const SeriesInput& input)
     a.scaleSigma = shares.empty() ? 0 : Mean(shares);
 }
 
-void ChooseScale(SeriesAnalysis& a, const SeriesInput& input, const TransitPrediction* prediction)
+// The least distance, its time, the direction and the contacts, each with the larger of its
+// two 1-sigmas; a contact's also with the uncertainty of the limb it lies on.
+void DeriveResults(const Parameters4& p, SeriesAnalysis& a)
 {
-    std::vector<double> radii;   // arc seconds
-    for (double rhoS : input.sunRadiiArcmin)
-        if (std::isfinite(rhoS) && rhoS > 0)
-            radii.push_back(rhoS * 60);
-    if (!radii.empty()) {
-        a.semidiameterArcsec = Mean(radii);
-        a.semidiameterSigmaArcsec = StandardError(radii);
-        a.scaleSource = ScaleSource::Measured;
-    } else if (prediction) {
-        a.semidiameterArcsec = prediction->semidiameterArcsec;
-        a.scaleSource = ScaleSource::Prediction;
+    const PathFrame frame{a.referenceTime, &a.bend};
+    const auto values = DerivedQuantities(p, frame, a.radiusRatio);
+    auto sigmas = DerivedSigmas(p, frame, a.covariance, a.radiusRatio);
+    if (a.photographCovariance)
+        sigmas = sigmas.cwiseMax(DerivedSigmas(p, frame, *a.photographCovariance, a.radiusRatio));
+    a.minSeparationRadii = {values[MinDistance], sigmas[MinDistance]};
+    a.timeOfMinimum = {a.referenceTime + values[MinTau], sigmas[MinTau]};
+    a.pathPositionAngle = {values[PathAngle], sigmas[PathAngle]};
+    for (int c = 0; c < 4; ++c)
+        if (!std::isnan(values[ContactTau0 + c]))
+            a.contacts[c] = Contact{{a.referenceTime + values[ContactTau0 + c],
+                                     std::hypot(sigmas[ContactTau0 + c], ContactSigmaOfRadius(p, frame, c, a))},
+                                    {values[ContactAngle0 + c], sigmas[ContactAngle0 + c]}};
+}
+
+Estimate Scaled(const Estimate& e, double factor, double factorSigma = 0)
+{
+    return {e.value * factor, std::hypot(e.sigma * factor, e.value * factorSigma)};
+}
+
+// The least distance, the residuals and the speed at the least distance in arc seconds, where
+// there is an angular scale.
+void ScaleToArcseconds(SeriesAnalysis& a)
+{
+    if (a.scaleSource == ScaleSource::None)
+        return;
+    const double s = a.semidiameterArcsec;
+    a.minSeparationArcsec = Scaled(a.minSeparationRadii, s, a.semidiameterSigmaArcsec);
+    a.residualRmsArcsec = a.residualRmsRadii * s;
+    // Speed in solar radii per second, its sigma from the velocity's covariance (the bend is fixed).
+    const Eigen::Vector2d motion = a.VelocityAt(a.timeOfMinimum.value);
+    const double speed = motion.norm();
+    const Eigen::Vector4d gradient(0, motion.x() / speed, 0, motion.y() / speed);
+    double speedVariance = gradient.dot(a.covariance * gradient);
+    if (a.photographCovariance)
+        speedVariance = std::max(speedVariance, gradient.dot(*a.photographCovariance * gradient));
+    const double speedSigma = std::sqrt(std::max(speedVariance, 0.0));
+    a.speedArcsecPerMinute = Scaled({speed, speedSigma}, s * 60, a.semidiameterSigmaArcsec * 60);
+}
+
+void CompareWithPrediction(SeriesAnalysis& a, const SeriesPrediction& prediction)
+{
+    PredictionComparison c;
+    c.prediction = prediction;
+    for (int i = 0; i < 4; ++i) {
+        if (!a.contacts[i] || !prediction.contacts[i])
+            continue;
+        const Contact& observed = *a.contacts[i];
+        c.contactSeconds[i] = Estimate{observed.time.value - *prediction.contacts[i], observed.time.sigma};
+        c.contactPositionAngleDegrees[i] =
+            Estimate{AngleDifference(observed.positionAngle.value, *prediction.contactPositionAngles[i]),
+                     observed.positionAngle.sigma};
     }
+    c.timeOfMinimumSeconds = {a.timeOfMinimum.value - prediction.greatestTransit, a.timeOfMinimum.sigma};
+    const double s = prediction.semidiameterArcsec;
+    c.minSeparationArcsec = {a.minSeparationRadii.value * s - prediction.leastSeparationArcsec, a.minSeparationRadii.sigma * s};
+    c.pathPositionAngleDegrees = {AngleDifference(a.pathPositionAngle.value, prediction.PathPositionAngleDegrees()),
+                                  a.pathPositionAngle.sigma};
+    if (a.scaleSource == ScaleSource::Measured)
+        c.semidiameterArcsec = {a.semidiameterArcsec - s, a.semidiameterSigmaArcsec};
+    a.comparison = c;
 }
 
 } // namespace
 
 // ---------------------------------------------------------------- errors
 
-SeriesError::SeriesError(SeriesErrorKind kind, int line, std::string text, int count)
-    : std::runtime_error(""), kind(kind), line(line), text(std::move(text)), count(count)
+SeriesError::SeriesError(SeriesErrorKind kind, int line, std::string text, int count, std::string detail)
+    : std::runtime_error(""), kind(kind), line(line), text(std::move(text)), count(count), detail(std::move(detail))
 {
     static_cast<std::runtime_error&>(*this) = std::runtime_error(SeriesErrorText(*this, {}, 2));
 }
@@ -495,6 +762,19 @@ std::string SeriesErrorText(const SeriesError& e, const std::string& file, int l
                                 : "all positions have the same time; the path needs different times");
     case SeriesErrorKind::NoMotion:
         return prefix + (german ? "die Positionen zeigen keine Bewegung" : "the positions show no motion");
+    case SeriesErrorKind::NoTransitOnDate: {
+        const auto [before, after] = DetailPair(e.detail);
+        return german ? "kein Merkurdurchgang am " + e.text + "; der nächste davor am " + before + ", danach am " + after
+                      : "no transit of Mercury on " + e.text + "; the nearest are on " + before + " (before) and on " + after
+                            + " (after)";
+    }
+    case SeriesErrorKind::OutsideTransit: {
+        const auto [first, last] = DetailPair(e.detail);
+        return prefix + (german ? "die Zeiten der Reihe liegen außerhalb des Durchgangs vom " + e.text + " (Kontakt I " + first
+                                      + " bis IV " + last + " UT)"
+                                : "the series' times lie outside the transit of " + e.text + " (contact I " + first + " to IV "
+                                      + last + " UT)");
+    }
     }
     return prefix;
 }
@@ -533,11 +813,25 @@ std::string SignedText(double value, int decimals)
     return std::isfinite(value) && text[0] != '-' ? "+" + text : text;
 }
 
-std::string ValueAndSigmaText(double value, double sigma, int decimals, const std::string& unit)
+// Decimals enough for a sigma's two significant digits, at least the given ones and at most
+// three more.
+static int DecimalsForSigma(double sigma, int decimals)
 {
     if (sigma > 0 && std::isfinite(sigma))
-        decimals = std::clamp(1 - int(std::floor(std::log10(sigma))), decimals, decimals + 3);
+        return std::clamp(1 - int(std::floor(std::log10(sigma))), decimals, decimals + 3);
+    return decimals;
+}
+
+std::string ValueAndSigmaText(double value, double sigma, int decimals, const std::string& unit)
+{
+    decimals = DecimalsForSigma(sigma, decimals);
     return FixedText(value, decimals) + unit + " \u00B1 " + FixedText(sigma, decimals) + unit;
+}
+
+std::string SignedValueAndSigmaText(double value, double sigma, int decimals, const std::string& unit)
+{
+    decimals = DecimalsForSigma(sigma, decimals);
+    return SignedText(value, decimals) + unit + " \u00B1 " + FixedText(sigma, decimals) + unit;
 }
 
 std::string ClockText(double seconds)
@@ -564,100 +858,67 @@ std::vector<double> ContinuousTimes(const std::vector<int>& timesOfDay)
     return times;
 }
 
-// ---------------------------------------------------------------- predictions
+// ---------------------------------------------------------------- paths
 
-const std::vector<TransitPrediction>& Predictions()
+Eigen::Vector2d PathPolynomial::At(double time) const
 {
-    const auto ut = [](int h, int m, int s) { return (h * 60 + m) * 60 + s; };
-    static const std::vector<TransitPrediction> predictions{
-        {"2016-05-09", 2016,
-         {ut(11, 12, 19), ut(11, 15, 31), ut(18, 39, 14), ut(18, 42, 26)}, ut(14, 57, 26),
-         318.5, 950.4, 12.1, {83.2, 83.5, 224.1, 224.4}},
-        {"2019-11-11", 2019,
-         {ut(12, 35, 27), ut(12, 37, 8), ut(18, 2, 33), ut(18, 4, 14)}, ut(15, 19, 48),
-         75.9, 969.3, 9.95, {109.8, std::nullopt, 298.8, std::nullopt}},
-    };
-    return predictions;
+    if (coefficients.empty())
+        return Eigen::Vector2d::Zero();
+    // Beyond the interval, along the tangent at its nearer end.
+    const double end = std::clamp(time, FirstTime(), LastTime());
+    const double u = (end - centreTime) / halfSpan;
+    Eigen::Vector2d value = Eigen::Vector2d::Zero();
+    for (size_t j = coefficients.size(); j-- > 0;)
+        value = value * u + coefficients[j];
+    return value + Velocity(end) * (time - end);
 }
 
-const TransitPrediction* FindPrediction(int year)
+Eigen::Vector2d PathPolynomial::Velocity(double time) const
 {
-    for (const TransitPrediction& p : Predictions())
-        if (p.year == year)
-            return &p;
-    return nullptr;
+    if (coefficients.size() < 2)
+        return Eigen::Vector2d::Zero();
+    const double u = (std::clamp(time, FirstTime(), LastTime()) - centreTime) / halfSpan;
+    Eigen::Vector2d value = Eigen::Vector2d::Zero();
+    for (size_t j = coefficients.size(); j-- > 1;)
+        value = value * u + coefficients[j] * double(j);
+    return value / halfSpan;
 }
 
-const TransitPrediction* PredictionFittingSeries(const SeriesInput& input)
+Eigen::Vector2d PathPolynomial::Acceleration(double time) const
 {
-    if (input.points.empty()) return nullptr;
-    std::vector<int> timesOfDay;
-    for (const SeriesPoint& point : input.points) timesOfDay.push_back(point.timeOfDay);
-    const std::vector<double> times = ContinuousTimes(timesOfDay);
-    const auto [earliest, latest] = std::minmax_element(times.begin(), times.end());
-    double sunRadiusArcsec = NotANumber;
-    if (!input.sunRadiiArcmin.empty()) {
-        double sum = 0;
-        for (double r : input.sunRadiiArcmin) sum += r;
-        sunRadiusArcsec = sum / double(input.sunRadiiArcmin.size()) * 60;
-    }
-    const TransitPrediction* fitting = nullptr;
-    for (const TransitPrediction& p : Predictions()) {
-        // The series' times of day, on the prediction's day or the next (a series past midnight).
-        const bool inTime = *earliest >= p.contacts[0] - PredictionTimeMargin &&
-                            *latest <= p.contacts[3] + PredictionTimeMargin;
-        const bool sunFits = std::isnan(sunRadiusArcsec) ||
-                             std::abs(sunRadiusArcsec / p.semidiameterArcsec - 1) <= PredictionSunRadiusShare;
-        if (!inTime || !sunFits) continue;
-        if (fitting) return nullptr;   // more than one: the series does not tell which
-        fitting = &p;
-    }
-    return fitting;
+    if (coefficients.size() < 3 || time < FirstTime() || time > LastTime())
+        return Eigen::Vector2d::Zero();
+    const double u = (time - centreTime) / halfSpan;
+    Eigen::Vector2d value = Eigen::Vector2d::Zero();
+    for (size_t j = coefficients.size(); j-- > 2;)
+        value = value * u + coefficients[j] * double(j * (j - 1));
+    return value / (halfSpan * halfSpan);
+}
+
+double SeriesPrediction::PathPositionAngleDegrees() const
+{
+    const Eigen::Vector2d motion = path.Velocity(greatestTransit);
+    return PositionAngleDegrees(motion.x(), motion.y());
+}
+
+double SeriesPrediction::SpeedArcsecPerMinute() const
+{
+    return path.Velocity(greatestTransit).norm() * semidiameterArcsec * 60;
+}
+
+Eigen::Vector2d SeriesAnalysis::At(double time) const
+{
+    return position + velocity * (time - referenceTime) + bend.At(time);
+}
+
+Eigen::Vector2d SeriesAnalysis::VelocityAt(double time) const
+{
+    return velocity + bend.Velocity(time);
 }
 
 double PositionAngleDegrees(double west, double north)
 {
     return Wrapped(std::atan2(-west, north) / RadiansPerDegree);
-}
-
-PredictedPath DerivePath(const TransitPrediction& prediction)
-{
-    PredictedPath path;
-    path.semidiameterArcsec = prediction.semidiameterArcsec;
-    path.radiusRatio = prediction.mercuryDiameterArcsec / 2 / prediction.semidiameterArcsec;
-    path.greatestTransit = prediction.greatestTransit;
-    const double mercuryRadius = prediction.mercuryDiameterArcsec / 2;
-    const auto contactDistance = [&](int c) {
-        return prediction.semidiameterArcsec + (c == 0 || c == 3 ? mercuryRadius : -mercuryRadius);
-    };
-    // Where Mercury's centre stands at a contact, (west, north) in arc seconds.
-    const auto contactPoint = [&](int c) -> Eigen::Vector2d {
-        const double angle = *prediction.contactPositionAngles[c] * RadiansPerDegree;
-        return Eigen::Vector2d(-std::sin(angle), std::cos(angle)) * contactDistance(c);
-    };
-    int first = 0, last = 3;
-    while (!prediction.contactPositionAngles[first])
-        ++first;
-    while (!prediction.contactPositionAngles[last])
-        --last;
-    const Eigen::Vector2d entry = contactPoint(first), exit = contactPoint(last);
-    path.direction = (exit - entry).normalized();
-    const Eigen::Vector2d foot = entry - entry.dot(path.direction) * path.direction;
-    path.closest = foot.normalized() * prediction.minSeparationArcsec;
-    path.positionAngleDegrees = PositionAngleDegrees(path.direction.x(), path.direction.y());
-
-    // Distance along the path from the point of least distance at each contact, against the
-    // time from greatest transit: a line through the origin whose slope is the speed.
-    double sumProducts = 0, sumSquares = 0;
-    for (int c = 0; c < 4; ++c) {
-        const double r = contactDistance(c);
-        const double along = std::sqrt(r * r - prediction.minSeparationArcsec * prediction.minSeparationArcsec);
-        const double dt = prediction.contacts[c] - prediction.greatestTransit;
-        sumProducts += (c < 2 ? -along : along) * dt;
-        sumSquares += dt * dt;
-    }
-    path.speed = sumProducts / sumSquares;
-    return path;
 }
 
 // ---------------------------------------------------------------- the series
@@ -667,121 +928,21 @@ SeriesAnalysis AnalyseSeries(const SeriesInput& input, const SeriesOptions& opti
     CheckPositions(input);
     SeriesAnalysis a;
     a.mirrored = options.mirrored;
-    ChooseRadiusRatio(a, input, options.prediction);
+    const std::vector<double> times = SeriesTimes(input);
+    a.referenceTime = Mean(times);
+    if (options.prediction)
+        a.bend = BendOf(options.prediction->path, a.referenceTime);
+
+    std::vector<FitPoint> fitPoints = FitPointsOf(input, times, a);
+    const Parameters4 p = FitPath(fitPoints, a);
+    EstimateCovariance(fitPoints, input, p, a);
+    ListPoints(input, times, fitPoints, p, a);
+
+    ChooseRadiusRatio(a, options.prediction);
     ChooseScale(a, input, options.prediction);
     ChooseScaleSigma(a, input);
-
-    std::vector<int> timesOfDay;
-    for (const SeriesPoint& p : input.points)
-        timesOfDay.push_back(p.timeOfDay);
-    const std::vector<double> times = ContinuousTimes(timesOfDay);
-    a.referenceTime = Mean(times);
-
-    double fillWest = 1, fillNorth = 1;
-    a.sigmasFromFile = UseStatedSigmas(input.points, fillWest, fillNorth);
-    std::vector<FitPoint> fitPoints;
-    for (size_t i = 0; i < input.points.size(); ++i) {
-        const SeriesPoint& p = input.points[i];
-        FitPoint f;
-        f.tau = times[i] - a.referenceTime;
-        f.west = p.x;
-        f.north = options.mirrored ? -p.y : p.y;
-        if (a.sigmasFromFile) {
-            f.sigmaWest = Stated(p.sigmaX) ? p.sigmaX : fillWest;
-            f.sigmaNorth = Stated(p.sigmaY) ? p.sigmaY : fillNorth;
-        }
-        fitPoints.push_back(f);
-    }
-
-    // Stated sigmas are trusted as the least scatter; without them any scatter is the data's.
-    const RobustFit fit = FitRobustly(fitPoints, a.sigmasFromFile ? 1.0 : LeastScatter);
-    const Parameters4& p = fit.parameters;
-    for (size_t i = 0; i < fitPoints.size(); ++i)
-        fitPoints[i].weight = fit.weights[i];
-    a.position = Start(p);
-    a.velocity = Motion(p);
-    if (!p.allFinite() || a.velocity.norm() == 0 || !std::isfinite(MinimumTau(p)))
-        throw SeriesError(SeriesErrorKind::NoMotion);
-
-    // Chi-square over the weighted points; their count less the parameters is what is left to
-    // judge the scatter by.
-    double chiSquare = 0;
-    for (const FitPoint& f : fitPoints) {
-        const Eigen::Vector2d r = Residual(f, p);
-        chiSquare += f.weight * (std::pow(r.x() / f.sigmaWest, 2) + std::pow(r.y() / f.sigmaNorth, 2));
-    }
-    a.degreesOfFreedom = 2 * WeightedCount(fitPoints) - Parameters;
-    const double perDegree = a.degreesOfFreedom > 0 ? chiSquare / a.degreesOfFreedom : NotANumber;
-    double factor = a.degreesOfFreedom > 0 ? perDegree : 1;
-    if (a.sigmasFromFile) {
-        a.reducedChiSquare = perDegree;
-        factor = std::max(factor, 1.0);
-    } else {
-        a.scatterRadii = std::sqrt(perDegree);
-    }
-    a.covariance = NormalEquations(fitPoints).matrix.inverse() * factor;
-
-    std::vector<int> photographs;
-    for (const SeriesPoint& point : input.points)
-        photographs.push_back(point.photograph);
-    a.photographCovariance = PhotographCovariance(fitPoints, photographs, p);
-
-    const auto values = DerivedQuantities(p, a.radiusRatio);
-    auto sigmas = DerivedSigmas(p, a.covariance, a.radiusRatio);
-    if (a.photographCovariance)
-        sigmas = sigmas.cwiseMax(DerivedSigmas(p, *a.photographCovariance, a.radiusRatio));
-    a.minSeparationRadii = {values[MinDistance], sigmas[MinDistance]};
-    a.timeOfMinimum = {a.referenceTime + values[MinTau], sigmas[MinTau]};
-    a.pathPositionAngle = {values[PathAngle], sigmas[PathAngle]};
-    for (int c = 0; c < 4; ++c)
-        if (!std::isnan(values[ContactTau0 + c]))
-            a.contacts[c] = Contact{{a.referenceTime + values[ContactTau0 + c],
-                                     std::hypot(sigmas[ContactTau0 + c], ContactSigmaOfRadius(p, c, a))},
-                                    {values[ContactAngle0 + c], sigmas[ContactAngle0 + c]}};
-
-    // Residuals, and the sigma each point carries in the plot: the stated one, or the scatter.
-    const Eigen::Vector2d along = a.velocity.normalized();
-    const Eigen::Vector2d left(-along.y(), along.x());
-    const double scatter = std::sqrt(factor);
-    double sumSquares = 0;
-    int kept = 0;
-    for (size_t i = 0; i < fitPoints.size(); ++i) {
-        const FitPoint& f = fitPoints[i];
-        AnalysedPoint point;
-        point.source = input.points[i];
-        point.time = times[i];
-        point.west = f.west;
-        point.north = f.north;
-        point.sigmaWest = a.sigmasFromFile ? f.sigmaWest : scatter;
-        point.sigmaNorth = a.sigmasFromFile ? f.sigmaNorth : scatter;
-        const Eigen::Vector2d r = Residual(f, p);
-        point.along = r.dot(along);
-        point.across = r.dot(left);
-        point.weight = f.weight;
-        point.outlier = f.weight == 0;
-        if (point.outlier)
-            ++a.outliers;
-        else {
-            sumSquares += r.squaredNorm();
-            ++kept;
-        }
-        a.points.push_back(point);
-    }
-    a.residualRmsRadii = std::sqrt(sumSquares / std::max(kept, 1));
-
-    if (a.scaleSource != ScaleSource::None) {
-        const double s = a.semidiameterArcsec;
-        a.minSeparationArcsec = Scaled(a.minSeparationRadii, s, a.semidiameterSigmaArcsec);
-        a.residualRmsArcsec = a.residualRmsRadii * s;
-        // Speed in solar radii per second, its sigma from the velocity's covariance.
-        const double speed = a.velocity.norm();
-        const Eigen::Vector4d gradient(0, a.velocity.x() / speed, 0, a.velocity.y() / speed);
-        double speedVariance = gradient.dot(a.covariance * gradient);
-        if (a.photographCovariance)
-            speedVariance = std::max(speedVariance, gradient.dot(*a.photographCovariance * gradient));
-        const double speedSigma = std::sqrt(std::max(speedVariance, 0.0));
-        a.speedArcsecPerMinute = Scaled({speed, speedSigma}, s * 60, a.semidiameterSigmaArcsec * 60);
-    }
+    DeriveResults(p, a);
+    ScaleToArcseconds(a);
     if (options.prediction)
         CompareWithPrediction(a, *options.prediction);
     return a;

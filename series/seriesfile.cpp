@@ -6,6 +6,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -153,6 +154,16 @@ bool IsResultsData(const Line& line)
     }
 }
 
+// What makes a photograph the same as an earlier one: the time of its first exposure and its
+// picture.
+using PhotographKey = std::pair<int, std::string>;
+
+// Whether a photograph repeats an earlier one; the first of its kind is remembered.
+bool Repeated(std::set<PhotographKey>& seen, int time, const std::string& picture)
+{
+    return !seen.insert({time, picture}).second;
+}
+
 void AddResultsPosition(SeriesFile& file, const ResultsLine& r, int sunImages, int mercury, const std::string& picture)
 {
     const int photograph = file.photographs;   // counted once the photograph is complete
@@ -176,15 +187,21 @@ SeriesFile ParseResultsFile(const std::vector<Line>& lines)
 {
     SeriesFile file;
     file.kind = SeriesFileKind::Results;
+    file.input.sunRadiusResolutionArcmin = 0.01;
+    std::set<PhotographKey> seen;
     ResultsLine pendingMercury1;   // of a double exposure, waiting for Mercury 2
     bool pending = false;
     const auto flushPending = [&] {
         // Mercury 1 whose Mercury 2 never followed (the program stopped in between) still is
         // a measured position.
         if (pending) {
+            pending = false;
+            if (Repeated(seen, pendingMercury1.time, {})) {
+                ++file.duplicates;
+                return;
+            }
             AddResultsPosition(file, pendingMercury1, 2, 1, {});
             ++file.photographs;
-            pending = false;
         }
     };
     for (const Line& line : lines) {
@@ -206,12 +223,16 @@ SeriesFile ParseResultsFile(const std::vector<Line>& lines)
         const bool secondOfDouble = pending && r.timeColumnWidth != 12;
         if (!secondOfDouble)
             flushPending();
+        pending = false;
+        if (Repeated(seen, secondOfDouble ? pendingMercury1.time : r.time, r.picture)) {
+            ++file.duplicates;
+            continue;
+        }
         if (secondOfDouble) {
             AddResultsPosition(file, pendingMercury1, 2, 1, r.picture);
             AddResultsPosition(file, r, 2, 2, r.picture);
             if (std::isfinite(r.rhoS) && r.rhoS > 0)
                 file.input.sunRadiiArcmin.push_back(r.rhoS);
-            pending = false;
         } else {
             AddResultsPosition(file, r, 1, 1, r.picture);
         }
@@ -320,13 +341,15 @@ private:
     size_t count_ = 0;
 };
 
-// A circle pair's radius ratio from a row: Mercury m's radius over Sun m's.
+// A circle pair's radius ratio from a row: Mercury m's radius over Sun m's, where the fit placed
+// Mercury's circle; NaN for a circle placed by hand (or a file that does not say).
 double RadiusRatio(const RecordColumnsIndex& columns, const CsvRow& row, int mercury)
 {
     const std::string m = std::to_string(mercury);
     const double mercuryRadius = RequireNumber(columns.Field(row, "mercury" + m + "_r"), row.line);
     const double sunRadius = RequireNumber(columns.Field(row, "sun" + m + "_r"), row.line);
-    return mercuryRadius > 0 && sunRadius > 0 ? mercuryRadius / sunRadius : NotANumber;
+    const bool fitted = columns.Field(row, "mercury" + m + "_fitted") == "1";
+    return fitted && mercuryRadius > 0 && sunRadius > 0 ? mercuryRadius / sunRadius : NotANumber;
 }
 
 // The uncertainty of the row's Sun radius as a share of it; NaN where the file leaves it out.
@@ -346,6 +369,8 @@ SeriesFile ParseRecordFile(const std::string& text)
     std::vector<double> rhoSOfMercury1, rhoSOfMercury2;
     std::string previousMercury1Picture;   // of the row before, when it was Mercury 1 of a double exposure
     bool previousWasMercury1 = false;
+    std::set<PhotographKey> seen;
+    bool repeatedPhotograph = false;       // the photograph of the row repeats an earlier one
     for (const CsvRow& row : SplitCsv(text)) {
         if (IsBlankRow(row))
             continue;
@@ -377,11 +402,18 @@ SeriesFile ParseRecordFile(const std::string& text)
         // Mercury 2 belongs to the photograph of the row before when that is Mercury 1 of the
         // same picture; every other row begins a photograph.
         const bool secondOfPrevious = p.mercury == 2 && previousWasMercury1 && previousMercury1Picture == p.picture;
-        if (!secondOfPrevious)
-            ++file.photographs;
-        p.photograph = file.photographs - 1;
         previousWasMercury1 = p.mercury == 1 && p.sunImages == 2;
         previousMercury1Picture = p.picture;
+        if (!secondOfPrevious) {
+            repeatedPhotograph = Repeated(seen, p.timeOfDay, p.picture);
+            if (repeatedPhotograph)
+                ++file.duplicates;
+            else
+                ++file.photographs;
+        }
+        if (repeatedPhotograph)
+            continue;
+        p.photograph = file.photographs - 1;
         if (p.sunImages == 2) {
             const double rhoS = RequireNumber(columns.Field(row, "rhos_arcmin"), row.line);
             if (std::isfinite(rhoS) && rhoS > 0)
@@ -391,7 +423,7 @@ SeriesFile ParseRecordFile(const std::string& text)
             ++file.notComputable;
             continue;
         }
-        file.input.radiusRatios.push_back(RadiusRatio(columns, row, p.mercury));
+        p.radiusRatio = RadiusRatio(columns, row, p.mercury);
         file.input.sunRadiusRelativeSigmas.push_back(RadiusRelativeSigma(columns, row, p.mercury));
         file.input.points.push_back(p);
     }

@@ -22,12 +22,16 @@ constexpr double PanelLeft = 110;
 constexpr double PanelRight = 960;
 constexpr double PanelTop = 1110;
 constexpr double PanelBottom = 1340;
+// What belongs to the disc ends above the residual panel's heading.
+constexpr double DiscPanelBottom = PanelTop - 60;
 
 constexpr double TextSize = 20;
 constexpr double SmallText = 17;
 constexpr double TitleSize = 26;
 // Error bars on the disc are drawn this long for their median, enlarged by a round factor.
 constexpr double WantedBarLength = 8;
+// A bent path is drawn as this many straight pieces.
+constexpr int PathPieces = 48;
 
 const char* const ContactNames[4] = {"I", "II", "III", "IV"};
 
@@ -56,9 +60,12 @@ struct Texts {
     const char* scalePrediction;
     const char* scaleNone;
     const char* rms;
+    const char* outlierOne;
     const char* outlierCount;
+    const char* duplicates;
     const char* observedMinusPredicted;
     const char* geocentric;
+    const char* topocentric;
     const char* parallax1;
     const char* parallax2;
     const char* mirrored;
@@ -89,9 +96,12 @@ const Texts English{
     "Sun's semidiameter from the prediction",
     "no angular scale: no double exposure, no prediction",
     "residuals rms",
+    "outlier",
     "outliers",
+    "photographs held twice, counted once",
     "Observed - predicted",
     "geocentric",
+    "for the observer's place",
     "The observer's parallax moves a topocentric path by several arc seconds",
     "and the contacts by up to about two minutes; no correction is made for it.",
     "mirrored: y' points south",
@@ -123,8 +133,11 @@ const Texts German{
     "kein Winkelmaß: keine Doppelbelichtung, keine Vorhersage",
     "Residuen rms",
     "Ausreißer",
+    "Ausreißer",
+    "doppelt enthaltene Aufnahmen, einmal gezählt",
     "Beobachtet - vorhergesagt",
     "geozentrisch",
+    "für den Ort des Beobachters",
     "Die Parallaxe des Beobachters verschiebt eine topozentrische Bahn um einige",
     "Bogensekunden und die Kontakte um bis zu etwa zwei Minuten; sie wird nicht korrigiert.",
     "gespiegelt: y' zeigt nach Süden",
@@ -139,6 +152,9 @@ std::string PlusMinus(const Estimate& e, int decimals, const std::string& unit =
 
 // A 1-sigma in seconds: whole seconds, or tenths below ten seconds.
 std::string SigmaSecondsText(double seconds) { return FixedText(seconds, seconds < 10 ? 1 : 0) + " s"; }
+
+// A difference in seconds with its sign, to the tenth where its 1-sigma is below ten seconds.
+std::string SignedSecondsText(const Estimate& e) { return SignedText(e.value, e.sigma < 10 ? 1 : 0) + " s"; }
 
 // ---------------------------------------------------------------- geometry of the canvas
 
@@ -204,6 +220,7 @@ public:
             PredictedPathLine();
         Positions();
         Contacts();
+        OutlierMarks();   // over the contacts' rings, never hidden under them
         Legend();
         Residuals();
         return plot_;
@@ -276,15 +293,26 @@ private:
         Add(PlotLine{CanvasX(from.x()), CanvasY(from.y()), CanvasX(to.x()), CanvasY(to.y()), colour, dashed, 2});
     }
 
+    // A path (solar radii at a time) from one time to another: one line where it is straight,
+    // else short straight pieces that follow its bends.
+    template <typename Path>
+    void PathCurve(const Path& at, double from, double to, bool straight, PlotColour colour, bool dashed)
+    {
+        const int pieces = straight ? 1 : PathPieces;
+        for (int i = 0; i < pieces; ++i)
+            PathLine(at(from + (to - from) * i / pieces), at(from + (to - from) * (i + 1) / pieces), colour, dashed);
+    }
+
     void FittedPath()
     {
         const auto [first, last] = PathTimes();
         const double margin = 0.04 * (last - first);
-        PathLine(a_.At(first - margin), a_.At(last + margin), PlotColour::LightGreen, false);
+        PathCurve([this](double t) { return a_.At(t); }, first - margin, last + margin, a_.bend.coefficients.empty(),
+                  PlotColour::LightGreen, false);
         // Whole hours marked across the path, labelled on its right side.
-        const Eigen::Vector2d along = a_.velocity.normalized();
-        const Eigen::Vector2d right(along.y(), -along.x());
         for (double hour = std::ceil((first - margin) / 3600) * 3600; hour <= last + margin; hour += 3600) {
+            const Eigen::Vector2d along = a_.VelocityAt(hour).normalized();
+            const Eigen::Vector2d right(along.y(), -along.x());
             const Eigen::Vector2d at = a_.At(hour);
             const Eigen::Vector2d tick = right * (10 / DiscRadius);
             PathLine(at - tick, at + tick, PlotColour::LightGreen, false);
@@ -296,12 +324,14 @@ private:
         Add(PlotMarker{CanvasX(least.x()), CanvasY(least.y()), MarkerShape::Square, 4, PlotColour::LightGreen});
     }
 
+    // From ten minutes before contact I to ten minutes after IV (the predicted path's own
+    // interval where the place sees no contact).
     void PredictedPathLine()
     {
-        const PredictedPath& path = a_.comparison->path;
-        const TransitPrediction& p = *a_.comparison->prediction;
-        const double s = path.semidiameterArcsec;
-        PathLine(path.At(p.contacts[0] - 600) / s, path.At(p.contacts[3] + 600) / s, PlotColour::Cyan, true);
+        const SeriesPrediction& p = a_.comparison->prediction;
+        const double from = p.contacts[0] ? *p.contacts[0] - 600 : p.path.FirstTime();
+        const double to = p.contacts[3] ? *p.contacts[3] + 600 : p.path.LastTime();
+        PathCurve([&p](double t) { return p.path.At(t); }, from, to, false, PlotColour::Cyan, true);
     }
 
     double BarFactor() const
@@ -319,12 +349,17 @@ private:
         for (const AnalysedPoint& p : a_.points) {
             const double x = CanvasX(p.west), y = CanvasY(p.north);
             Add(PlotErrorBar{x, y, p.sigmaWest * DiscRadius * barFactor_, p.sigmaNorth * DiscRadius * barFactor_,
-                             PlotColour::LightCyan});
-            if (p.outlier)
-                Add(PlotMarker{x, y, MarkerShape::Cross, 7, PlotColour::LightRed});
-            else
+                             PlotColour::LightCyan, PlotArea{0, 0, PlotWidth, DiscPanelBottom}});
+            if (!p.outlier)
                 Add(PlotMarker{x, y, MarkerShape::Dot, 3, PlotColour::White});
         }
+    }
+
+    void OutlierMarks()
+    {
+        for (const AnalysedPoint& p : a_.points)
+            if (p.outlier)
+                Add(PlotMarker{CanvasX(p.west), CanvasY(p.north), MarkerShape::Cross, 7, PlotColour::LightRed});
     }
 
     void Contacts()
@@ -369,7 +404,9 @@ private:
         y += step;
         if (a_.comparison) {
             LegendEntry(y, PlotLine{18, y, 42, y, PlotColour::Cyan, true, 2},
-                        std::string(t_.prediction) + " " + a_.comparison->prediction->name, PlotColour::Cyan);
+                        std::string(t_.prediction) + " " + a_.comparison->prediction.date + ", " +
+                            (a_.comparison->prediction.place ? t_.topocentric : t_.geocentric),
+                        PlotColour::Cyan);
             y += step;
         }
         LegendEntry(y, PlotErrorBar{30, y, 8, 8, PlotColour::LightCyan},
@@ -432,7 +469,7 @@ private:
 
     void ResidualPoint(double x, double y, double bar, const AnalysedPoint& p, PlotColour colour)
     {
-        Add(PlotErrorBar{x, y, 0, bar, colour});
+        Add(PlotErrorBar{x, y, 0, bar, colour, PlotArea{PanelLeft, PanelTop, PanelRight, PanelBottom}});
         if (p.outlier)
             Add(PlotMarker{x, y, MarkerShape::Cross, 6, PlotColour::LightRed});
         else
@@ -442,12 +479,12 @@ private:
     // A point's sigma along and across the path, from its west and north sigmas.
     double AlongSigma(const AnalysedPoint& p) const
     {
-        const Eigen::Vector2d u = a_.velocity.normalized();
+        const Eigen::Vector2d u = a_.VelocityAt(p.time).normalized();
         return std::hypot(u.x() * p.sigmaWest, u.y() * p.sigmaNorth);
     }
     double AcrossSigma(const AnalysedPoint& p) const
     {
-        const Eigen::Vector2d u = a_.velocity.normalized();
+        const Eigen::Vector2d u = a_.VelocityAt(p.time).normalized();
         return std::hypot(u.y() * p.sigmaWest, u.x() * p.sigmaNorth);
     }
 
@@ -524,10 +561,8 @@ struct SvgWriter {
     void operator()(const PlotErrorBar& e) const
     {
         std::string d;
-        if (e.halfWidth > 0)
-            d += "M" + N(e.x - e.halfWidth) + " " + N(e.y) + "H" + N(e.x + e.halfWidth);
-        if (e.halfHeight > 0)
-            d += "M" + N(e.x) + " " + N(e.y - e.halfHeight) + "V" + N(e.y + e.halfHeight);
+        for (const PlotLine& l : ErrorBarLines(e))
+            d += "M" + N(l.x1) + " " + N(l.y1) + "L" + N(l.x2) + " " + N(l.y2);
         if (!d.empty())
             out += "<path class=\"errorbar\" d=\"" + d + "\" stroke=\"" + SvgColour(e.colour) + "\"/>\n";
     }
@@ -554,6 +589,23 @@ uint32_t PlotRgb(PlotColour colour)
     return Palette[int(colour) & 15];
 }
 
+std::vector<PlotLine> ErrorBarLines(const PlotErrorBar& bar)
+{
+    const PlotArea& panel = bar.panel;
+    std::vector<PlotLine> lines;
+    if (bar.halfWidth > 0 && bar.y >= panel.top && bar.y <= panel.bottom) {
+        const double left = std::max(bar.x - bar.halfWidth, panel.left), right = std::min(bar.x + bar.halfWidth, panel.right);
+        if (left < right)
+            lines.push_back(PlotLine{left, bar.y, right, bar.y, bar.colour});
+    }
+    if (bar.halfHeight > 0 && bar.x >= panel.left && bar.x <= panel.right) {
+        const double top = std::max(bar.y - bar.halfHeight, panel.top), bottom = std::min(bar.y + bar.halfHeight, panel.bottom);
+        if (top < bottom)
+            lines.push_back(PlotLine{bar.x, top, bar.x, bottom, bar.colour});
+    }
+    return lines;
+}
+
 Plot SeriesPlot(const SeriesAnalysis& analysis, const std::string& source, int language)
 {
     return Builder(analysis, language).Build(source);
@@ -571,7 +623,7 @@ std::string PlotSvg(const Plot& plot)
     return out + "</svg>\n";
 }
 
-std::vector<std::string> SummaryLines(const SeriesAnalysis& a, int language)
+std::vector<std::string> SummaryLines(const SeriesAnalysis& a, int language, int duplicates)
 {
     const Texts& t = TextsOf(language);
     std::vector<std::string> lines;
@@ -603,17 +655,22 @@ std::vector<std::string> SummaryLines(const SeriesAnalysis& a, int language)
     lines.push_back(std::string(t.rms) + " " +
                     (a.scaleSource != ScaleSource::None ? FixedText(a.residualRmsArcsec, 2) + "\""
                                                         : FixedText(a.residualRmsRadii, 5) + " R") +
-                    ", " + std::to_string(a.outliers) + " " + t.outlierCount);
+                    ", " + std::to_string(a.outliers) + " " + (a.outliers == 1 ? t.outlierOne : t.outlierCount));
+    if (duplicates > 0)
+        lines.push_back(std::to_string(duplicates) + " " + t.duplicates);
     if (a.comparison) {
         const PredictionComparison& c = *a.comparison;
-        std::string line = std::string(t.observedMinusPredicted) + " (" + c.prediction->name + ", " + t.geocentric + "):";
+        const bool geocentric = !c.prediction.place;
+        std::string line = std::string(t.observedMinusPredicted) + " (" + c.prediction.date + ", " +
+                           (geocentric ? t.geocentric : t.topocentric) + "):";
         for (int i = 0; i < 4; ++i)
             if (c.contactSeconds[i])
-                line += std::string(" ") + ContactNames[i] + " " + SignedText(*c.contactSeconds[i], 0) + " s,";
-        line += " " + std::string(t.leastDistance) + " " + SignedText(c.minSeparationArcsec, 1) + "\", PA " +
-                SignedText(c.pathPositionAngleDegrees, 2) + "°";
+                line += std::string(" ") + ContactNames[i] + " " + SignedSecondsText(*c.contactSeconds[i]) + ",";
+        line += " " + std::string(t.leastDistance) + " " + SignedText(c.minSeparationArcsec.value, 1) + "\", PA " +
+                SignedText(c.pathPositionAngleDegrees.value, 2) + "°";
         lines.push_back(line);
-        lines.push_back(std::string(t.parallax1) + " " + t.parallax2);   // one sentence, wrapped where it is shown
+        if (geocentric)
+            lines.push_back(std::string(t.parallax1) + " " + t.parallax2);   // one sentence, wrapped where it is shown
     }
     return lines;
 }

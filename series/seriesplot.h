@@ -6,7 +6,8 @@
 // Plot coordinates: units of a canvas PlotWidth x PlotHeight, origin top-left, y downwards.
 // Above, the solar disc as it stands on the sky, north up and east to the left, with every
 // position, its 1-sigma error bar, the fitted path with its hours, the contacts and, where
-// chosen, the predicted path; below, the residuals along and across the path against time.
+// there is a prediction, the predicted path; below, the residuals along and across the path
+// against time.
 // Every primitive has one of the program's sixteen named colours (library/drawing.h's
 // palette, in its order).
 #include <cstdint>
@@ -52,11 +53,18 @@ struct PlotMarker {
     PlotColour colour;
 };
 
+// A rectangle of the canvas: left <= x <= right, top <= y <= bottom.
+struct PlotArea {
+    double left = 0, top = 0, right = PlotWidth, bottom = PlotHeight;
+};
+
 // 1-sigma bars through a point, reaching halfWidth to either side and halfHeight up and down
-// (0 leaves that bar out).
+// (0 leaves that bar out), drawn only within their panel: a bar longer than its panel allows
+// stops at the panel's edge.
 struct PlotErrorBar {
     double x, y, halfWidth, halfHeight;
     PlotColour colour;
+    PlotArea panel{};
 };
 
 enum class TextAnchor { Left, Centre, Right };
@@ -79,6 +87,10 @@ struct PlotBox {
 
 using PlotItem = std::variant<PlotLine, PlotCircle, PlotMarker, PlotErrorBar, PlotText, PlotBox>;
 
+// The lines an error bar is drawn with, cut to its panel: the horizontal one, then the vertical
+// one, each where it has length left.
+std::vector<PlotLine> ErrorBarLines(const PlotErrorBar& bar);
+
 struct Plot {
     PlotColour background = PlotColour::Black;
     std::vector<PlotItem> items;   // in drawing order
@@ -90,5 +102,6 @@ Plot SeriesPlot(const SeriesAnalysis& analysis, const std::string& source, int l
 // The plot as an SVG document, PlotWidth x PlotHeight.
 std::string PlotSvg(const Plot& plot);
 
-// The lines of the analysis' summary in the language, for screens beside the plot.
-std::vector<std::string> SummaryLines(const SeriesAnalysis& analysis, int language);
+// The lines of the analysis' summary in the language, for screens beside the plot. duplicates:
+// photographs the file held twice and that were counted once.
+std::vector<std::string> SummaryLines(const SeriesAnalysis& analysis, int language, int duplicates = 0);

@@ -63,10 +63,8 @@ struct PainterWriter {
     void operator()(const PlotErrorBar& e) const
     {
         painter.setPen(PenOf(e.colour, 1));
-        if (e.halfWidth > 0)
-            painter.drawLine(QPointF(e.x - e.halfWidth, e.y), QPointF(e.x + e.halfWidth, e.y));
-        if (e.halfHeight > 0)
-            painter.drawLine(QPointF(e.x, e.y - e.halfHeight), QPointF(e.x, e.y + e.halfHeight));
+        for (const PlotLine& l : ErrorBarLines(e))
+            painter.drawLine(QPointF(l.x1, l.y1), QPointF(l.x2, l.y2));
     }
     void operator()(const PlotText& t) const
     {

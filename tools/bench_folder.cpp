@@ -166,11 +166,11 @@ int main(int argc, char** argv)
     const QCommandLineOption photographsOption("photographs", "Photographs in the series (default 20).", "N");
     const QCommandLineOption folderOption("folder", "Where the photographs are kept (default bench-folder here).", "PATH");
     parser.addOptions({photographsOption, folderOption});
-    if (const std::optional<int> done = ParseCommandLine(parser, QCoreApplication::arguments(), "bench_folder", std::cout, std::cerr))
+    if (const std::optional<int> done = ParseCommandLine(parser, QCoreApplication::arguments(), {"bench_folder", "1.0", "Usage: bench_folder [--photographs N] [--folder PATH]"}, std::cout, std::cerr))
         return *done;
     int photographs = DefaultPhotographs;
     try {
-        if (parser.isSet(photographsOption)) photographs = OptionInteger(parser.value(photographsOption), "--photographs");
+        if (parser.isSet(photographsOption)) photographs = IntegerArgument(parser.value(photographsOption), "--photographs");
         if (photographs < 4 || photographs > 99) throw CommandLineError{"--photographs wants 4 to 99"};
     } catch (const CommandLineError& error) {
         std::cerr << "bench_folder: " << error.message << "\n";

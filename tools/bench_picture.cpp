@@ -702,13 +702,13 @@ int main(int argc, char** argv)
     for (const QCommandLineOption* child : {&bareOption, &programOption, &secondsOption})
         const_cast<QCommandLineOption*>(child)->setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOptions({runsOption, bareOption, programOption, secondsOption});
-    if (const std::optional<int> done = ParseCommandLine(parser, QCoreApplication::arguments(), "bench_picture", std::cout, std::cerr))
+    if (const std::optional<int> done = ParseCommandLine(parser, QCoreApplication::arguments(), {"bench_picture", "1.0", "Usage: bench_picture [--runs N]"}, std::cout, std::cerr))
         return *done;
     try {
-        const int seconds = parser.isSet(secondsOption) ? OptionInteger(parser.value(secondsOption), "--idle-seconds") : 0;
+        const int seconds = parser.isSet(secondsOption) ? IntegerArgument(parser.value(secondsOption), "--idle-seconds") : 0;
         if (parser.isSet(bareOption)) return IdleBare(application, seconds);
         if (parser.isSet(programOption)) return IdleProgram(application, parser.value(programOption).toStdString(), seconds);
-        const int runs = parser.isSet(runsOption) ? std::max(1, OptionInteger(parser.value(runsOption), "--runs")) : DefaultRuns;
+        const int runs = parser.isSet(runsOption) ? std::max(1, IntegerArgument(parser.value(runsOption), "--runs")) : DefaultRuns;
         return RunBenchmark(runs);
     } catch (const CommandLineError& error) {
         std::cerr << "bench_picture: " << error.message << "\n";

@@ -1,17 +1,20 @@
 // Accuracy of the series analysis against the truth of generated series.
 //
-// A series of 20 double exposures along the 2016-05-09 transit's geocentric path, from the
-// second contact to the third, is "measured" by a method that gives the four circles of each
-// photograph; the program's own evaluation turns them into x', y' and rhoS, and the series
-// analysis into the path. The first method is a careful hand measurement at reduction 1/2:
+// A series of 20 double exposures along the 2016-05-09 transit's geocentric path as the ephemeris
+// gives it, from the second contact to the third, is "measured" by a method that gives the four
+// circles of each photograph; the program's own evaluation turns them into x', y' and rhoS, and
+// the series analysis into the path, with the transit's prediction as tessaro-series --transit
+// 2016-05-09 takes it (its path's bends, and k for a results file). The truth is the generated
+// path's, solved on the ephemeris. The first method is a careful hand measurement at reduction 1/2:
 // every circle at the best whole displayed pixel (displayed pixel i is centred on full-size
 // i*2 + 0.5), every radius the nearest whole displayed pixel. A further method, such as an
 // automatic circle fit, becomes another row by adding one entry to Methods().
 //
-// Printed for each method: the errors of the default series against the goals, and over many
-// series (the telescope pointing differently each time) the root mean square error and how
-// the reported 1-sigma matches the actual errors: the root mean square of error/sigma (1 when
-// the sigma is right) and the share of errors within 1 sigma (68 % when it is).
+// Printed for each method: the errors of the default series against the goals (and those of the
+// straight path the analysis fits without a prediction), and over many series (the telescope
+// pointing differently each time) the root mean square error and how the reported 1-sigma
+// matches the actual errors: the root mean square of error/sigma (1 when the sigma is right) and
+// the share of errors within 1 sigma (68 % when it is).
 //
 //   bench_series [series]
 #include <QElapsedTimer>
@@ -30,6 +33,7 @@
 #include "app/picture.h"
 #include "library/bitmap.h"
 #include "series/series.h"
+#include "series/seriesprediction.h"
 #include "tools/seriessamples.h"
 
 namespace {
@@ -43,8 +47,8 @@ constexpr int DefaultSeries = 200;
 struct Method {
     std::string name;
     std::function<std::array<PreciseCircle, 5>(const SeriesPhotograph&)> circles;
-    // The positions as the record file states them, with their sigmas and the circles' sizes
-    // (k from them); otherwise as the results file does (k from the prediction).
+    // The positions as the record file states them, with their sigmas and the fitted circles'
+    // sizes (k from them); otherwise as the results file does (k from the prediction).
     bool recordFile = false;
     int series = 0;   // how many series to measure; 0: as many as asked for on the command line
 };
@@ -149,7 +153,7 @@ SeriesInput Measured(const SeriesSample& sample, const Method& method)
             if (method.recordFile) {
                 point.sigmaX = double(e.Mercury[k].XPrimeSigma);
                 point.sigmaY = double(e.Mercury[k].YPrimeSigma);
-                input.radiusRatios.push_back(double(marked[3 + k].Radius / marked[1 + k].Radius));
+                point.radiusRatio = double(marked[3 + k].Radius / marked[1 + k].Radius);
                 input.sunRadiusRelativeSigmas.push_back(double(marked[1 + k].SigmaRadius() / marked[1 + k].Radius));
             }
             point.sunImages = 2;
@@ -214,24 +218,38 @@ Errors Compare(const SeriesAnalysis& a, const SeriesTruth& truth)
     return e;
 }
 
-SeriesAnalysis Analyse(const SeriesSample& sample, const Method& method)
+// The prediction of the series' transit for its times, computed once: every series of the
+// benchmark has the same times.
+const SeriesPrediction& PredictionOf(const SeriesInput& input)
 {
-    // A results file holds no circles: k comes from the prediction, as tessaro-series --prediction 2016 does;
-    // a record file's circles give it.
-    return AnalyseSeries(Measured(sample, method), {FindPrediction(2016), false});
+    static const SeriesPrediction prediction = PredictionForSeries(input, DefaultSeriesSettings().transit);
+    return prediction;
+}
+
+// A results file holds no circles: k comes from the prediction, as tessaro-series --transit does;
+// a record file's fitted circles give it. Straight: the prediction without its path's bends, as
+// the analysis fits a path without a prediction.
+SeriesAnalysis Analyse(const SeriesInput& input, bool straight = false)
+{
+    SeriesPrediction prediction = PredictionOf(input);
+    if (straight)
+        prediction.path.coefficients.clear();
+    return AnalyseSeries(input, {&prediction, false});
 }
 
 void PrintDefaultSeries(const Method& method)
 {
     const SeriesSample sample = MakeSeriesSample(BenchSpec(DefaultSeriesSettings().seed));
-    const SeriesAnalysis a = Analyse(sample, method);
+    const SeriesInput input = Measured(sample, method);
+    const SeriesAnalysis a = Analyse(input);
     const Errors e = Compare(a, sample.truth);
+    const Errors straight = Compare(Analyse(input, true), sample.truth);
     std::printf("\n%s, default series (%d double exposures, seed %llu):\n", method.name.c_str(), Photographs,
                 (unsigned long long)DefaultSeriesSettings().seed);
-    std::printf("  %-24s %12s %12s %10s %8s  %s\n", "figure", "error", "1-sigma", "goal", "", "");
+    std::printf("  %-24s %12s %12s %10s %8s  %s %16s\n", "figure", "error", "1-sigma", "goal", "", "", "straight path");
     for (int f = 0; f < FigureCount; ++f)
-        std::printf("  %-24s %+12.3f %12.3f %10.2f %-3s %s\n", FigureNames[f], e.error[f], e.sigma[f], Goals[f],
-                    FigureUnits[f], std::abs(e.error[f]) <= Goals[f] ? "within" : "OVER");
+        std::printf("  %-24s %+12.3f %12.3f %10.2f %-3s %-6s %+16.3f\n", FigureNames[f], e.error[f], e.sigma[f], Goals[f],
+                    FigureUnits[f], std::abs(e.error[f]) <= Goals[f] ? "within" : "OVER", straight.error[f]);
     std::printf("  (k %.5f from the %s, true %.5f; semidiameter %.2f\" measured, true %.2f\")\n", a.radiusRatio,
                 method.recordFile ? "circles" : "prediction", sample.truth.radiusRatio, a.semidiameterArcsec,
                 sample.truth.semidiameterArcsec);
@@ -247,8 +265,9 @@ void PrintManySeries(const Method& method, int count)
     for (int i = 0; i < count; ++i) {
         const SeriesSample sample = MakeSeriesSample(BenchSpec(1000 + uint64_t(i)));
         const SeriesInput input = Measured(sample, method);
+        const SeriesPrediction& prediction = PredictionOf(input);
         timer.start();
-        const SeriesAnalysis a = AnalyseSeries(input, {FindPrediction(2016), false});
+        const SeriesAnalysis a = AnalyseSeries(input, {&prediction, false});
         analysisNs += timer.nsecsElapsed();
         const Errors e = Compare(a, sample.truth);
         for (int f = 0; f < FigureCount; ++f) {

@@ -2,6 +2,7 @@
 // truth. Without options it writes the double exposure of 2016-05-09, 12:00 UT, as
 // Hannover1200.jpg in the current folder. With --series it writes a whole series of
 // photographs along the transit's path instead, with the path's truth.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "core/capturetime.h"
+#include "series/seriesprediction.h"
 #include "tools/exif.h"
 #include "tools/samples.h"
 #include "tools/seriessamples.h"
@@ -70,10 +72,13 @@ A realistic photograph (give --realistic first; the options after it change it f
                            true size                                 [1.5]
   --help                   this text
 
-A series along a transit's geocentric path (the options above set the pictures; rho, theta and
-time come from the path):
+A series along a transit's path as the ephemeris gives it (the options above set the pictures;
+rho, theta, time, the Sun's and Mercury's sizes and the declination come from the path):
   --series FOLDER          write series01.jpg, series02.jpg, ... and series.truth.txt there
-  --transit YEAR           2016 or 2019                              [2016]
+  --transit DATE           the transit under way on that UT date, YYYY-MM-DD
+                           (2016 and 2019 stand for 2016-05-09 and 2019-11-11) [2016-05-09]
+  --site LAT,LON[,H]       seen from that place (degrees north, east; metres)
+                           instead of the Earth's centre
   --interval S             seconds between photographs               [1200]
   --count N                N photographs from second to third contact instead
   --jitter PX              the Sun's place varies by up to PX        [40]
@@ -145,8 +150,9 @@ struct Settings {
     std::string output = "Hannover1200.jpg";
     bool help = false;
     std::string seriesFolder;        // series mode when not empty
-    int transit = 2016;
-    SeriesSampleSettings series = DefaultSeriesSettings();
+    predict::CalendarDate transit{2016, 5, 9};
+    std::optional<predict::Site> site;
+    SeriesSampleSettings series;     // intervals, count, jitter, mirrored; the rest from the transit
     std::optional<int> exifOffsetMinutes;   // EXIF data written when given
     std::string exifDate;                   // YYYY-MM-DD; empty: the transit's date
     bool exifOffsetWritten = true;
@@ -160,12 +166,31 @@ int ToUtcOffset(const std::string& option, const std::string& text)
     return *minutes;
 }
 
-int TransitYear(const std::string& option, const std::string& text)
+predict::CalendarDate TransitDate(const std::string& option, const std::string& text)
 {
-    const int year = ToInteger<int>(option, text);
-    if (!FindPrediction(year))
-        throw UsageError(option + " wants 2016 or 2019, not \"" + text + "\"");
-    return year;
+    if (text == "2016")
+        return {2016, 5, 9};
+    if (text == "2019")
+        return {2019, 11, 11};
+    const std::optional<predict::CalendarDate> date = ParseDate(text);
+    if (!date)
+        throw UsageError(option + " wants a date YYYY-MM-DD, 2016 or 2019, not \"" + text + "\"");
+    return *date;
+}
+
+predict::Site ToSite(const std::string& option, const std::string& text)
+{
+    double numbers[3] = {};
+    size_t start = 0;
+    int count = 0;
+    for (; count < 3 && start <= text.size(); ++count) {
+        const size_t comma = std::min(text.find(',', start), text.size());
+        numbers[count] = ToReal(option, text.substr(start, comma - start));
+        start = comma + 1;
+    }
+    if (count < 2 || start <= text.size() || std::abs(numbers[0]) > 90 || std::abs(numbers[1]) > 180)
+        throw UsageError(option + " wants LAT,LON or LAT,LON,HEIGHT (degrees north, east; metres), not \"" + text + "\"");
+    return {numbers[0], numbers[1], numbers[2]};
 }
 
 using ValueSetter = std::function<void(Settings&, const std::string& option, const std::string& value)>;
@@ -195,7 +220,8 @@ const std::map<std::string, ValueSetter>& ValueOptions()
         {"--quality", [](Settings& s, auto& o, auto& v) { s.spec.quality = ToInteger<int>(o, v); }},
         {"--seed", [](Settings& s, auto& o, auto& v) { s.spec.seed = ToInteger<uint64_t>(o, v); }},
         {"--series", [](Settings& s, auto&, auto& v) { s.seriesFolder = v; }},
-        {"--transit", [](Settings& s, auto& o, auto& v) { s.transit = TransitYear(o, v); }},
+        {"--transit", [](Settings& s, auto& o, auto& v) { s.transit = TransitDate(o, v); }},
+        {"--site", [](Settings& s, auto& o, auto& v) { s.site = ToSite(o, v); }},
         {"--interval", [](Settings& s, auto& o, auto& v) { s.series.intervalSeconds = ToReal(o, v); }},
         {"--count", [](Settings& s, auto& o, auto& v) { s.series.count = ToInteger<int>(o, v); }},
         {"--jitter", [](Settings& s, auto& o, auto& v) { s.series.pointingJitterPixels = ToReal(o, v); }},
@@ -299,19 +325,19 @@ void WriteExif(const Settings& settings, const std::string& path, double seconds
 
 // The series: the transit's path from its second to its third contact, photographed with the
 // picture settings given.
-int WriteSeries(Settings& settings)
+int WriteSeries(const Settings& settings)
 {
-    SeriesSampleSettings& series = settings.series;
-    const TransitPrediction& transit = *FindPrediction(settings.transit);
-    series.path = DerivePath(transit);
-    series.firstTime = transit.contacts[1];
-    series.lastTime = transit.contacts[2];
+    SeriesSampleSettings series = SeriesSettingsFor(settings.transit, settings.site);
+    series.intervalSeconds = settings.series.intervalSeconds;
+    series.count = settings.series.count;
+    series.pointingJitterPixels = settings.series.pointingJitterPixels;
+    series.mirrored = settings.series.mirrored;
     series.picture = settings.spec;
     series.seed = settings.spec.seed;
     const SeriesSample sample = MakeSeriesSample(series);
     const std::vector<std::string> paths = WriteSeriesSample(sample, settings.seriesFolder);
     for (size_t i = 0; i < paths.size(); ++i) {
-        WriteExif(settings, paths[i], sample.photographs[i].time, transit.name);
+        WriteExif(settings, paths[i], sample.photographs[i].time, predict::DateText(settings.transit));
         std::cout << paths[i] << "  " << sample.photographs[i].sample.time << "\n";
         if (!SunsInsidePicture(sample.photographs[i].truth))
             std::cerr << "samplegen: warning: a Sun image of " << paths[i] << " reaches beyond the picture\n";

@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
+
 #include "series/seriesplot.h"
 #include "app/seriesview.h"
 #include "harness/SeriesFiles.h"
@@ -97,22 +99,34 @@ private slots:
         QVERIFY(german != english);
     }
 
-    // A series of 2016-05-09 (its times and its Sun) is compared with that transit's prediction,
-    // whose path is drawn dashed in cyan; a morning series belongs to no built-in transit.
+    // A series along the path of 2016-05-09 (its times, its Sun, its positions) is compared with
+    // that transit's prediction, whose path is drawn dashed in cyan; the same path on a morning,
+    // or with a November Sun, belongs to no transit of 1700 to 2200.
     void predictionWhereTheSeriesBelongsToOne_data()
     {
-        QTest::addColumn<QString>("first");
+        QTest::addColumn<int>("shiftSeconds");
+        QTest::addColumn<double>("rhoSArcmin");
         QTest::addColumn<bool>("compared");
-        QTest::newRow("afternoon of 2016-05-09") << "12:00:00" << true;
-        QTest::newRow("a morning") << "07:00:00" << false;
+        QTest::newRow("afternoon of 2016-05-09") << 0 << 15.84 << true;
+        QTest::newRow("the same path on a morning") << -5 * 3600 << 15.84 << false;
+        QTest::newRow("with a November Sun") << 0 << 16.155 << false;
     }
 
     void predictionWhereTheSeriesBelongsToOne()
     {
-        QFETCH(QString, first);
+        QFETCH(int, shiftSeconds);
+        QFETCH(double, rhoSArcmin);
         QFETCH(bool, compared);
+        // The geocentric path of 2016-05-09: 318.5" from the centre at 14:57:26 towards position
+        // angle 153.8, moving towards position angle 243.8 at 4.007" a minute (Espenak).
         TestSeries s;
-        s.first = s.path.t0 = QTime::fromString(first, "hh:mm:ss").msecsSinceStartOfDay() / 1000;
+        const double pa = 153.8 * M_PI / 180, motion = 243.8 * M_PI / 180;
+        const double d = 318.5 / 950.4, speed = 4.007 / 60 / 950.4;
+        s.path = {-std::sin(pa) * d, std::cos(pa) * d, -std::sin(motion) * speed, std::cos(motion) * speed,
+                  14 * 3600 + 57 * 60 + 26 + shiftSeconds};
+        s.first = 12 * 3600 + shiftSeconds;
+        s.step = 1800;
+        s.rhoSArcmin = rhoSArcmin;
         const QString path = Write("mercury.txt", ResultsFileText(s));
         ShowSeriesView(path.toStdString(), 2);
         const int predictedPath = Count(SurfaceImage(), PlotColour::Cyan);

@@ -299,7 +299,7 @@ void TestMeasureCommand::refusesBadInput_data()
     QTest::newRow("missing folder") << QStringList{scratch_.filePath("missing")} << "there is no folder";
     QTest::newRow("no photographs") << QStringList{empty} << "there are no BMP or JPEG photographs";
     QTest::newRow("unknown option") << QStringList{empty, "--colour", "red"} << "Unknown option 'colour'";
-    QTest::newRow("interval not a number") << QStringList{empty, "--interval", "2.5m"} << "--interval wants a whole number";
+    QTest::newRow("interval not a number") << QStringList{empty, "--interval", "2.5m"} << "not a whole number for --interval";
     QTest::newRow("bad offset") << QStringList{empty, "--utc-offset", "2"} << "--utc-offset wants +HH:MM";
     QTest::newRow("times without date") << QStringList{empty, "--times", "t.txt"} << "--times and --date go together";
     QTest::newRow("impossible date") << QStringList{empty, "--times", "t.txt", "--date", "2016-02-30"} << "--date wants a date";

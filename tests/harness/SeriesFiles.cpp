@@ -69,6 +69,11 @@ std::string ResultsFileText(const TestSeries& s)
 
 std::string RecordFileText(const TestSeries& s, double sigma, double k)
 {
+    return RecordFileText(s, sigma, sigma, k, true);
+}
+
+std::string RecordFileText(const TestSeries& s, double sigmaX, double sigmaY, double k, bool mercuryFitted)
+{
     std::string text = RecordHeader() + "\n";
     const auto positions = Positions(s);
     const double sunRadius = 400;   // full-size pixels
@@ -84,24 +89,24 @@ std::string RecordFileText(const TestSeries& s, double sigma, double k)
             row.reductionFactor = 2;
             row.declinationDegrees = 17.5;
             row.sun1 = {1000, 700, sunRadius, 0.3, 0.3, 0.2, true};
-            row.mercury1 = {1000 + p.x * sunRadius, 700 - p.y * sunRadius, k * sunRadius, 0.2, 0.2, 0.2, true};
+            row.mercury1 = {1000 + p.x * sunRadius, 700 - p.y * sunRadius, k * sunRadius, 0.2, 0.2, 0.2, mercuryFitted};
             if (images == 2) {
                 row.timeDifferenceSeconds = s.timeDifference;
                 row.sun2 = RecordCircle{1900, 700, sunRadius, 0.3, 0.3, 0.2, true};
-                row.mercury2 = RecordCircle{1900 + p.x * sunRadius, 700 - p.y * sunRadius, k * sunRadius, 0.2, 0.2, 0.2, true};
+                row.mercury2 = RecordCircle{1900 + p.x * sunRadius, 700 - p.y * sunRadius, k * sunRadius, 0.2, 0.2, 0.2, mercuryFitted};
                 row.rhosArcmin = s.rhoSArcmin;
                 row.rhosSigmaArcmin = 0.01;
             } else {
                 row.rotationDegrees = 0;
             }
             row.rho = std::hypot(p.x, p.y);
-            row.rhoSigma = sigma;
+            row.rhoSigma = std::hypot(sigmaX, sigmaY) / std::sqrt(2.0);
             row.thetaDegrees = ThetaDegrees(p);
             row.thetaSigmaDegrees = 0.1;
             row.x = p.x;
-            row.xSigma = sigma;
+            row.xSigma = sigmaX;
             row.y = p.y;
-            row.ySigma = sigma;
+            row.ySigma = sigmaY;
             text += RecordLine(row) + "\n";
         }
     }

@@ -35,3 +35,6 @@ std::string ResultsFileText(const TestSeries& series);
 // The record file's bytes: header and one row per position, LF. sigma: the stated 1-sigma of
 // x' and y'; k: Mercury's radius over the Sun's in the circles.
 std::string RecordFileText(const TestSeries& series, double sigma, double k);
+// The same with x' and y' stated with their own sigmas, and Mercury's circles placed by the fit
+// (mercuryFitted) or by hand.
+std::string RecordFileText(const TestSeries& series, double sigmaX, double sigmaY, double k, bool mercuryFitted);

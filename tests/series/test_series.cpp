@@ -2,6 +2,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <functional>
 #include <random>
 
 #include "series/series.h"
@@ -21,15 +22,62 @@ SeriesInput OnPath(double x0, double y0, double vx, double vy, int first, int st
         p.x = x0 + vx * tau;
         p.y = y0 + vy * tau;
         p.line = i + 1;
+        p.radiusRatio = k;
         input.points.push_back(p);
-        input.radiusRatios.push_back(k);
     }
     return input;
+}
+
+// A prediction of the plain kind the analysis takes: sizes, times and a path polynomial.
+SeriesPrediction PlainPrediction(double semidiameterArcsec, double mercuryRadiusArcsec)
+{
+    SeriesPrediction p;
+    p.date = "2016-05-09";
+    p.semidiameterArcsec = semidiameterArcsec;
+    p.mercuryRadiusArcsec = mercuryRadiusArcsec;
+    return p;
 }
 
 QString ContactText(const std::optional<Contact>& c)
 {
     return c ? QString::fromStdString(ClockText(c->time.value)) : QString("none");
+}
+
+// A bent path: Mercury's place as a cubic in time, in solar radii, over 09:30 to 21:30 UT.
+PathPolynomial BentPath()
+{
+    PathPolynomial path;
+    path.centreTime = 55800;
+    path.halfSpan = 21600;
+    path.coefficients = {{-0.05, 0.3}, {1.25, 0.02}, {0.004, -0.006}, {-0.001, 0.0005}};
+    return path;
+}
+
+// Least distance of a path from the centre and its time, by brute force: every second, then
+// golden sections down to a microsecond.
+std::pair<double, double> LeastOf(const std::function<Eigen::Vector2d(double)>& at, double from, double to)
+{
+    double best = from;
+    for (double t = from; t <= to; t += 1)
+        if (at(t).norm() < at(best).norm())
+            best = t;
+    double a = best - 1, b = best + 1;
+    const double g = (std::sqrt(5.0) - 1) / 2;
+    while (b - a > 1e-6) {
+        const double c = b - g * (b - a), d = a + g * (b - a);
+        (at(c).norm() < at(d).norm() ? b : a) = at(c).norm() < at(d).norm() ? d : c;
+    }
+    return {(a + b) / 2, at((a + b) / 2).norm()};
+}
+
+// Where the path's distance from the centre passes radius between two times, by halving.
+double CrossingOf(const std::function<Eigen::Vector2d(double)>& at, double radius, double inside, double outside)
+{
+    while (std::abs(outside - inside) > 1e-7) {
+        const double middle = (inside + outside) / 2;
+        (at(middle).norm() < radius ? inside : outside) = middle;
+    }
+    return (inside + outside) / 2;
 }
 
 SeriesErrorKind ErrorKindOf(const SeriesInput& input)
@@ -224,7 +272,7 @@ private slots:
         QCOMPARE(limb.minSeparationRadii.sigma, exact.minSeparationRadii.sigma);   // the path is not moved
         // The spread of the measured k counts likewise.
         input.sunRadiusRelativeSigmas.clear();
-        for (size_t i = 0; i < input.radiusRatios.size(); ++i) input.radiusRatios[i] = i % 2 ? 0.0065 : 0.0063;
+        for (size_t i = 0; i < input.points.size(); ++i) input.points[i].radiusRatio = i % 2 ? 0.0065 : 0.0063;
         const SeriesAnalysis spread = AnalyseSeries(input);
         // Their standard deviation 0.0001 sqrt(20 / 19) over the root of their number 20.
         QVERIFY2(std::abs(spread.radiusRatioSigma - 0.0001 / std::sqrt(19.0)) < 2e-7,
@@ -276,130 +324,217 @@ private slots:
     void radiusRatioAndScale_data()
     {
         QTest::addColumn<bool>("circles");
-        QTest::addColumn<int>("prediction");
+        QTest::addColumn<double>("semidiameter");   // of the prediction, arc seconds; 0: none
+        QTest::addColumn<double>("mercuryRadius");
         QTest::addColumn<double>("k");
         QTest::addColumn<RadiusRatioSource>("kSource");
         QTest::addColumn<ScaleSource>("scaleSource");
-        QTest::newRow("circles win") << true << 2016 << 0.01 << RadiusRatioSource::Circles << ScaleSource::Prediction;
-        QTest::newRow("2016 prediction") << false << 2016 << 6.05 / 950.4 << RadiusRatioSource::Prediction
-                                         << ScaleSource::Prediction;
-        QTest::newRow("2019 prediction") << false << 2019 << 4.975 / 969.3 << RadiusRatioSource::Prediction
-                                         << ScaleSource::Prediction;
-        QTest::newRow("neither") << false << 0 << DefaultRadiusRatio << RadiusRatioSource::Default << ScaleSource::None;
+        QTest::newRow("circles win") << true << 950.4 << 6.05 << 0.01 << RadiusRatioSource::Circles << ScaleSource::Prediction;
+        QTest::newRow("a May prediction") << false << 950.4 << 6.05 << 6.05 / 950.4 << RadiusRatioSource::Prediction
+                                          << ScaleSource::Prediction;
+        QTest::newRow("a November prediction") << false << 969.3 << 4.975 << 4.975 / 969.3 << RadiusRatioSource::Prediction
+                                               << ScaleSource::Prediction;
+        QTest::newRow("neither") << false << 0.0 << 0.0 << DefaultRadiusRatio << RadiusRatioSource::Default << ScaleSource::None;
     }
 
     void radiusRatioAndScale()
     {
         QFETCH(bool, circles);
-        QFETCH(int, prediction);
+        QFETCH(double, semidiameter);
+        QFETCH(double, mercuryRadius);
         QFETCH(double, k);
         QFETCH(RadiusRatioSource, kSource);
         QFETCH(ScaleSource, scaleSource);
         SeriesInput input = OnPath(-0.9, 0.2, 1e-4, 0, 36000, 1800, 6, 0.01);
         if (!circles)
-            input.radiusRatios.clear();
-        const SeriesAnalysis a = AnalyseSeries(input, {FindPrediction(prediction), false});
+            for (SeriesPoint& p : input.points) p.radiusRatio = NotANumber;
+        const SeriesPrediction prediction = PlainPrediction(semidiameter, mercuryRadius);
+        const SeriesOptions options{semidiameter > 0 ? &prediction : nullptr, false};
+        const SeriesAnalysis a = AnalyseSeries(input, options);
         QCOMPARE(a.radiusRatioSource, kSource);
         QVERIFY(std::abs(a.radiusRatio - k) < 1e-12);
         QCOMPARE(a.scaleSource, scaleSource);
         QCOMPARE(std::isnan(a.minSeparationArcsec.value), scaleSource == ScaleSource::None);
         // Measured rhoS wins over the prediction's semidiameter.
         input.sunRadiiArcmin = {15.9, 16.1};
-        const SeriesAnalysis measured = AnalyseSeries(input, {FindPrediction(prediction), false});
+        const SeriesAnalysis measured = AnalyseSeries(input, options);
         QCOMPARE(measured.scaleSource, ScaleSource::Measured);
         QCOMPARE(measured.semidiameterArcsec, 960.0);
         QVERIFY(std::abs(measured.minSeparationArcsec.value - 0.2 * 960) < 1e-6);
     }
 
-    void predictionsDescribeTheirPath_data()
+    // A series on a bent predicted path, moved by a little and drifting: the analysis follows the
+    // bend and finds the least distance and the contacts where they are (brute force on the
+    // path itself); a straight path through the same positions misses them by seconds.
+    void bentPath_data()
     {
-        QTest::addColumn<int>("year");
-        QTest::newRow("2016-05-09") << 2016;
-        QTest::newRow("2019-11-11") << 2019;
+        QTest::addColumn<double>("shiftWest");    // solar radii
+        QTest::addColumn<double>("shiftNorth");
+        QTest::addColumn<double>("drift");        // solar radii per second, westward
+        QTest::newRow("on the predicted path") << 0.0 << 0.0 << 0.0;
+        QTest::newRow("moved and drifting") << 0.002 << -0.0015 << 1e-8;
     }
 
-    void predictionsDescribeTheirPath()
+    void bentPath()
     {
-        // At each predicted contact time Mercury's centre stands 1 + k or 1 - k semidiameters
-        // from the Sun's centre (within the table's rounding: a second of time is 0.07" or
-        // 0.1" of path), at the stated position angle where one is given.
-        QFETCH(int, year);
-        const TransitPrediction& p = *FindPrediction(year);
-        const PredictedPath path = DerivePath(p);
-        QVERIFY(std::abs(path.At(p.greatestTransit).norm() - p.minSeparationArcsec) < 1e-9);
+        QFETCH(double, shiftWest);
+        QFETCH(double, shiftNorth);
+        QFETCH(double, drift);
+        const double k = 0.0064;
+        SeriesPrediction prediction = PlainPrediction(950, 6.08);
+        prediction.path = BentPath();
+        const auto predicted = [&](double t) { return prediction.path.At(t); };
+        const auto observed = [&](double t) {
+            return Eigen::Vector2d(prediction.path.At(t) + Eigen::Vector2d(shiftWest + drift * (t - 50000), shiftNorth));
+        };
+        // The prediction's own contacts and greatest transit, found as the tests find them.
+        const auto [greatest, least] = LeastOf(predicted, 40000, 70000);
+        prediction.greatestTransit = greatest;
+        prediction.leastSeparationArcsec = least * prediction.semidiameterArcsec;
         for (int c = 0; c < 4; ++c) {
-            const double expected = p.semidiameterArcsec + (c == 0 || c == 3 ? 1 : -1) * p.mercuryDiameterArcsec / 2;
-            const Eigen::Vector2d at = path.At(p.contacts[c]);
-            QVERIFY2(std::abs(at.norm() - expected) < 0.5, qPrintable(QString("contact %1: %2\" against %3\"")
-                                                                           .arg(c + 1).arg(at.norm()).arg(expected)));
-            if (p.contactPositionAngles[c]) {
-                const double angle = PositionAngleDegrees(at.x(), at.y());
-                QVERIFY2(std::abs(angle - *p.contactPositionAngles[c]) < 0.15,
-                         qPrintable(QString("contact %1 at %2 degrees").arg(c + 1).arg(angle)));
-            }
+            const double radius = c == 0 || c == 3 ? 1 + prediction.RadiusRatio() : 1 - prediction.RadiusRatio();
+            prediction.contacts[c] = CrossingOf(predicted, radius, greatest, c < 2 ? 34200 : 77400);
+            const Eigen::Vector2d at = predicted(*prediction.contacts[c]);
+            prediction.contactPositionAngles[c] = PositionAngleDegrees(at.x(), at.y());
         }
-        // Mercury crosses at about 4" (2016) and 6" (2019) a minute.
-        const double perMinute = path.speed * 60;
-        QVERIFY(year == 2016 ? std::abs(perMinute - 4.0) < 0.1 : std::abs(perMinute - 5.9) < 0.1);
-    }
-
-    void observedOnThePredictedPath()
-    {
-        // Positions exactly on the 2016 path, with the prediction's semidiameter measured:
-        // observed minus predicted is nothing more than the table's rounding.
-        const TransitPrediction& p = *FindPrediction(2016);
-        const PredictedPath path = DerivePath(p);
         SeriesInput input;
-        for (int t = p.contacts[1]; t <= p.contacts[2]; t += 1200) {
-            const Eigen::Vector2d at = path.At(t) / p.semidiameterArcsec;
-            SeriesPoint point;
-            point.timeOfDay = t;
-            point.x = at.x();
-            point.y = at.y();
-            input.points.push_back(point);
-            input.sunRadiiArcmin.push_back(p.semidiameterArcsec / 60);
+        for (int i = 0; i < 16; ++i) {
+            SeriesPoint p;
+            p.timeOfDay = 43000 + 1500 * i;
+            p.x = observed(p.timeOfDay).x();
+            p.y = observed(p.timeOfDay).y();
+            p.radiusRatio = k;
+            input.points.push_back(p);
         }
-        const SeriesAnalysis a = AnalyseSeries(input, {&p, false});
-        QVERIFY(a.comparison);
-        for (int c = 0; c < 4; ++c)
-            QVERIFY2(std::abs(*a.comparison->contactSeconds[c]) < 6,
-                     qPrintable(QString("contact %1: %2 s").arg(c + 1).arg(*a.comparison->contactSeconds[c])));
-        QVERIFY(std::abs(a.comparison->minSeparationArcsec) < 0.01);
-        QVERIFY(std::abs(a.comparison->timeOfMinimumSeconds) < 1);
-        QVERIFY(std::abs(a.comparison->pathPositionAngleDegrees) < 0.01);
+        const SeriesAnalysis a = AnalyseSeries(input, {&prediction, false});
+        const auto [time, distance] = LeastOf(observed, 40000, 70000);
+        QVERIFY2(std::abs(a.minSeparationRadii.value - distance) < 1e-9, qPrintable(QString::number(a.minSeparationRadii.value - distance)));
+        QVERIFY2(std::abs(a.timeOfMinimum.value - time) < 1e-3, qPrintable(QString::number(a.timeOfMinimum.value - time)));
+        for (const AnalysedPoint& p : a.points)
+            QVERIFY(std::abs(p.along) < 1e-12 && std::abs(p.across) < 1e-12);
+        const SeriesAnalysis straight = AnalyseSeries(input);
+        double straightMiss = 0;
+        for (int c = 0; c < 4; ++c) {
+            const double radius = c == 0 || c == 3 ? 1 + k : 1 - k;
+            const double contact = CrossingOf(observed, radius, time, c < 2 ? 34200 : 77400);
+            QVERIFY2(std::abs(a.contacts[c]->time.value - contact) < 1e-3,
+                     qPrintable(QString("contact %1: %2 s").arg(c + 1).arg(a.contacts[c]->time.value - contact)));
+            QVERIFY(std::abs(a.comparison->contactSeconds[c]->value - (contact - *prediction.contacts[c])) < 1e-3);
+            straightMiss = std::max(straightMiss, std::abs(straight.contacts[c]->time.value - contact));
+        }
+        QVERIFY2(straightMiss > 5, qPrintable(QString::number(straightMiss)));
+        QVERIFY(std::abs(a.comparison->minSeparationArcsec.value - (distance - least) * 950) < 1e-6);
+        QVERIFY(std::abs(a.comparison->timeOfMinimumSeconds.value - (time - greatest)) < 1e-3);
+        if (shiftWest == 0) {
+            QVERIFY(std::abs(a.comparison->pathPositionAngleDegrees.value) < 1e-6);
+            for (int c = 0; c < 4; ++c)
+                QVERIFY(std::abs(a.comparison->contactPositionAngleDegrees[c]->value) < 1e-4);
+        }
     }
 
-    // Which built-in prediction a series belongs to, from its times and its measured Sun: the
-    // two transits' times overlap from 12:35 to 18:04, where only the Sun's size tells them apart.
-    void predictionFittingSeries_data()
+    // A short series (six double exposures: too few photographs for their own estimate of the
+    // uncertainty) with stated sigmas that are right, ten times too small, ten times too large, or
+    // none: over many noisy copies the reported 1-sigma of the least distance and of its time
+    // matches their real spread. Too small sigmas are rescued by the reduced chi-square alone.
+    void shortSeriesUncertainties_data()
     {
-        QTest::addColumn<QString>("first");
-        QTest::addColumn<QString>("last");
-        QTest::addColumn<double>("sunRadiusArcmin");   // 0: single images, no rhoS
-        QTest::addColumn<int>("year");                 // 0: none
-        QTest::newRow("May times, May Sun") << "11:20:00" << "18:30:00" << 15.84 << 2016;
-        QTest::newRow("overlapping times, May Sun") << "13:00:00" << "17:00:00" << 15.84 << 2016;
-        QTest::newRow("overlapping times, November Sun") << "13:00:00" << "17:00:00" << 16.155 << 2019;
-        QTest::newRow("overlapping times, no Sun measured: either") << "13:00:00" << "17:00:00" << 0.0 << 0;
-        QTest::newRow("May-only times, no Sun measured") << "11:10:00" << "17:00:00" << 0.0 << 2016;
-        QTest::newRow("May-only times, November Sun") << "11:10:00" << "17:00:00" << 16.155 << 0;
-        QTest::newRow("within the margin before contact I") << "11:03:00" << "12:00:00" << 15.84 << 2016;
-        QTest::newRow("beyond the margin after contact IV") << "17:00:00" << "18:53:00" << 15.84 << 0;
-        QTest::newRow("a Sun of neither") << "13:00:00" << "17:00:00" << 15.6 << 0;
-        QTest::newRow("a morning series") << "07:00:00" << "09:00:00" << 15.84 << 0;
+        QTest::addColumn<double>("stated");     // the stated sigma over the real noise; 0: none stated
+        QTest::addColumn<double>("expected");   // reported sigma over the real spread
+        QTest::newRow("stated right") << 1.0 << 1.0;
+        QTest::newRow("stated ten times too small") << 0.1 << 1.0;
+        QTest::newRow("stated ten times too large: believed") << 10.0 << 10.0;
+        QTest::newRow("none stated: from the scatter") << 0.0 << 1.0;
     }
 
-    void predictionFittingSeries()
+    void shortSeriesUncertainties()
     {
-        QFETCH(QString, first);
-        QFETCH(QString, last);
-        QFETCH(double, sunRadiusArcmin);
-        QFETCH(int, year);
-        const int from = *ParseClockTime(first.toStdString()), to = *ParseClockTime(last.toStdString());
-        SeriesInput input = OnPath(-0.8, 0.3, 7e-5, -1e-5, from, (to - from) / 4, 5, 0.0064);
-        if (sunRadiusArcmin > 0) input.sunRadiiArcmin.assign(3, sunRadiusArcmin);
-        const TransitPrediction* found = PredictionFittingSeries(input);
-        QCOMPARE(found ? found->year : 0, year);
+        QFETCH(double, stated);
+        QFETCH(double, expected);
+        const double noise = 0.001;
+        std::mt19937 random(29);
+        std::normal_distribution<double> gauss(0, noise);
+        std::vector<double> distances, times, distanceSigmas, timeSigmas;
+        for (int trial = 0; trial < 400; ++trial) {
+            SeriesInput input;
+            for (int photograph = 0; photograph < 6; ++photograph)
+                for (int m = 0; m < 2; ++m) {
+                    SeriesPoint p;
+                    p.timeOfDay = 40000 + 3000 * photograph + 150 * m;
+                    p.x = -0.8 + 7e-5 * (p.timeOfDay - 40000) + gauss(random);
+                    p.y = 0.3 + gauss(random);
+                    p.sigmaX = p.sigmaY = stated > 0 ? stated * noise : NotANumber;
+                    p.photograph = photograph;
+                    p.mercury = m + 1;
+                    input.points.push_back(p);
+                }
+            const SeriesAnalysis a = AnalyseSeries(input);
+            QVERIFY(!a.photographCovariance);
+            distances.push_back(a.minSeparationRadii.value);
+            times.push_back(a.timeOfMinimum.value);
+            distanceSigmas.push_back(a.minSeparationRadii.sigma);
+            timeSigmas.push_back(a.timeOfMinimum.sigma);
+        }
+        const auto spread = [](const std::vector<double>& v) {
+            double mean = 0, sum = 0;
+            for (double x : v) mean += x / double(v.size());
+            for (double x : v) sum += (x - mean) * (x - mean);
+            return std::sqrt(sum / double(v.size() - 1));
+        };
+        const auto average = [](const std::vector<double>& v) {
+            double sum = 0;
+            for (double x : v) sum += x;
+            return sum / double(v.size());
+        };
+        const double distanceRatio = average(distanceSigmas) / spread(distances);
+        const double timeRatio = average(timeSigmas) / spread(times);
+        QVERIFY2(std::abs(distanceRatio / expected - 1) < 0.2, qPrintable(QString::number(distanceRatio)));
+        QVERIFY2(std::abs(timeRatio / expected - 1) < 0.2, qPrintable(QString::number(timeRatio)));
+    }
+
+    // k comes from the Mercury circles the fit placed (a circle placed by hand has no ratio) and
+    // not from a position far off the path.
+    void radiusRatioFromFittedCirclesOnThePath()
+    {
+        SeriesInput input = OnPath(-0.8, 0.3, 7e-5, -1e-5, 40000, 900, 14, 0.0064);
+        std::mt19937 random(6);
+        std::normal_distribution<double> noise(0, 0.0005);
+        for (SeriesPoint& p : input.points) {
+            p.x += noise(random);
+            p.y += noise(random);
+        }
+        input.points[3].radiusRatio = NotANumber;   // placed by hand
+        input.points[8].radiusRatio = 0.0101;       // a circle on something else, far off the path
+        input.points[8].y += 0.05;
+        const SeriesAnalysis a = AnalyseSeries(input);
+        QVERIFY(a.points[8].outlier);
+        QCOMPARE(a.outliers, 1);
+        QCOMPARE(a.radiusRatioSource, RadiusRatioSource::Circles);
+        QCOMPARE(a.radiusRatioCircles, 12);
+        QVERIFY2(std::abs(a.radiusRatio - 0.0064) < 1e-12, qPrintable(QString::number(a.radiusRatio, 'g', 10)));
+    }
+
+    // rhoS written to 0.01' leaves the mean semidiameter no better than that rounding: the same
+    // value twelve times gives 0.6" / sqrt(12), not zero; values written in full give their spread.
+    void semidiameterNoBetterThanItsRounding_data()
+    {
+        QTest::addColumn<double>("resolution");   // arc minutes
+        QTest::addColumn<double>("sigma");        // arc seconds
+        QTest::newRow("results file: 0.01'") << 0.01 << 0.6 / std::sqrt(12.0);
+        QTest::newRow("record file: in full") << 0.0 << 0.0;
+    }
+
+    void semidiameterNoBetterThanItsRounding()
+    {
+        QFETCH(double, resolution);
+        QFETCH(double, sigma);
+        SeriesInput input = OnPath(-0.8, 0.3, 7e-5, 0, 40000, 900, 12, 0.0064);
+        input.sunRadiiArcmin.assign(12, 15.84);
+        input.sunRadiusResolutionArcmin = resolution;
+        const SeriesAnalysis a = AnalyseSeries(input);
+        QCOMPARE(a.semidiameterArcsec, 950.4);
+        QVERIFY2(std::abs(a.semidiameterSigmaArcsec - sigma) < 1e-9, qPrintable(QString::number(a.semidiameterSigmaArcsec)));
+        // The least distance carries it: 0.3 solar radii of 0.17" each.
+        QVERIFY(a.minSeparationArcsec.sigma >= 0.3 * sigma * 0.999);
     }
 
     void fixedAndSignedText_data()

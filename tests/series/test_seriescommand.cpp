@@ -8,11 +8,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
 #include <sstream>
 
 #include "series/seriescommand.h"
 #include "harness/SeriesFiles.h"
 #include "harness/TestFiles.h"
+#include "tools/seriessamples.h"
 
 namespace {
 
@@ -24,12 +26,9 @@ struct Outcome {
 
 Outcome Run(const QStringList& args)
 {
-    std::vector<std::string> arguments;
-    for (const QString& a : args)
-        arguments.push_back(a.toStdString());
     std::ostringstream out, err;
     Outcome o;
-    o.code = RunSeriesCommand(arguments, out, err);
+    o.code = RunSeriesCommand(QStringList{"tessaro-series"} + args, out, err);
     o.out = QString::fromStdString(out.str());
     o.err = QString::fromStdString(err.str());
     return o;
@@ -64,6 +63,11 @@ TestSeries Transit2016(int photographs = 12, double noise = 0.0005)
     s.rhoSArcmin = 950.4 / 60;
     s.noise = noise;
     return s;
+}
+
+double Seconds(const QString& clock)
+{
+    return QTime::fromString(clock, "hh:mm:ss").msecsSinceStartOfDay() / 1000.0;
 }
 
 class Files {
@@ -133,6 +137,9 @@ private slots:
         QVERIFY(j["prediction"].isNull());
     }
 
+    // --prediction 2016 is the computed geocentric prediction of 2016-05-09: its contacts and
+    // least distance as published (Espenak, Observer's Handbook 2016: contact III at 18:39:14 UT,
+    // 318.5"; the published Delta T and the model's differ by about 1.5 s).
     void prediction()
     {
         Files files;
@@ -141,19 +148,79 @@ private slots:
         QCOMPARE(o.code, 0);
         const QJsonObject j = Json(o);
         QCOMPARE(j["k_source"].toString(), QString("prediction"));
+        QCOMPARE(j["path_model"].toString(), QString("prediction"));
         const QJsonObject p = j["prediction"].toObject();
         QCOMPARE(p["name"].toString(), QString("2016-05-09"));
+        QCOMPARE(p["kind"].toString(), QString("geocentric"));
+        QVERIFY(p["site"].isNull());
+        QVERIFY(std::abs(p["min_separation_predicted_arcsec"].toDouble() - 318.5) < 0.1);
         QVERIFY(std::abs(p["min_separation_observed_minus_predicted_arcsec"].toDouble()) < 1.5);
         QVERIFY(std::abs(p["path_position_angle_observed_minus_predicted_deg"].toDouble()) < 0.2);
         const QJsonObject contacts = p["contacts"].toObject();
-        QCOMPARE(contacts["III"].toObject()["predicted_ut"].toString(), QString("18:39:14"));
+        QVERIFY(std::abs(Seconds(contacts["III"].toObject()["predicted_ut"].toString()) - Seconds("18:39:14")) <= 4);
         QVERIFY(std::abs(contacts["III"].toObject()["observed_minus_predicted_s"].toDouble()) < 30);
+        QVERIFY(contacts["III"].toObject()["observed_minus_predicted_sigma_s"].toDouble() > 0);
         QVERIFY(p["note"].toString().contains("two minutes"));
 
         const Outcome text = Run({path, "--prediction=2016"});
         QVERIFY(text.out.contains("Observed minus predicted (2016-05-09, geocentric)"));
         QVERIFY(text.out.contains("parallax moves the topocentric path by several arc seconds"));
         QVERIFY(text.out.contains("contacts by up to about two minutes"));
+        // The same as --transit with the date.
+        QCOMPARE(Run({path, "--json", "--transit", "2016-05-09"}).out, o.out);
+    }
+
+    // A series seen from a place (generated on the ephemeris' topocentric path, positions as the
+    // results file holds them): against its place's prediction, observed minus predicted is the
+    // file's rounding; against the geocentric one it shows the parallax.
+    void observedMinusPredictedForAPlace_data()
+    {
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("site");
+        QTest::newRow("2016 from Hannover") << "2016-05-09" << "52.37,9.73,50";
+        QTest::newRow("2019 from Cologne") << "2019-11-11" << "50.94,6.96";
+        QTest::newRow("2016 from Philadelphia") << "2016-05-09" << "39.95,-75.17,10";
+    }
+
+    void observedMinusPredictedForAPlace()
+    {
+        QFETCH(QString, date);
+        QFETCH(QString, site);
+        const QStringList parts = site.split(',');
+        const predict::Site place{parts[0].toDouble(), parts[1].toDouble(), parts.size() > 2 ? parts[2].toDouble() : 0};
+        const QStringList ymd = date.split('-');
+        SeriesSampleSettings settings = SeriesSettingsFor({ymd[0].toInt(), ymd[1].toInt(), ymd[2].toInt()}, place);
+        settings.count = 12;
+        const SeriesSample sample = MakeSeriesSample(settings);
+        Files files;
+        const QString path = files.Write("mercury.txt", SeriesResultsText(sample, "/transit/"));
+
+        const QJsonObject local = Json(Run({path, "--json", "--transit", date, "--site", site}));
+        const QJsonObject p = local["prediction"].toObject();
+        QCOMPARE(p["kind"].toString(), QString("topocentric"));
+        QCOMPARE(p["site"].toObject()["lat"].toDouble(), place.latitudeDegrees);
+        const QJsonObject contacts = local["contacts"].toObject();
+        double parallax = 0;
+        const QJsonObject geocentric = Json(Run({path, "--json", "--transit", date}))["prediction"].toObject();
+        for (const QString& c : {"I", "II", "III", "IV"}) {
+            // The analysis finds the generated truth's contacts...
+            const int index = QStringList{"I", "II", "III", "IV"}.indexOf(c);
+            const double observed = Seconds(contacts[c].toObject()["ut"].toString());
+            QVERIFY2(std::abs(observed - *sample.truth.contacts[index]) <= 1.5, qPrintable(c));
+            // ... and observed minus predicted for the place is nothing.
+            const double offset = p["contacts"].toObject()[c].toObject()["observed_minus_predicted_s"].toDouble();
+            QVERIFY2(std::abs(offset) < 1, qPrintable(QString("%1: %2 s").arg(c).arg(offset)));
+            parallax = std::max(parallax, std::abs(geocentric["contacts"].toObject()[c].toObject()["observed_minus_predicted_s"].toDouble()));
+        }
+        QVERIFY(std::abs(p["min_separation_observed_minus_predicted_arcsec"].toDouble()) < 0.05);
+        QVERIFY(std::abs(p["time_of_minimum_observed_minus_predicted_s"].toDouble()) < 1);
+        QVERIFY(std::abs(p["path_position_angle_observed_minus_predicted_deg"].toDouble()) < 0.01);
+        // The geocentric prediction is off by the place's parallax: seconds to minutes.
+        QVERIFY2(parallax > 5, qPrintable(QString::number(parallax)));
+
+        const Outcome text = Run({path, "--transit", date, "--site", site});
+        QVERIFY(text.out.contains("Observed minus predicted (" + date + ", for "));
+        QVERIFY(!text.out.contains("parallax"));
     }
 
     void recordFileGivesCirclesAndSigmas()
@@ -234,11 +301,22 @@ private slots:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("message");
         QTest::newRow("no file") << QStringList{"--json"} << "which file?";
-        QTest::newRow("unknown option") << QStringList{"m.txt", "--fast"} << "unknown option --fast";
+        QTest::newRow("unknown option") << QStringList{"m.txt", "--fast"} << "Unknown option 'fast'";
         QTest::newRow("two files") << QStringList{"a.txt", "b.txt"} << "one file only";
         QTest::newRow("unknown prediction") << QStringList{"m.txt", "--prediction", "2017"} << "--prediction wants 2016 or 2019";
-        QTest::newRow("plot without value") << QStringList{"m.txt", "--plot"} << "--plot wants a value";
+        QTest::newRow("plot without value") << QStringList{"m.txt", "--plot"} << "Missing value after '--plot'";
         QTest::newRow("plot of another kind") << QStringList{"m.txt", "--plot", "p.gif"} << "ending in .png or .svg";
+        QTest::newRow("transit on no date") << QStringList{"m.txt", "--transit", "2016-05-32"} << "--transit wants a date";
+        QTest::newRow("transit beyond 2200") << QStringList{"m.txt", "--transit", "2207-11-15"} << "from 1700-01-01 to 2200-12-31";
+        QTest::newRow("prediction and transit") << QStringList{"m.txt", "--prediction", "2016", "--transit", "2016-05-09"}
+                                                << "give one";
+        QTest::newRow("site without transit") << QStringList{"m.txt", "--site", "52,9"} << "--site needs the transit";
+        QTest::newRow("latitude beyond 90") << QStringList{"m.txt", "--transit", "2016-05-09", "--site", "95,9"} << "latitude";
+        QTest::newRow("no transit on the date") << QStringList{"@/good.txt", "--transit", "2021-02-03"}
+                                                << "no transit of Mercury on 2021-02-03; the nearest are on 2019-11-11 (before) "
+                                                   "and on 2032-11-13 (after)";
+        QTest::newRow("series outside the transit") << QStringList{"@/good.txt", "--transit", "2019-11-11"}
+                                                    << "the series' times lie outside the transit of 2019-11-11 (contact I 12:35:";
         QTest::newRow("missing file") << QStringList{"@/missing.txt"} << "cannot read @/missing.txt";
         QTest::newRow("too few") << QStringList{"@/few.txt"} << "@/few.txt: only 2 usable positions; the path needs at least 3";
         QTest::newRow("one time") << QStringList{"@/same.txt"} << "all positions have the same time";
@@ -276,19 +354,67 @@ private slots:
         QCOMPARE(o.out, QString());
     }
 
-    void help()
+    void helpAndVersion()
     {
-        const Outcome o = Run({"--help"});
-        QCOMPARE(o.code, 0);
-        QVERIFY(o.out.startsWith("Usage: tessaro-series FILE"));
+        const Outcome help = Run({"--help"});
+        QCOMPARE(help.code, 0);
+        QVERIFY(help.out.startsWith("Usage: tessaro-series FILE"));
+        for (const char* option : {"--json", "--plot", "--transit", "--site", "--prediction", "--mirrored", "--language"})
+            QVERIFY2(help.out.contains(option), option);
+        const Outcome version = Run({"--version"});
+        QCOMPARE(version.code, 0);
+        QCOMPARE(version.out, QString("tessaro-series 1.0\n"));
     }
 
+    // File names with quotes, backslashes and umlauts come back from the JSON as they were; a
+    // number that cannot be given is null.
     void jsonStrings()
     {
-        QCOMPARE(QString::fromStdString(JsonString("a\"b\\c\nd\te\x01")), QString("\"a\\\"b\\\\c\\nd\\te\\u0001\""));
-        QCOMPARE(QString::fromStdString(JsonString("Müller")), QString("\"Müller\""));
-        QCOMPARE(QString::fromStdString(JsonNumber(std::nan(""))), QString("null"));
-        QCOMPARE(QString::fromStdString(JsonNumber(0.25)), QString("0.25"));
+        Files files;
+        const QString path = files.Write("Müller \"2016\" a\\b.txt", ResultsFileText(Transit2016()));
+        const QJsonObject j = Json(Run({path, "--json"}));
+        QCOMPARE(j["file"].toString(), path);
+        QVERIFY(j["prediction"].isNull());
+        TestSeries single = Transit2016();
+        single.doubleExposures = false;
+        const QJsonObject noScale = Json(Run({files.Write("single.txt", ResultsFileText(single)), "--json"}));
+        QVERIFY(noScale["min_separation_arcsec"].isNull());
+        QVERIFY(noScale["min_separation_radii"].isDouble());
+    }
+
+    // The summary in German with --language de, as the plot.
+    void germanSummary()
+    {
+        Files files;
+        const QString path = files.Write("mercury.txt", ResultsFileText(Transit2016()));
+        const Outcome o = Run({path, "--language", "de", "--prediction", "2016"});
+        QCOMPARE(o.code, 0);
+        for (const char* text : {"Merkurs Bahn aus ", "24 Positionen aus 12 Aufnahmen", "Kleinster Abstand von der Sonnenmitte",
+                                 "Kontakte mit k = ", "Beobachtet minus vorhergesagt (2016-05-09, geozentrisch)",
+                                 "Residuen je Position"})
+            QVERIFY2(o.out.contains(QString::fromUtf8(text)), text);
+        for (const char* english : {"Least distance", "Contacts with", "Observed minus", "positions from", "Residuals"})
+            QVERIFY2(!o.out.contains(english), english);
+        const Outcome error = Run({files.Path("fehlt.txt"), "--language", "de"});
+        QVERIFY(error.err.contains("kann nicht gelesen werden"));
+    }
+
+    // The same series appended twice counts each photograph once, and says so; the
+    // semidiameter from the results file's rhoS is no more certain than its rounding to 0.01'.
+    void repeatedSeriesAndRoundedRhoS()
+    {
+        Files files;
+        const std::string once = ResultsFileText(Transit2016());
+        const QString path = files.Write("mercury.txt", once + once);
+        const Outcome o = Run({path});
+        QVERIFY(o.out.contains("24 positions from 12 photographs; 12 photographs held twice (same time and picture) counted once"));
+        const QJsonObject j = Json(Run({path, "--json"}));
+        QCOMPARE(j["duplicates"].toInt(), 12);
+        QCOMPARE(j["points"].toInt(), 24);
+        const QJsonObject single = Json(Run({files.Write("once.txt", once), "--json"}));
+        QCOMPARE(j["min_separation_sigma_arcsec"].toDouble(), single["min_separation_sigma_arcsec"].toDouble());
+        QVERIFY(j["semidiameter_sigma_arcsec"].toDouble() >= 0.6 / std::sqrt(12.0) - 1e-9);
+        QVERIFY(o.out.contains("the Sun's semidiameter 950.40\" ± 0.17\""));
     }
 
     void realExecutable()
@@ -300,12 +426,16 @@ private slots:
         const QString png = files.Path("plot.png");
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.remove("QT_QPA_PLATFORM");   // the program sets the offscreen platform itself
+        // The program sets the offscreen platform and its runtime folder itself, and says nothing
+        // of them.
+        environment.remove("QT_QPA_PLATFORM");
+        environment.remove("XDG_RUNTIME_DIR");
         process.setProcessEnvironment(environment);
         process.start(program, {path, "--json", "--plot", png});
         QVERIFY(process.waitForFinished(60000));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(process.readAllStandardError()), QString());
         const QJsonObject j = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
         QCOMPARE(j["points"].toInt(), 24);
         QCOMPARE(QImage(png).size(), QSize(1000, 1400));

@@ -68,7 +68,9 @@ private slots:
         QCOMPARE((std::array{p[0].line, p[1].line, p[2].line}), (std::array{3, 4, 5}));
         // rhoS of the double exposure only; the single image's 0.00 is no measurement.
         QCOMPARE(file.input.sunRadiiArcmin, std::vector<double>{15.86});
-        QVERIFY(file.input.radiusRatios.empty());
+        QCOMPARE(file.input.sunRadiusResolutionArcmin, 0.01);
+        for (const SeriesPoint& point : p)
+            QVERIFY(std::isnan(point.radiusRatio));   // no circles in a results file
         QVERIFY(std::isnan(p[0].sigmaX));
     }
 
@@ -159,18 +161,97 @@ private slots:
         const auto [x, y] = series.path.At(series.first + 150);
         QCOMPARE(second.x, x);
         QCOMPARE(second.y, y);
-        // k from every row's circles; rhoS once per double exposure.
-        QCOMPARE(int(file.input.radiusRatios.size()), 16);
-        QVERIFY(std::abs(file.input.radiusRatios[5] - 0.0064) < 1e-12);
+        // k from every row's fitted Mercury circle; rhoS once per double exposure, written in full.
+        for (const SeriesPoint& p : file.input.points)
+            QVERIFY(std::abs(p.radiusRatio - 0.0064) < 1e-12);
         QCOMPARE(int(file.input.sunRadiiArcmin.size()), 8);
+        QCOMPARE(file.input.sunRadiusResolutionArcmin, 0.0);
 
-        // CR LF, a byte-order mark, a repeated header from a restart and a blank line read the same.
+        // CR LF, a byte-order mark, a repeated header from a restart and a blank line read the same;
+        // the rows written again after the restart are the same photographs, counted once.
         const std::string body = text.substr(text.find('\n') + 1);
         const std::string variant = "\xEF\xBB\xBF" + Replaced(text, "\n", "\r\n") + "\r\n" + RecordHeader() + "\r\n" + body;
         const SeriesFile restarted = ParseSeriesText(variant);
-        QCOMPARE(int(restarted.input.points.size()), 32);
-        QCOMPARE(restarted.input.points[17].x, second.x);
+        QCOMPARE(int(restarted.input.points.size()), 16);
+        QCOMPARE(restarted.duplicates, 8);
+        QCOMPARE(restarted.input.points[1].x, second.x);
         QCOMPARE(restarted.input.points[1].picture, second.picture);
+    }
+
+    // x' and y' with sigmas of their own, each read from its own column; and k only where the fit
+    // placed Mercury's circle.
+    void recordSigmasAndFittedCircles_data()
+    {
+        QTest::addColumn<bool>("doubles");
+        QTest::addColumn<bool>("fitted");
+        QTest::newRow("double exposures, fitted") << true << true;
+        QTest::newRow("double exposures, Mercury placed by hand") << true << false;
+        QTest::newRow("single images, fitted") << false << true;
+    }
+
+    void recordSigmasAndFittedCircles()
+    {
+        QFETCH(bool, doubles);
+        QFETCH(bool, fitted);
+        TestSeries series;
+        series.doubleExposures = doubles;
+        const SeriesFile file = ParseSeriesText(RecordFileText(series, 0.0003, 0.0011, 0.0064, fitted));
+        QCOMPARE(int(file.input.points.size()), doubles ? 16 : 8);
+        for (const SeriesPoint& p : file.input.points) {
+            QCOMPARE(p.sigmaX, 0.0003);
+            QCOMPARE(p.sigmaY, 0.0011);
+            QCOMPARE(std::isnan(p.radiusRatio), !fitted);
+        }
+        // The analysis weights and draws each coordinate with its own.
+        const SeriesAnalysis a = AnalyseSeries(file.input);
+        QCOMPARE(a.points[1].sigmaWest, 0.0003);
+        QCOMPARE(a.points[1].sigmaNorth, 0.0011);
+        QCOMPARE(a.radiusRatioSource, fitted ? RadiusRatioSource::Circles : RadiusRatioSource::Default);
+    }
+
+    // A file that holds the same photographs twice (appended twice, or a restart that wrote them
+    // again) counts each once and says how many it left out; new photographs after them count.
+    void repeatedPhotographsCountOnce_data()
+    {
+        QTest::addColumn<bool>("record");
+        QTest::addColumn<bool>("doubles");
+        QTest::newRow("results file, double exposures") << false << true;
+        QTest::newRow("results file, single images") << false << false;
+        QTest::newRow("record file, double exposures") << true << true;
+        QTest::newRow("record file, single images") << true << false;
+    }
+
+    void repeatedPhotographsCountOnce()
+    {
+        QFETCH(bool, record);
+        QFETCH(bool, doubles);
+        TestSeries series;
+        series.doubleExposures = doubles;
+        series.noise = 0.0005;
+        TestSeries later = series;
+        later.first += series.photographs * series.step;
+        later.seed = 2;
+        const auto text = [record](const TestSeries& s) {
+            return record ? RecordFileText(s, 0.0005, 0.0064) : ResultsFileText(s);
+        };
+        const std::string once = text(series);
+        const std::string header = record ? RecordHeader() + "\n" : "";
+        const std::string twice = once + once.substr(header.size()) + text(later).substr(header.size());
+        const SeriesFile single = ParseSeriesText(once + text(later).substr(header.size()));
+        const SeriesFile doubled = ParseSeriesText(twice);
+        const int perPhotograph = doubles ? 2 : 1;
+        QCOMPARE(doubled.photographs, 16);
+        QCOMPARE(doubled.duplicates, 8);
+        QCOMPARE(single.duplicates, 0);
+        QCOMPARE(int(doubled.input.points.size()), 16 * perPhotograph);
+        QCOMPARE(doubled.input.sunRadiiArcmin.size(), single.input.sunRadiiArcmin.size());
+        for (size_t i = 0; i < doubled.input.points.size(); ++i) {
+            QCOMPARE(doubled.input.points[i].timeOfDay, single.input.points[i].timeOfDay);
+            QCOMPARE(doubled.input.points[i].x, single.input.points[i].x);
+            QCOMPARE(doubled.input.points[i].photograph, single.input.points[i].photograph);
+        }
+        // And so the path is as certain as the photographs make it, no more.
+        QCOMPARE(AnalyseSeries(doubled.input).minSeparationRadii.sigma, AnalyseSeries(single.input).minSeparationRadii.sigma);
     }
 
     void recordSingleImages()
