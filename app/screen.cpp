@@ -1,9 +1,13 @@
 #include "app/screen.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/magnifier.h"
 #include "app/picture.h"
 #include "app/startup.h"
 #include "app/state.h"
+#include "app/valuetext.h"
 #include "library/ansi.h"
 #include "library/bitmap.h"
 #include "library/drawing.h"
@@ -54,7 +58,34 @@ const char* const EnglishHelp[] = {
 
 static_assert(std::size(GermanHelp) == 17 && std::size(EnglishHelp) == 17);
 
+// The keys this program adds, below the others after an empty line: at y = 20 .. 23 line heights.
+const char* const GermanMoreHelp[] = {
+    "      \"f\": Anpassung des Kreises an das Bild (Sonnenrand oder Merkur)",
+    "      \"m\": Lupe ein/aus",
+    "     \"F5\": Merkurs Bahn aus den Ergebnissen dieses Laufs",
+    "\"R\u00fccktaste\": R\u00fccknahme des zuletzt best\u00e4tigten Kreises",
+};
+
+const char* const EnglishMoreHelp[] = {
+    "      \"f\": Fit of the circle to the picture (limb or Mercury)",
+    "      \"m\": Magnifier on/off",
+    "     \"F5\": Mercury's path from this run's results",
+    "\"Backspace\": Taking back the last confirmed circle",
+};
+
+static_assert(std::size(GermanMoreHelp) == std::size(EnglishMoreHelp));
+
 std::string Scaled(int32_t value) { return FullSizeText(value, State.ReductionFactor, 4); }
+
+// What an earlier status line left between two places of the status line (screen pixels) is
+// painted black, as high as the status line's largest font.
+void ClearStatusLineBetween(int left, int right, int bandHeight)
+{
+    right = std::min(right, State.StatusLineRight);
+    if (right <= left) return;
+    SetFillColor(255, ColBlack, ColBlack);
+    FillBox(left, MaxY() - bandHeight, right - left, bandHeight + 1);
+}
 
 } // namespace
 
@@ -83,17 +114,25 @@ void StatusLine()
     if (State.MarkedCount == 2 * State.SunImageCount) {
         partOne = Text(SlotNewInput);
         name.clear();
-        partThree.clear();
+        partThree = State.StatusMessage;
     }
     SetFont("Courier", 12, 1);
     DrawText(0, MaxY(), partOne, ColWhite);
+    const int partOneRight = TextWidth(partOne);
     int x = CharCount(partOne) * CharWidth;
     SetFont("Courier", 16, 1);
+    const int bandHeight = LineHeight;
+    // Between part one's text and the name, where the name begins a little beyond it.
+    ClearStatusLineBetween(partOneRight, x, bandHeight);
     DrawText(x, MaxY(), name + " ", ColLightRed);
+    int right = x + TextWidth(name + " ");
     x += CharCount(name) * CharWidth;
     SetTextAlign(0, 0);
     SetFont("Courier", 12, 1);
     DrawText(x, MaxY(), partThree, ColWhite);
+    right = std::max(right, x + TextWidth(partThree));
+    ClearStatusLineBetween(right, State.StatusLineRight, bandHeight);
+    State.StatusLineRight = right;
     SetFont("Courier", 10, 1);
 }
 
@@ -101,15 +140,23 @@ void CircleReadout()
 {
     const Circle& c = State.CurrentCircle;
     if (State.CurrentFit) {
-        // A fitted circle: one decimal, its uncertainty, and the mark that it was fitted.
+        // A fitted circle: its values to the decimals their 1-sigma needs, the 1-sigma, and the
+        // mark that it was fitted.
         const PreciseCircle& f = *State.CurrentFit;
-        const auto line = [](const char* label, Real value, Real sigma) {
-            return std::string(label) + FormatNumber(value, 4.1L) + " \u00B1" + FormatNumber(sigma, 1.3L) + " fit";
+        const std::string mark = State.Language == 1 ? " angepasst" : " fit";
+        const auto line = [&](const char* label, Real value, Real sigma) {
+            const int decimals = SigmaDecimals(sigma, 1);
+            const std::string sigmaText = std::isfinite(sigma) ? DecimalText(sigma, decimals) : "n/a";
+            return std::string(label) + PadLeft(DecimalText(value, decimals), decimals > 0 ? 6 + decimals : 4) +
+                   " \u00B1 " + sigmaText + mark;
         };
-        DrawText(0, 2 * LineHeight, line(" xM = ", f.X, f.SigmaX()), ColWhite);
-        DrawText(0, 3 * LineHeight, line(" yM = ", f.Y, f.SigmaY()), ColWhite);
-        DrawText(0, 4 * LineHeight, line("  r = ", f.Radius, f.SigmaRadius()), ColWhite);
-        State.FittedReadoutShown = true;
+        const std::string lines[3] = {line(" xM = ", f.X, f.SigmaX()), line(" yM = ", f.Y, f.SigmaY()),
+                                      line("  r = ", f.Radius, f.SigmaRadius())};
+        EraseFittedReadout();   // a longer readout of an earlier fit
+        for (int i = 0; i < 3; ++i) {
+            DrawText(0, (2 + i) * LineHeight, lines[i], ColWhite);
+            State.FittedReadoutWidth = std::max(State.FittedReadoutWidth, TextWidth(lines[i]));
+        }
         return;
     }
     DrawText(0, 2 * LineHeight, " xM = " + Scaled(c.X), ColWhite);
@@ -119,12 +166,12 @@ void CircleReadout()
 
 void EraseFittedReadout()
 {
-    if (!State.FittedReadoutShown) return;
+    if (State.FittedReadoutWidth == 0) return;
     // The longer lines of a fitted circle, painted black; the picture drawn next covers what
     // lies on it, and the readout of a circle placed by keys is drawn anew.
     SetFillColor(255, ColBlack, ColBlack);
-    FillBox(0, LineHeight, TextWidth(" xM = 00000.0 \u00B1 0.000 fit") + CharWidth, 3 * LineHeight + 2);
-    State.FittedReadoutShown = false;
+    FillBox(0, LineHeight, State.FittedReadoutWidth + CharWidth, 3 * LineHeight + 2);
+    State.FittedReadoutWidth = 0;
 }
 
 void HelpPage()
@@ -136,6 +183,9 @@ void HelpPage()
     const char* const* lines = State.Language == 1 ? GermanHelp : EnglishHelp;
     for (int i = 0; i < 17; ++i)
         DrawText(50, (i + 2) * LineHeight, lines[i], ColLightRed);
+    const char* const* more = State.Language == 1 ? GermanMoreHelp : EnglishMoreHelp;
+    for (size_t i = 0; i < std::size(GermanMoreHelp); ++i)
+        DrawText(50, (int(i) + 20) * LineHeight, more[i], ColLightRed);
     State.HelpShown = true;
 }
 
@@ -144,8 +194,6 @@ int SavedScreenWidth() { return (MaxX() + 1) / 32 * 32; }
 // ---------------------------------------------------------------- magnifier
 
 namespace {
-
-bool AdjustingACircle() { return !State.EvaluationDone && State.MarkedCount < 2 * State.SunImageCount; }
 
 bool AdjustingMercury() { return State.MarkedCount >= State.SunImageCount; }
 
@@ -172,6 +220,8 @@ std::vector<ScreenRect> ReservedAreas()
 
 } // namespace
 
+bool CircleBeingAdjusted() { return !State.EvaluationDone && State.MarkedCount < 2 * State.SunImageCount; }
+
 PreciseCircle CurrentPrecise()
 {
     if (State.CurrentFit) return *State.CurrentFit;
@@ -180,7 +230,7 @@ PreciseCircle CurrentPrecise()
 
 void ShowMagnifier()
 {
-    if (!State.MagnifierOn || !AdjustingACircle()) return;
+    if (!State.MagnifierOn || !CircleBeingAdjusted()) return;
     const TBitmap* picture = nullptr;
     try {
         picture = FullSizePicture();
