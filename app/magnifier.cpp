@@ -11,7 +11,16 @@ namespace {
 constexpr int CircleSamples = 720;
 // A place over a reserved area or another inset counts like hiding this much of the circle.
 constexpr long OverlapPenalty = 4 * CircleSamples;
+// Hiding a cell of a dark spot counts like hiding ten samples of the circle.
+constexpr long DarkCellPenalty = 4 * 10;
+// A top or bottom inset outside the disc counts like hiding a hundred samples of the circle.
+constexpr int OutsideSteps = 4 * 100;
 constexpr double HalfSide = InsetSide / 2.0;
+constexpr int AroundPointRings = 4;
+// Dark: less light than this share of the disc's usual light at the same distance from its centre.
+constexpr double DarkShare = 0.8;
+constexpr int DarkSampleStep = 2;   // screen pixels between the samples looked at
+constexpr int DarkRings = 128;      // rings of the disc whose usual light is measured apart
 
 // The circle's line as CircleSamples points on the screen.
 using CirclePoints = std::array<std::array<double, 2>, CircleSamples>;
@@ -64,14 +73,28 @@ ScreenRect PlacedAt(Point centre, const ScreenRect& usable)
             std::clamp(y, usable.Y, std::max(usable.Y, usable.Y + usable.Height - InsetSide)), InsetSide, InsetSide};
 }
 
-// How bad a place is: the circle it hides, far worse any overlap with what must stay visible,
-// and a little for every step away from what the inset shows.
-long Penalty(const ScreenRect& rect, const CirclePoints& circle, const std::vector<ScreenRect>& taken, int steps)
+// What an inset should not hide besides the circle.
+struct Keep {
+    const std::vector<ScreenRect>& taken;       // reserved areas and insets placed before
+    const std::vector<ScreenRect>& darkSpots;   // cells of dark spots
+};
+
+// What covering part of an area that must stay visible costs.
+long OverlapCost(long overlap)
+{
+    const long area = long(InsetSide) * InsetSide;
+    return OverlapPenalty * overlap / area * 4 + (overlap > 0 ? 4 : 0);
+}
+
+// How bad a place is: the circle and the dark spots it hides, far worse any overlap with what
+// must stay visible, and a little for every step away from what the inset shows.
+long Penalty(const ScreenRect& rect, const CirclePoints& circle, const Keep& keep, int steps)
 {
     long overlap = 0;
-    for (const ScreenRect& other : taken) overlap += other.OverlapArea(rect);
-    const long area = long(InsetSide) * InsetSide;
-    return long(Hidden(circle, rect)) * 4 + OverlapPenalty * overlap / area * 4 + (overlap > 0 ? 4 : 0) + steps;
+    for (const ScreenRect& other : keep.taken) overlap += other.OverlapArea(rect);
+    long darkCells = 0;
+    for (const ScreenRect& cell : keep.darkSpots) darkCells += cell.Intersects(rect);
+    return long(Hidden(circle, rect)) * 4 + OverlapCost(overlap) + DarkCellPenalty * darkCells + steps;
 }
 
 struct Candidate {
@@ -80,13 +103,13 @@ struct Candidate {
 };
 
 ScreenRect BestPlace(const std::vector<Candidate>& candidates, const CirclePoints& circle, const ScreenRect& usable,
-                     const std::vector<ScreenRect>& taken)
+                     const Keep& keep)
 {
     ScreenRect best;
     long bestPenalty = LONG_MAX;
     for (const Candidate& candidate : candidates) {
         const ScreenRect rect = PlacedAt(candidate.Centre, usable);
-        const long penalty = Penalty(rect, circle, taken, candidate.Steps);
+        const long penalty = Penalty(rect, circle, keep, candidate.Steps);
         if (penalty < bestPenalty) {
             best = rect;
             bestPenalty = penalty;
@@ -102,7 +125,7 @@ ScreenRect BestPlace(const std::vector<Candidate>& candidates, const CirclePoint
 std::vector<Candidate> AroundPoint(Point p, double clearance)
 {
     std::vector<Candidate> candidates;
-    for (int ring = 0; ring < 4; ++ring) {
+    for (int ring = 0; ring < AroundPointRings; ++ring) {
         const double d = clearance + HalfSide + InsetGap + ring * HalfSide;
         int direction = 0;
         for (const auto& [dx, dy] : std::array<std::array<double, 2>, 8>{
@@ -114,27 +137,86 @@ std::vector<Candidate> AroundPoint(Point p, double clearance)
 
 // Candidate centres for the inset of the edge point in direction (ux, uy) from the centre:
 // inside and outside the circle next to the point (inside far enough that the curving circle
-// stays clear of the inset's corners), shifted along the edge and further away.
-std::vector<Candidate> AroundEdge(const MagnifiedCircle& circle, double ux, double uy)
+// stays clear of the inset's corners), shifted along the edge and further away. With
+// insideFirst every place inside comes before those outside, which count OutsideSteps more.
+std::vector<Candidate> AroundEdge(const MagnifiedCircle& circle, double ux, double uy, bool insideFirst)
 {
     const double r = std::abs(circle.ScreenRadius);
     const Point edge{circle.ScreenX + ux * r, circle.ScreenY + uy * r};
     // How far the circle falls away from its tangent over half an inset's width.
     const double sagitta = r > HalfSide ? r - std::sqrt(r * r - HalfSide * HalfSide) : r;
+    const auto place = [&](double side, double away, double shift) {
+        const double d = HalfSide + InsetGap + (side < 0 ? sagitta : 0) + away * HalfSide;
+        return Point{edge.X + side * ux * d - shift * uy * HalfSide, edge.Y + side * uy * d + shift * ux * HalfSide};
+    };
     std::vector<Candidate> candidates;
     int steps = 0;
-    for (double away : {0.0, 1.0, 2.0}) {
-        for (double shift : {0.0, 1.0, -1.0, 2.0, -2.0}) {
-            for (double side : {-1.0, 1.0}) {   // inside, then outside
-                const double d = HalfSide + InsetGap + (side < 0 ? sagitta : 0) + away * HalfSide;
-                candidates.push_back({{edge.X + side * ux * d - shift * uy * HalfSide,
-                                       edge.Y + side * uy * d + shift * ux * HalfSide},
-                                      steps++});
-            }
-        }
+    const auto add = [&](std::initializer_list<double> sides, int extraSteps) {
+        for (double away : {0.0, 1.0, 2.0})
+            for (double shift : {0.0, 1.0, -1.0, 2.0, -2.0})
+                for (double side : sides) candidates.push_back({place(side, away, shift), extraSteps + steps++});
+    };
+    if (insideFirst) {
+        add({-1.0}, 0);
+        add({1.0}, OutsideSteps);
+    } else {
+        add({-1.0, 1.0}, 0);   // inside, then outside
     }
     return candidates;
 }
+
+// The top and bottom insets of a Sun circle, chosen together: the two places that together are
+// the least bad, so that the first does not take the room the second needs inside the disc.
+std::array<ScreenRect, 2> TopAndBottomPlaces(const MagnifiedCircle& circle, const CirclePoints& points,
+                                             const ScreenRect& usable, const Keep& keep)
+{
+    struct Place {
+        ScreenRect rect;
+        long penalty;
+    };
+    std::array<std::vector<Place>, 2> places;
+    for (int k = 0; k < 2; ++k)
+        for (const Candidate& candidate : AroundEdge(circle, 0, k == 0 ? -1 : 1, true)) {
+            const ScreenRect rect = PlacedAt(candidate.Centre, usable);
+            places[k].push_back({rect, Penalty(rect, points, keep, candidate.Steps)});
+        }
+    std::array<ScreenRect, 2> best{};
+    long bestPenalty = LONG_MAX;
+    for (const Place& top : places[0]) {
+        if (top.penalty >= bestPenalty) continue;
+        for (const Place& bottom : places[1]) {
+            const long penalty = top.penalty + bottom.penalty + OverlapCost(top.rect.OverlapArea(bottom.rect));
+            if (penalty < bestPenalty) {
+                bestPenalty = penalty;
+                best = {top.rect, bottom.rect};
+            }
+        }
+    }
+    return best;
+}
+
+// The dark cells that matter for an inset beside Mercury: not Mercury's own, which the places
+// tried keep clear of anyway.
+std::vector<ScreenRect> SpotsBesideMercury(const MagnifiedCircle& circle, const std::vector<ScreenRect>& darkSpots)
+{
+    const double reach = std::abs(circle.ScreenRadius) + InsetGap;
+    const ScreenRect own{int(std::floor(circle.ScreenX - reach)), int(std::floor(circle.ScreenY - reach)),
+                         int(std::ceil(2 * reach)) + 1, int(std::ceil(2 * reach)) + 1};
+    std::vector<ScreenRect> beside;
+    for (const ScreenRect& cell : darkSpots)
+        if (!cell.Intersects(own)) beside.push_back(cell);
+    return beside;
+}
+
+int Luma(uint32_t pixel)
+{
+    return int((((pixel >> 16) & 0xff) * 77 + ((pixel >> 8) & 0xff) * 150 + (pixel & 0xff) * 29) >> 8);
+}
+
+// The usual light of each ring of the disc within the area: the median of the samples there.
+struct RingLight {
+    std::vector<int> median;   // per ring; 0 where too few samples
+};
 
 } // namespace
 
@@ -151,29 +233,96 @@ int ScreenRect::OverlapArea(const ScreenRect& other) const
 int HiddenCircleSamples(const MagnifiedCircle& circle, const ScreenRect& rect) { return Hidden(PointsOf(circle), rect); }
 
 std::vector<Inset> MagnifierInsets(const MagnifiedCircle& circle, const ScreenRect& usable,
-                                   const std::vector<ScreenRect>& reserved)
+                                   const std::vector<ScreenRect>& reserved, const std::vector<ScreenRect>& darkSpots)
 {
     std::vector<ScreenRect> taken = reserved;
     std::vector<Inset> insets;
     const CirclePoints points = PointsOf(circle);
     if (circle.Mercury) {
+        const std::vector<ScreenRect> spots = SpotsBesideMercury(circle, darkSpots);
         const ScreenRect place = BestPlace(AroundPoint({circle.ScreenX, circle.ScreenY}, std::abs(circle.ScreenRadius)),
-                                           points, usable, taken);
+                                           points, usable, Keep{taken, spots});
         insets.push_back({place, circle.X, circle.Y});
         return insets;
     }
-    // Top, bottom, left, right: directions on the screen, y downwards.
-    for (const auto& [ux, uy] : std::array<std::array<double, 2>, 4>{{{0, -1}, {0, 1}, {-1, 0}, {1, 0}}}) {
-        const ScreenRect place = BestPlace(AroundEdge(circle, ux, uy), points, usable, taken);
+    // Top and bottom first, together, inside the disc where it leaves them room; then left and
+    // right. Directions on the screen, y downwards.
+    const std::array<ScreenRect, 2> topAndBottom = TopAndBottomPlaces(circle, points, usable, Keep{taken, darkSpots});
+    for (int k = 0; k < 2; ++k) {
+        const double uy = k == 0 ? -1 : 1;
+        taken.push_back(topAndBottom[k]);
+        insets.push_back({topAndBottom[k], circle.X, circle.Y + uy * circle.Radius});
+    }
+    for (const double ux : {-1.0, 1.0}) {
+        const ScreenRect place = BestPlace(AroundEdge(circle, ux, 0, false), points, usable, Keep{taken, darkSpots});
         taken.push_back(place);
-        insets.push_back({place, circle.X + ux * circle.Radius, circle.Y + uy * circle.Radius});
+        insets.push_back({place, circle.X + ux * circle.Radius, circle.Y});
     }
     return insets;
 }
 
+ScreenRect InsetSearchArea(const MagnifiedCircle& circle)
+{
+    // The farthest place tried: the outer ring of AroundPoint, and the inset's half beyond it.
+    const double reach = std::abs(circle.ScreenRadius) + InsetGap + (AroundPointRings + 1) * HalfSide + HalfSide;
+    const int x = int(std::floor(circle.ScreenX - reach)), y = int(std::floor(circle.ScreenY - reach));
+    const int side = int(std::ceil(2 * reach)) + 1;
+    return {x, y, side, side};
+}
+
+std::vector<ScreenRect> DarkSpots(const uint32_t* picture, int width, int height, long stride, int offsetX,
+                                  int offsetY, const ScreenDisc& disc, const ScreenRect& area)
+{
+    std::vector<ScreenRect> cells;
+    const double radius = std::abs(disc.Radius);
+    // The disc's inside, less a few pixels of the limb, within the area and the picture.
+    const double inner = radius - 3;
+    if (inner <= 0) return cells;
+    const int left = std::max({area.X, offsetX, int(std::floor(disc.X - inner))});
+    const int top = std::max({area.Y, offsetY, int(std::floor(disc.Y - inner))});
+    const int right = std::min({area.X + area.Width, offsetX + width, int(std::ceil(disc.X + inner)) + 1});
+    const int bottom = std::min({area.Y + area.Height, offsetY + height, int(std::ceil(disc.Y + inner)) + 1});
+    if (right <= left || bottom <= top) return cells;
+    const auto ringOf = [&](int x, int y) {
+        const double d = std::hypot(x - disc.X, y - disc.Y);
+        return d < inner ? std::min(DarkRings - 1, int(d / inner * DarkRings)) : -1;
+    };
+    const auto lumaAt = [&](int x, int y) { return Luma(picture[long(y - offsetY) * stride + (x - offsetX)]); };
+    // The usual light of every ring: the median of its samples (a spot is a small part of a ring).
+    std::vector<std::array<int, 256>> histograms(DarkRings);
+    for (auto& h : histograms) h.fill(0);
+    std::vector<int> counts(DarkRings, 0);
+    for (int y = top; y < bottom; y += DarkSampleStep)
+        for (int x = left; x < right; x += DarkSampleStep)
+            if (const int ring = ringOf(x, y); ring >= 0) {
+                ++histograms[ring][lumaAt(x, y)];
+                ++counts[ring];
+            }
+    std::vector<int> usual(DarkRings, 0);
+    for (int ring = 0; ring < DarkRings; ++ring) {
+        if (counts[ring] < 16) continue;
+        int below = 0, level = 0;
+        while (level < 255 && (below += histograms[ring][level]) * 2 < counts[ring]) ++level;
+        usual[ring] = level;
+    }
+    // Cells with at least two dark samples.
+    const int columns = (right - left + DarkCellSide - 1) / DarkCellSide;
+    const int rows = (bottom - top + DarkCellSide - 1) / DarkCellSide;
+    std::vector<int> dark(size_t(columns) * rows, 0);
+    for (int y = top; y < bottom; y += DarkSampleStep)
+        for (int x = left; x < right; x += DarkSampleStep)
+            if (const int ring = ringOf(x, y); ring >= 0 && usual[ring] > 0 && lumaAt(x, y) < DarkShare * usual[ring])
+                ++dark[size_t((y - top) / DarkCellSide) * columns + (x - left) / DarkCellSide];
+    for (int row = 0; row < rows; ++row)
+        for (int column = 0; column < columns; ++column)
+            if (dark[size_t(row) * columns + column] >= 2)
+                cells.push_back({left + column * DarkCellSide, top + row * DarkCellSide, DarkCellSide, DarkCellSide});
+    return cells;
+}
+
 void RenderInset(const uint32_t* picture, int width, int height, long stride, const Inset& inset,
-                 const MagnifiedCircle& circle, uint32_t circleColour, uint32_t frameColour, uint32_t* out,
-                 long outStride)
+                 const std::vector<MagnifiedCircle>& circles, uint32_t circleColour, uint32_t frameColour,
+                 uint32_t* out, long outStride)
 {
     constexpr uint32_t Black = 0xff000000u;
     const double left = inset.CentreX - HalfSide / MagnifierZoom;   // full-size, the inset's left edge
@@ -184,9 +333,7 @@ void RenderInset(const uint32_t* picture, int width, int height, long stride, co
         const double px = std::floor(left + (u + 0.5) / MagnifierZoom + 0.5);
         column[u] = px >= 0 && px < width ? long(px) : -1;
     }
-    const double radius = std::abs(circle.Radius);
     const double halfLine = 0.5 / MagnifierZoom;   // half a screen pixel, in full-size pixels
-    const double inner = std::max(0.0, radius - halfLine), outer = radius + halfLine;
     // Eight inset rows show the same picture row: it is enlarged once and copied.
     std::array<uint32_t, InsetSide> enlarged{};
     double enlargedRow = -2;
@@ -200,10 +347,13 @@ void RenderInset(const uint32_t* picture, int width, int height, long stride, co
             enlargedRow = py;
         }
         std::copy(enlarged.begin(), enlarged.end(), row);
-        // The circle's line: the columns whose centres lie within half a screen pixel of it.
-        const double dy = y - circle.Y;
-        const double far = outer * outer - dy * dy;
-        if (far >= 0) {
+        // Each circle's line: the columns whose centres lie within half a screen pixel of it.
+        for (const MagnifiedCircle& circle : circles) {
+            const double radius = std::abs(circle.Radius);
+            const double inner = std::max(0.0, radius - halfLine), outer = radius + halfLine;
+            const double dy = y - circle.Y;
+            const double far = outer * outer - dy * dy;
+            if (far < 0) continue;
             const double near = std::max(0.0, inner * inner - dy * dy);
             for (double side : {-1.0, 1.0}) {
                 const double a = circle.X + side * std::sqrt(near), b = circle.X + side * std::sqrt(far);

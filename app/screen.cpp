@@ -218,6 +218,27 @@ std::vector<ScreenRect> ReservedAreas()
     };
 }
 
+long Stride(const TBitmap& bitmap)
+{
+    return bitmap.Height() > 1 ? long(bitmap.ScanLine(1) - bitmap.ScanLine(0)) : bitmap.Width();
+}
+
+// A circle as the magnifier takes it: drawn on the screen, precise in full-size pixels.
+MagnifiedCircle Magnified(const Circle& shown, const PreciseCircle& precise, bool mercury)
+{
+    return {double(ScreenX(shown.X)), double(ScreenY(shown.Y)), double(shown.Radius), double(precise.X),
+            double(precise.Y), double(precise.Radius), mercury};
+}
+
+// The dark spots of the shown picture on Mercury's Sun, where Mercury's inset may go.
+std::vector<ScreenRect> DarkSpotsAround(const MagnifiedCircle& mercury, const MagnifiedCircle& sun)
+{
+    const TBitmap* shown = ShownPicture();
+    if (!shown) return {};
+    return DarkSpots(shown->ScanLine(0), shown->Width(), shown->Height(), Stride(*shown), State.PictureOffsetX,
+                     State.PictureOffsetY, {sun.ScreenX, sun.ScreenY, sun.ScreenRadius}, InsetSearchArea(mercury));
+}
+
 } // namespace
 
 bool CircleBeingAdjusted() { return !State.EvaluationDone && State.MarkedCount < 2 * State.SunImageCount; }
@@ -239,19 +260,23 @@ void ShowMagnifier()
         throw;
     }
     if (!picture) return;
-    const PreciseCircle c = CurrentPrecise();
-    const MagnifiedCircle circle{double(ScreenX(State.CurrentCircle.X)), double(ScreenY(State.CurrentCircle.Y)),
-                                 double(State.CurrentCircle.Radius), double(c.X), double(c.Y), double(c.Radius),
-                                 AdjustingMercury()};
+    const MagnifiedCircle circle = Magnified(State.CurrentCircle, CurrentPrecise(), AdjustingMercury());
+    // Mercury's inset shows its Sun's limb too, and keeps clear of the spots around it.
+    std::vector<MagnifiedCircle> circles{circle};
+    std::vector<ScreenRect> darkSpots;
+    if (circle.Mercury) {
+        const int sun = SunSlotOfMercury();
+        const MagnifiedCircle limb = Magnified(State.MarkedCircle[sun], MarkedPrecise(sun), false);
+        circles.push_back(limb);
+        darkSpots = DarkSpotsAround(circle, limb);
+    }
     static TBitmap inset;
     inset.SetSize(InsetSide, InsetSide);
     State.MagnifierPlaces.clear();
     const ScreenRect usable = UsableArea();
-    for (const Inset& i : MagnifierInsets(circle, usable, ReservedAreas())) {
-        RenderInset(picture->ScanLine(0), picture->Width(), picture->Height(),
-                    picture->Height() > 1 ? long(picture->ScanLine(1) - picture->ScanLine(0)) : picture->Width(), i,
-                    circle, ColourTable[ColLightRed], ColourTable[ColLightGray], inset.ScanLine(0),
-                    long(inset.ScanLine(1) - inset.ScanLine(0)));
+    for (const Inset& i : MagnifierInsets(circle, usable, ReservedAreas(), darkSpots)) {
+        RenderInset(picture->ScanLine(0), picture->Width(), picture->Height(), Stride(*picture), i, circles,
+                    ColourTable[ColLightRed], ColourTable[ColLightGray], inset.ScanLine(0), Stride(inset));
         DrawBitmap(i.Place.X, i.Place.Y, inset);
         State.MagnifierPlaces.push_back(i.Place);
     }

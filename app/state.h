@@ -132,6 +132,10 @@ int ScreenY(int64_t pictureY);
 // Texts the state calls "short": at most 255 characters.
 std::string ShortText(const std::string& text);
 
+// The slot of the Sun that the Mercury being adjusted lies on: Mercury 1 on Sun 1, Mercury 2 on
+// Sun 2, a single image's Mercury on its Sun.
+int SunSlotOfMercury();
+
 // Confirmed circle of a slot as the evaluation takes it: the fit where there is one, else the
 // whole displayed pixels placed by keys.
 PreciseCircle MarkedPrecise(int slot);

@@ -6,7 +6,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
+
 #include "app/adjust.h"
+#include "app/magnifier.h"
 #include "app/entry.h"
 #include "app/startup.h"
 #include "app/state.h"
@@ -16,6 +19,7 @@
 #include "library/FensterGraf.h"
 #include "library/drawing.h"
 #include "library/textfile.h"
+#include "tools/samples.h"
 
 namespace {
 
@@ -68,6 +72,37 @@ void BothBuilds()
 }
 
 QImage Surface() { return SurfaceImage().copy(); }
+
+// Data entry of a single exposure BMP with the picture at an offset and the start radius given.
+void EnterSingleImage(User& user, const QString& picture, const QString& offsetX, const QString& radius)
+{
+    user.Accept().Choose(picture).Accept().Accept().Answer("1").Answer("0").Answer(offsetX).Answer("0").Answer(radius)
+        .WaitIdle();
+}
+
+// A single exposure with Mercury on its Sun and no spots but those given.
+SampleSpec SingleImage(int width, int height, double sunX, double sunY, double sunRadius, double rho, double theta)
+{
+    SampleSpec spec = RealisticSampleSpec();
+    spec.exposure = SampleExposure::Single;
+    spec.width = width;
+    spec.height = height;
+    spec.sunX = sunX;
+    spec.sunY = sunY;
+    spec.sunRadius = sunRadius;
+    spec.rho = rho;
+    spec.thetaDegrees = theta;
+    spec.spots.clear();
+    return spec;
+}
+
+bool LightRedNear(const QImage& image, int x, int y, int reach)
+{
+    for (int v = y - reach; v <= y + reach; ++v)
+        for (int u = x - reach; u <= x + reach; ++u)
+            if (image.pixel(u, v) == ColourTable[ColLightRed]) return true;
+    return false;
+}
 
 // The status line band at the bottom of the screen.
 QRect StatusBand() { return QRect(0, MaxY() - 30, MaxX() + 1, 31); }
@@ -221,6 +256,80 @@ private slots:
         QVERIFY(off.copy(words) != on.copy(words));
         QVERIFY(on.copy(0, 0, MaxX() + 1, MaxY() - 20) == results.copy(0, 0, MaxX() + 1, MaxY() - 20));
         QCOMPARE(placesOnFirstCircle, 4);   // the first circle is a Sun: four insets
+    }
+
+    // The magnifier on a Sun at the screen's left edge: the top and bottom insets lie inside the
+    // disc. Then Mercury close to the limb: its inset shows the Sun's limb circle too.
+    void magnifierAtTheLimb_data() { BothBuilds(); }
+    void magnifierAtTheLimb()
+    {
+        QFETCH(char, letter);
+        const SampleTruth truth =
+            WriteSample(SingleImage(800, 600, 300, 300, 200, 0.975, 0), Path("limb.bmp").toStdString());
+        ProgramRun program(letter, folder->path());
+        User user;
+        EnterSingleImage(user, Path("limb.bmp"), "-260", "200");
+        QList<ScreenRect> sunPlaces, mercuryPlaces;
+        Circle sun;
+        QImage mercuryInset;
+        const auto places = [] { return QList<ScreenRect>(State.MagnifierPlaces.begin(), State.MagnifierPlaces.end()); };
+        user.Type("f").WaitIdle().Type("m").WaitIdle().Do([&] { sunPlaces = places(); sun = State.CurrentCircle; });
+        Confirm(user);
+        const SamplePoint mercury = truth.mercuryCentres[0];
+        user.Do([mercury] { BringCircleNear(mercury.x, mercury.y, 1); }).WaitIdle()
+            .Do([&] { mercuryPlaces = places(); mercuryInset = Surface(); });
+        program.Run(user, 60000);
+        QCOMPARE(sun.X - 260, 40);   // the Sun's centre 40 pixels from the screen's left edge
+        QCOMPARE(sunPlaces.size(), 4);
+        for (int i : {0, 1}) {
+            const ScreenRect& p = sunPlaces[i];
+            const double middleX = p.X + p.Width / 2.0, middleY = p.Y + p.Height / 2.0;
+            QVERIFY2(std::hypot(middleX - 40, middleY - sun.Y) < sun.Radius,
+                     qPrintable(QString("inset %1 at %2, %3").arg(i).arg(p.X).arg(p.Y)));
+        }
+        QCOMPARE(mercuryPlaces.size(), 1);
+        // The limb's point beside Mercury, 5 full-size pixels right of it: 40 screen pixels right
+        // of the inset's middle.
+        const ScreenRect& p = mercuryPlaces[0];
+        const double limbX = truth.sunCentres[0].x + truth.sunRadius;
+        const int u = p.X + 80 + int(std::lround((limbX - std::round(mercury.x)) * 8));
+        QVERIFY(LightRedNear(mercuryInset, u, p.Y + 80, 2));
+        QVERIFY(!LightRedNear(mercuryInset, u - 12, p.Y + 80, 2));   // nothing drawn between
+    }
+
+    // Mercury's inset is not put over a sunspot beside Mercury, where it would go first without
+    // the spot.
+    void magnifierBesideASunspot_data() { BothBuilds(); }
+    void magnifierBesideASunspot()
+    {
+        QFETCH(char, letter);
+        SampleSpec spec = SingleImage(1000, 800, 500, 400, 300, 0.5, 100);
+        const SamplePoint mercury{500 + 150 * std::cos(100 * M_PI / 180), 400 - 150 * std::sin(100 * M_PI / 180)};
+        const double spotX = mercury.x + 100 - 500, spotY = 400 - (mercury.y - 100);   // from the centre, y up
+        SampleSpot spot;
+        spot.rho = std::hypot(spotX, spotY) / 300;
+        spot.directionDegrees = std::atan2(spotY, spotX) * 180 / M_PI;
+        spot.umbraRadius = 0.015;
+        spot.penumbraRadius = 0.035;
+        spec.spots = {spot};
+        const SampleTruth truth = WriteSample(spec, Path("spot.bmp").toStdString());
+        ProgramRun program(letter, folder->path());
+        User user;
+        EnterSingleImage(user, Path("spot.bmp"), "0", "300");
+        QList<ScreenRect> places;
+        user.Type("f").WaitIdle();
+        Confirm(user);
+        user.Do([&] { BringCircleNear(truth.mercuryCentres[0].x, truth.mercuryCentres[0].y, 1); }).WaitIdle()
+            .Type("m").WaitIdle()
+            .Do([&] { places = QList<ScreenRect>(State.MagnifierPlaces.begin(), State.MagnifierPlaces.end()); });
+        program.Run(user, 60000);
+        const SamplePoint seen = truth.spotCentres[0][0];
+        QVERIFY(std::abs(seen.x - (mercury.x + 100)) < 1 && std::abs(seen.y - (mercury.y - 100)) < 1);
+        QCOMPARE(places.size(), 1);
+        const ScreenRect spotArea{int(seen.x) - 8, int(seen.y) - 8, 17, 17};
+        QVERIFY2(!places[0].Intersects(spotArea), qPrintable(QString("inset at %1, %2").arg(places[0].X).arg(places[0].Y)));
+        const ScreenRect mercuryArea{int(mercury.x) - 6, int(mercury.y) - 6, 13, 13};
+        QVERIFY(!places[0].Intersects(mercuryArea));
     }
 
     // Backspace takes the last confirmation back: the circle as it was before its Return, the
