@@ -19,7 +19,7 @@ constexpr double HalfSide = InsetSide / 2.0;
 constexpr int AroundPointRings = 4;
 // Dark: less light than this share of the disc's usual light at the same distance from its centre.
 constexpr double DarkShare = 0.8;
-constexpr int DarkSampleStep = 2;   // screen pixels between the samples looked at
+constexpr int DarkSampleStep = 3;   // screen pixels between the samples looked at: 3 x 3 in a cell
 constexpr int DarkRings = 128;      // rings of the disc whose usual light is measured apart
 
 // The circle's line as CircleSamples points on the screen.
@@ -264,7 +264,7 @@ std::vector<Inset> MagnifierInsets(const MagnifiedCircle& circle, const ScreenRe
 ScreenRect InsetSearchArea(const MagnifiedCircle& circle)
 {
     // The farthest place tried: the outer ring of AroundPoint, and the inset's half beyond it.
-    const double reach = std::abs(circle.ScreenRadius) + InsetGap + (AroundPointRings + 1) * HalfSide + HalfSide;
+    const double reach = std::abs(circle.ScreenRadius) + InsetGap + AroundPointRings * HalfSide + HalfSide;
     const int x = int(std::floor(circle.ScreenX - reach)), y = int(std::floor(circle.ScreenY - reach));
     const int side = int(std::ceil(2 * reach)) + 1;
     return {x, y, side, side};
@@ -274,45 +274,48 @@ std::vector<ScreenRect> DarkSpots(const uint32_t* picture, int width, int height
                                   int offsetY, const ScreenDisc& disc, const ScreenRect& area)
 {
     std::vector<ScreenRect> cells;
-    const double radius = std::abs(disc.Radius);
     // The disc's inside, less a few pixels of the limb, within the area and the picture.
-    const double inner = radius - 3;
+    const double inner = std::abs(disc.Radius) - 3;
     if (inner <= 0) return cells;
     const int left = std::max({area.X, offsetX, int(std::floor(disc.X - inner))});
     const int top = std::max({area.Y, offsetY, int(std::floor(disc.Y - inner))});
     const int right = std::min({area.X + area.Width, offsetX + width, int(std::ceil(disc.X + inner)) + 1});
     const int bottom = std::min({area.Y + area.Height, offsetY + height, int(std::ceil(disc.Y + inner)) + 1});
     if (right <= left || bottom <= top) return cells;
-    const auto ringOf = [&](int x, int y) {
-        const double d = std::hypot(x - disc.X, y - disc.Y);
-        return d < inner ? std::min(DarkRings - 1, int(d / inner * DarkRings)) : -1;
+    // Every sample on the disc, row by row, with its ring and its light.
+    const double ringsPerPixel = DarkRings / inner;
+    const auto forEachSample = [&](auto&& use) {
+        for (int y = top; y < bottom; y += DarkSampleStep) {
+            const double dy2 = (y - disc.Y) * (y - disc.Y);
+            const uint32_t* row = picture + long(y - offsetY) * stride - offsetX;
+            for (int x = left; x < right; x += DarkSampleStep) {
+                const double d2 = (x - disc.X) * (x - disc.X) + dy2;
+                if (d2 < inner * inner) use(x, y, std::min(DarkRings - 1, int(std::sqrt(d2) * ringsPerPixel)), Luma(row[x]));
+            }
+        }
     };
-    const auto lumaAt = [&](int x, int y) { return Luma(picture[long(y - offsetY) * stride + (x - offsetX)]); };
     // The usual light of every ring: the median of its samples (a spot is a small part of a ring).
     std::vector<std::array<int, 256>> histograms(DarkRings);
     for (auto& h : histograms) h.fill(0);
     std::vector<int> counts(DarkRings, 0);
-    for (int y = top; y < bottom; y += DarkSampleStep)
-        for (int x = left; x < right; x += DarkSampleStep)
-            if (const int ring = ringOf(x, y); ring >= 0) {
-                ++histograms[ring][lumaAt(x, y)];
-                ++counts[ring];
-            }
-    std::vector<int> usual(DarkRings, 0);
+    forEachSample([&](int, int, int ring, int luma) {
+        ++histograms[ring][luma];
+        ++counts[ring];
+    });
+    std::vector<double> darkBelow(DarkRings, 0);
     for (int ring = 0; ring < DarkRings; ++ring) {
         if (counts[ring] < 16) continue;
         int below = 0, level = 0;
         while (level < 255 && (below += histograms[ring][level]) * 2 < counts[ring]) ++level;
-        usual[ring] = level;
+        darkBelow[ring] = DarkShare * level;
     }
     // Cells with at least two dark samples.
     const int columns = (right - left + DarkCellSide - 1) / DarkCellSide;
     const int rows = (bottom - top + DarkCellSide - 1) / DarkCellSide;
     std::vector<int> dark(size_t(columns) * rows, 0);
-    for (int y = top; y < bottom; y += DarkSampleStep)
-        for (int x = left; x < right; x += DarkSampleStep)
-            if (const int ring = ringOf(x, y); ring >= 0 && usual[ring] > 0 && lumaAt(x, y) < DarkShare * usual[ring])
-                ++dark[size_t((y - top) / DarkCellSide) * columns + (x - left) / DarkCellSide];
+    forEachSample([&](int x, int y, int ring, int luma) {
+        if (luma < darkBelow[ring]) ++dark[size_t((y - top) / DarkCellSide) * columns + (x - left) / DarkCellSide];
+    });
     for (int row = 0; row < rows; ++row)
         for (int column = 0; column < columns; ++column)
             if (dark[size_t(row) * columns + column] >= 2)

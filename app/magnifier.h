@@ -40,7 +40,7 @@ struct ScreenDisc {
     double Radius = 0;
 };
 
-inline constexpr int DarkCellSide = 8;   // screen pixels
+inline constexpr int DarkCellSide = 9;   // screen pixels
 
 struct Inset {
     ScreenRect Place;        // on the screen, frame included
