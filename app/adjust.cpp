@@ -12,6 +12,7 @@
 #include "app/seriesview.h"
 #include "app/startup.h"
 #include "app/state.h"
+#include "app/valuetext.h"
 #include "library/FensterGraf.h"
 #include "library/ansi.h"
 #include "library/bitmap.h"
@@ -43,7 +44,7 @@ void DrawMarksBlock(const Circle& c, const std::optional<PreciseCircle>& fit)
     const int x = MaxX() - MarksListX;
     const int y = State.MarksListY;
     const auto value = [&](int32_t displayed, Real fitted) {
-        return fit ? FormatNumber(fitted, 3.1L) : Scaled(displayed);
+        return fit ? NumberText(fitted, 3.1L) : Scaled(displayed);
     };
     DrawText(x, y, " Radius = " + value(c.Radius, fit ? fit->Radius : 0), ColLightRed);
     DrawText(x, y + LineHeight + 2, " xKm = " + value(c.X, fit ? fit->X : 0), ColLightRed);

@@ -27,8 +27,8 @@ const std::string Degree = "\u00B0";
 std::string CircleText(const PreciseCircle& circle)
 {
     const Real code = circle.Fitted ? 3.1L : 3.0L;
-    return "x:" + FormatNumber(circle.ShownX(), code) + ", y:" + FormatNumber(circle.ShownY(), code) +
-           ", r:" + FormatNumber(circle.ShownRadius(), code);
+    return "x:" + NumberText(circle.ShownX(), code) + ", y:" + NumberText(circle.ShownY(), code) +
+           ", r:" + NumberText(circle.ShownRadius(), code);
 }
 
 // Where a value with its 1-sigma starts behind a results row, in characters.

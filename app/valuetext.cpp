@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "library/ansi.h"
+
 namespace {
 
 std::string SigmaText(Real sigma, int decimals, const std::string& unit)
@@ -22,12 +24,19 @@ int SigmaDecimals(Real sigma, int fallback)
     return std::min(decimals, MostSigmaDecimals);
 }
 
-std::string DecimalText(Real value, int decimals)
+std::string NumberText(Real value, Real code)
 {
-    std::string text = FormatNumber(value, Real(decimals) / 10);
-    if (text.find_first_of("123456789") == std::string::npos && text.front() == '-') text.erase(0, 1);
-    return text;
+    std::string text = FormatNumber(value, code);
+    const size_t minus = text.find('-');
+    if (minus == std::string::npos || text.find_first_of("123456789") != std::string::npos) return text;
+    // The field as FormatNumber makes it: w characters, or w + d + 2 with d decimals.
+    const int width = int(code);
+    const int decimals = int(std::lround(10 * (code - width)));
+    text.erase(minus, 1);
+    return PadLeft(text, decimals > 0 ? width + decimals + 2 : width);
 }
+
+std::string DecimalText(Real value, int decimals) { return NumberText(value, Real(decimals) / 10); }
 
 Real DegreesInOneTurn(Real degrees)
 {

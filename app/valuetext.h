@@ -12,6 +12,9 @@ inline constexpr int MostSigmaDecimals = 8;
 // at most MostSigmaDecimals); fallback when the 1-sigma is not a positive finite number.
 int SigmaDecimals(Real sigma, int fallback);
 
+// FormatNumber(value, code), with no minus sign on a value written as zero ("-0.0" is " 0.0").
+std::string NumberText(Real value, Real code);
+
 // The value in fixed point with the decimals, "-" only when what is written is not zero;
 // "n/a" when it is not finite.
 std::string DecimalText(Real value, int decimals);

@@ -94,6 +94,9 @@ private slots:
     void doubleExposureRow_data();
     void doubleExposureRow();
 
+    void bracketsKeepAnglesInOneTurnWithoutMinusZero_data();
+    void bracketsKeepAnglesInOneTurnWithoutMinusZero();
+
     void uncertaintyMatchesMonteCarlo_data();
     void uncertaintyMatchesMonteCarlo();
 
@@ -318,6 +321,43 @@ void TestEvaluate::doubleExposureRow()
 
     QFETCH(QString, text);   // the value; its uncertainty follows
     QCOMPARE(QString::fromStdString(rows.at(row)).left(text.size()), text);
+}
+
+// The rows keep the form the results file has, -340.00° and -0.000000 included; the brackets
+// behind them give the angle within one turn and a zero without its minus sign.
+void TestEvaluate::bracketsKeepAnglesInOneTurnWithoutMinusZero_data()
+{
+    QTest::addColumn<Marked>("marked");
+    QTest::addColumn<Real>("mercury1Y");   // Mercury 1's y, full-size pixels, as a fit gives it
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("text");       // the row's own part
+    QTest::addColumn<QString>("bracket");    // how the bracket begins
+
+    const Marked backwards = Circles({1000, 1000, 1000}, {189, 857, 1000}, {189, 1143, 2}, {-622, 1000, 2});
+    QTest::newRow("theta' -340: 20 in the bracket")
+        << backwards << Real(1143) << 10 << "             position angle 1:-340.00°" << "   (20.0";
+    const Marked level = Circles({400, 300, 200}, {700, 300, 200}, {500, 300, 2}, {800, 200, 2});
+    QTest::newRow("a hair below the line: theta' -0.00") << level << Real(300.0000001) << 10
+                                                         << "             position angle 1:  -0.00°" << "   (0.00° ";
+    QTest::newRow("a hair below the line: y' -0.000000") << level << Real(300.0000001) << 12
+                                                         << "                          y1':-0.000000" << "  (0.0";
+}
+
+void TestEvaluate::bracketsKeepAnglesInOneTurnWithoutMinusZero()
+{
+    QFETCH(Marked, marked);
+    QFETCH(Real, mercury1Y);
+    QFETCH(int, row);
+    QFETCH(QString, text);
+    QFETCH(QString, bracket);
+    std::array<PreciseCircle, 5> circles = ByKeys(marked);
+    std::array<std::array<Real, 3>, 3> covariance{};
+    covariance[0][0] = covariance[1][1] = covariance[2][2] = Real(1) / 12;
+    circles[3] = CircleFromFit(marked[3].X, mercury1Y, marked[3].Radius, covariance, 1);
+    const DoubleEvaluation e = EvaluateDoubleExposure(circles, 96, 0);
+    const QString shown = QString::fromStdString(DoubleExposureRows(Texts(false), circles, e).at(row));
+    QVERIFY2(shown.startsWith(text + bracket), qPrintable(shown));
+    QVERIFY2(!shown.contains("(-"), qPrintable(shown));
 }
 
 namespace {

@@ -83,6 +83,25 @@ private slots:
         QFETCH(QString, text);
         QCOMPARE(QString::fromStdString(DecimalText(value, decimals)), text);
     }
+
+    // In a field of the width code, as wide as FormatNumber makes it.
+    void numberTextInItsField_data()
+    {
+        QTest::addColumn<Real>("value");
+        QTest::addColumn<Real>("code");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a fitted centre just left of 0") << Real(-0.04) << Real(3.1) << "   0.0";
+        QTest::newRow("a fitted centre left of 0") << Real(-0.06) << Real(3.1) << "  -0.1";
+        QTest::newRow("a long number keeps its digits") << Real(-1234.5) << Real(3.1) << "-1234.5";
+        QTest::newRow("whole pixels") << Real(-0.4) << Real(3.0) << "  0";
+    }
+    void numberTextInItsField()
+    {
+        QFETCH(Real, value);
+        QFETCH(Real, code);
+        QFETCH(QString, text);
+        QCOMPARE(QString::fromStdString(NumberText(value, code)), text);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestValueText)
