@@ -182,6 +182,7 @@ void Confirm()
     DrawMarksBlock(State.CurrentCircle, State.MarkedFit[count]);
     EraseMagnifier();
     DrawPicture();
+    State.ResultsShown = false;
     StatusLine();
     DrawConfirmedCircles();
     ProposeNextCircle();
@@ -372,6 +373,7 @@ void RedrawAfterCircleChange()
     State.StatusMessage.clear();
     EraseMagnifier();
     DrawPicture();
+    State.ResultsShown = false;
     StatusLine();
     DrawConfirmedCircles();
     DrawCircle(State.CurrentCircle);

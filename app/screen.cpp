@@ -211,7 +211,7 @@ std::vector<ScreenRect> ReservedAreas()
 {
     const int width = MaxX() + 1;
     return {
-        {0, 0, 28 * CharWidth, 4 * LineHeight + 4},
+        {0, 0, std::max(28 * CharWidth, State.FittedReadoutWidth + CharWidth), 4 * LineHeight + 4},
         {width - TextWidth(State.PictureFileName) - CharWidth, 0, TextWidth(State.PictureFileName) + CharWidth,
          2 * LineHeight + 2},
         {width - 152, 100 - LineHeight - 2, 152, std::max(0, State.MarksListY - 100 + LineHeight + 2)},

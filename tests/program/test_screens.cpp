@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <optional>
 
 #include "app/adjust.h"
 #include "app/magnifier.h"
@@ -330,6 +331,84 @@ private slots:
         QVERIFY2(!places[0].Intersects(spotArea), qPrintable(QString("inset at %1, %2").arg(places[0].X).arg(places[0].Y)));
         const ScreenRect mercuryArea{int(mercury.x) - 6, int(mercury.y) - 6, 13, 13};
         QVERIFY(!places[0].Intersects(mercuryArea));
+    }
+
+    // The help page names the program's own keys below the others, in the build's language.
+    void helpPageNamesTheProgramsKeys_data()
+    {
+        QTest::addColumn<char>("letter");
+        QTest::addColumn<QStringList>("lines");   // at y = 20 .. 23 line heights
+        QTest::newRow("English") << 'e'
+                                 << QStringList{"      \"f\": Fit of the circle to the picture (limb or Mercury)",
+                                                "      \"m\": Magnifier on/off",
+                                                "     \"F5\": Mercury's path from this run's results",
+                                                "\"Backspace\": Taking back the last confirmed circle"};
+        QTest::newRow("German") << 'g'
+                                << QStringList{"      \"f\": Anpassung des Kreises an das Bild (Sonnenrand oder Merkur)",
+                                               "      \"m\": Lupe ein/aus",
+                                               "     \"F5\": Merkurs Bahn aus den Ergebnissen dieses Laufs",
+                                               "\"Rücktaste\": Rücknahme des zuletzt bestätigten Kreises"};
+    }
+    void helpPageNamesTheProgramsKeys()
+    {
+        QFETCH(char, letter);
+        QFETCH(QStringList, lines);
+        ProgramRun program(letter, folder->path());
+        User user;
+        EnterWorkedExample(user, Path("transit.bmp"));
+        QImage help;
+        user.Press(Qt::Key_F1).WaitIdle().Do([&] { help = Surface(); }).Type("x").WaitIdle();
+        program.Run(user);
+        // The same lines drawn on black where the page has them.
+        SetFillColor(255, ColBlack, ColBlack);
+        FillBox(0, 0, MaxX() + 1, MaxY() + 1);
+        SetFont("Courier", 10, 1);
+        SetTextAlign(0, 0);
+        for (int i = 0; i < lines.size(); ++i) DrawText(50, (20 + i) * LineHeight, lines[i].toStdString(), ColLightRed);
+        const QRect below(0, 19 * LineHeight, MaxX(), 5 * LineHeight);
+        QVERIFY(help.copy(below) == Surface().copy(below));
+    }
+
+    // The readout of a fitted circle: each value to the decimals its 1-sigma's two significant
+    // digits need, the 1-sigma, and the build's mark of a fit.
+    void fittedReadout_data()
+    {
+        QTest::addColumn<char>("letter");
+        QTest::addColumn<QString>("mark");
+        QTest::newRow("English") << 'e' << " fit";
+        QTest::newRow("German") << 'g' << " angepasst";
+    }
+    void fittedReadout()
+    {
+        QFETCH(char, letter);
+        QFETCH(QString, mark);
+        WriteSample(SingleImage(800, 700, 400, 350, 250, 0.5, 30), Path("fit.bmp").toStdString());
+        ProgramRun program(letter, folder->path());
+        User user;
+        EnterSingleImage(user, Path("fit.bmp"), "0", "270");
+        QImage shown;
+        std::optional<PreciseCircle> fit;
+        user.Type("f").WaitIdle().Do([&] { shown = Surface(); fit = State.CurrentFit; });
+        program.Run(user);
+        QVERIFY(fit.has_value());
+        const auto line = [&](const char* label, double value, double sigma) {
+            const int decimals = 1 - int(std::floor(std::log10(sigma)));   // two significant digits
+            return QString(label) + QString::number(value, 'f', decimals).rightJustified(6 + decimals) + " ± " +
+                   QString::number(sigma, 'f', decimals) + mark;
+        };
+        const QStringList lines{line(" xM = ", double(fit->X), double(fit->SigmaX())),
+                                line(" yM = ", double(fit->Y), double(fit->SigmaY())),
+                                line("  r = ", double(fit->Radius), double(fit->SigmaRadius()))};
+        SetFillColor(255, ColBlack, ColBlack);
+        FillBox(0, 0, MaxX() + 1, MaxY() + 1);
+        SetFont("Courier", 10, 1);
+        SetTextAlign(0, 0);
+        for (int i = 0; i < 3; ++i) DrawText(0, (2 + i) * LineHeight, lines[i].toStdString(), ColWhite);
+        const QImage expected = Surface();
+        for (int i = 0; i < 3; ++i) {
+            const QRect cell(0, (1 + i) * LineHeight, TextWidth(lines[i].toStdString()), LineHeight);
+            QVERIFY2(shown.copy(cell) == expected.copy(cell), qPrintable(lines[i]));
+        }
     }
 
     // Backspace takes the last confirmation back: the circle as it was before its Return, the
