@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 namespace {
 
@@ -167,25 +168,32 @@ std::vector<Candidate> AroundEdge(const MagnifiedCircle& circle, double ux, doub
 
 // The top and bottom insets of a Sun circle, chosen together: the two places that together are
 // the least bad, so that the first does not take the room the second needs inside the disc.
+// Candidates come in order of their steps, and a penalty is never below its steps: the search
+// ends as soon as no later pair can be better.
 std::array<ScreenRect, 2> TopAndBottomPlaces(const MagnifiedCircle& circle, const CirclePoints& points,
                                              const ScreenRect& usable, const Keep& keep)
 {
     struct Place {
+        Candidate candidate;
         ScreenRect rect;
-        long penalty;
+        std::optional<long> penalty;   // worked out when first needed
     };
     std::array<std::vector<Place>, 2> places;
     for (int k = 0; k < 2; ++k)
-        for (const Candidate& candidate : AroundEdge(circle, 0, k == 0 ? -1 : 1, true)) {
-            const ScreenRect rect = PlacedAt(candidate.Centre, usable);
-            places[k].push_back({rect, Penalty(rect, points, keep, candidate.Steps)});
-        }
+        for (const Candidate& candidate : AroundEdge(circle, 0, k == 0 ? -1 : 1, true))
+            places[k].push_back({candidate, PlacedAt(candidate.Centre, usable), std::nullopt});
+    const auto penaltyOf = [&](Place& place) {
+        if (!place.penalty) place.penalty = Penalty(place.rect, points, keep, place.candidate.Steps);
+        return *place.penalty;
+    };
     std::array<ScreenRect, 2> best{};
     long bestPenalty = LONG_MAX;
-    for (const Place& top : places[0]) {
-        if (top.penalty >= bestPenalty) continue;
-        for (const Place& bottom : places[1]) {
-            const long penalty = top.penalty + bottom.penalty + OverlapCost(top.rect.OverlapArea(bottom.rect));
+    for (Place& top : places[0]) {
+        if (top.candidate.Steps >= bestPenalty) break;
+        const long topPenalty = penaltyOf(top);
+        for (Place& bottom : places[1]) {
+            if (topPenalty + bottom.candidate.Steps >= bestPenalty) break;
+            const long penalty = topPenalty + penaltyOf(bottom) + OverlapCost(top.rect.OverlapArea(bottom.rect));
             if (penalty < bestPenalty) {
                 bestPenalty = penalty;
                 best = {top.rect, bottom.rect};
