@@ -4,6 +4,7 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <optional>
 
@@ -216,15 +217,11 @@ std::vector<ScreenRect> SpotsBesideMercury(const MagnifiedCircle& circle, const 
     return beside;
 }
 
+// The brightness of a pixel 0xffRRGGBB, 0 to 255.
 int Luma(uint32_t pixel)
 {
     return int((((pixel >> 16) & 0xff) * 77 + ((pixel >> 8) & 0xff) * 150 + (pixel & 0xff) * 29) >> 8);
 }
-
-// The usual light of each ring of the disc within the area: the median of the samples there.
-struct RingLight {
-    std::vector<int> median;   // per ring; 0 where too few samples
-};
 
 } // namespace
 
@@ -269,15 +266,6 @@ std::vector<Inset> MagnifierInsets(const MagnifiedCircle& circle, const ScreenRe
     return insets;
 }
 
-ScreenRect InsetSearchArea(const MagnifiedCircle& circle)
-{
-    // The farthest place tried: the outer ring of AroundPoint, and the inset's half beyond it.
-    const double reach = std::abs(circle.ScreenRadius) + InsetGap + AroundPointRings * HalfSide + HalfSide;
-    const int x = int(std::floor(circle.ScreenX - reach)), y = int(std::floor(circle.ScreenY - reach));
-    const int side = int(std::ceil(2 * reach)) + 1;
-    return {x, y, side, side};
-}
-
 std::vector<ScreenRect> DarkSpots(const uint32_t* picture, int width, int height, long stride, int offsetX,
                                   int offsetY, const ScreenDisc& disc, const ScreenRect& area)
 {
@@ -285,20 +273,24 @@ std::vector<ScreenRect> DarkSpots(const uint32_t* picture, int width, int height
     // The disc's inside, less a few pixels of the limb, within the area and the picture.
     const double inner = std::abs(disc.Radius) - 3;
     if (inner <= 0) return cells;
-    const int left = std::max({area.X, offsetX, int(std::floor(disc.X - inner))});
-    const int top = std::max({area.Y, offsetY, int(std::floor(disc.Y - inner))});
-    const int right = std::min({area.X + area.Width, offsetX + width, int(std::ceil(disc.X + inner)) + 1});
-    const int bottom = std::min({area.Y + area.Height, offsetY + height, int(std::ceil(disc.Y + inner)) + 1});
+    // Bounds in 64 bits: the picture may lie far off the screen.
+    const int64_t left = std::max({int64_t(area.X), int64_t(offsetX), int64_t(std::floor(disc.X - inner))});
+    const int64_t top = std::max({int64_t(area.Y), int64_t(offsetY), int64_t(std::floor(disc.Y - inner))});
+    const int64_t right = std::min({int64_t(area.X) + area.Width, int64_t(offsetX) + width, int64_t(std::ceil(disc.X + inner)) + 1});
+    const int64_t bottom =
+        std::min({int64_t(area.Y) + area.Height, int64_t(offsetY) + height, int64_t(std::ceil(disc.Y + inner)) + 1});
     if (right <= left || bottom <= top) return cells;
     // Every sample on the disc, row by row, with its ring and its light.
     const double ringsPerPixel = DarkRings / inner;
     const auto forEachSample = [&](auto&& use) {
-        for (int y = top; y < bottom; y += DarkSampleStep) {
+        for (int64_t y = top; y < bottom; y += DarkSampleStep) {
             const double dy2 = (y - disc.Y) * (y - disc.Y);
-            const uint32_t* row = picture + long(y - offsetY) * stride - offsetX;
-            for (int x = left; x < right; x += DarkSampleStep) {
+            const uint32_t* row = picture + (y - offsetY) * stride;
+            for (int64_t x = left; x < right; x += DarkSampleStep) {
                 const double d2 = (x - disc.X) * (x - disc.X) + dy2;
-                if (d2 < inner * inner) use(x, y, std::min(DarkRings - 1, int(std::sqrt(d2) * ringsPerPixel)), Luma(row[x]));
+                if (d2 < inner * inner)
+                    use(int(x - left), int(y - top), std::min(DarkRings - 1, int(std::sqrt(d2) * ringsPerPixel)),
+                        Luma(row[x - offsetX]));
             }
         }
     };
@@ -318,16 +310,17 @@ std::vector<ScreenRect> DarkSpots(const uint32_t* picture, int width, int height
         darkBelow[ring] = DarkShare * level;
     }
     // Cells with at least two dark samples.
-    const int columns = (right - left + DarkCellSide - 1) / DarkCellSide;
-    const int rows = (bottom - top + DarkCellSide - 1) / DarkCellSide;
+    const int columns = int((right - left + DarkCellSide - 1) / DarkCellSide);
+    const int rows = int((bottom - top + DarkCellSide - 1) / DarkCellSide);
     std::vector<int> dark(size_t(columns) * rows, 0);
     forEachSample([&](int x, int y, int ring, int luma) {
-        if (luma < darkBelow[ring]) ++dark[size_t((y - top) / DarkCellSide) * columns + (x - left) / DarkCellSide];
+        if (luma < darkBelow[ring]) ++dark[size_t(y / DarkCellSide) * columns + x / DarkCellSide];
     });
     for (int row = 0; row < rows; ++row)
         for (int column = 0; column < columns; ++column)
             if (dark[size_t(row) * columns + column] >= 2)
-                cells.push_back({left + column * DarkCellSide, top + row * DarkCellSide, DarkCellSide, DarkCellSide});
+                cells.push_back({int(left) + column * DarkCellSide, int(top) + row * DarkCellSide, DarkCellSide,
+                                 DarkCellSide});
     return cells;
 }
 

@@ -56,9 +56,6 @@ struct Inset {
 std::vector<Inset> MagnifierInsets(const MagnifiedCircle& circle, const ScreenRect& usable,
                                    const std::vector<ScreenRect>& reserved, const std::vector<ScreenRect>& darkSpots = {});
 
-// Where an inset around a circle may go: the square around it that holds every place tried.
-ScreenRect InsetSearchArea(const MagnifiedCircle& circle);
-
 // The cells (DarkCellSide square, on the screen) within area where the shown picture is clearly
 // darker than the disc at the same distance from its centre: sunspots and Mercury. The picture
 // (pixels 0xffRRGGBB; width x height, stride in pixels) is shown with its top-left pixel at

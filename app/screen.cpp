@@ -230,13 +230,34 @@ MagnifiedCircle Magnified(const Circle& shown, const PreciseCircle& precise, boo
             double(precise.Y), double(precise.Radius), mercury};
 }
 
-// The dark spots of the shown picture on Mercury's Sun, where Mercury's inset may go.
-std::vector<ScreenRect> DarkSpotsAround(const MagnifiedCircle& mercury, const MagnifiedCircle& sun)
+// The dark spots of the shown picture on Mercury's Sun, where Mercury's inset should not go. They
+// are looked for on the whole disc on the screen once, and again only when the picture, its place
+// or the Sun circle changes.
+const std::vector<ScreenRect>& DarkSpotsOn(const MagnifiedCircle& sun)
 {
+    struct Found {
+        const TBitmap* picture = nullptr;
+        std::string pictureName;
+        int width = 0, height = 0, offsetX = 0, offsetY = 0;
+        double x = 0, y = 0, radius = 0;
+        bool operator==(const Found&) const = default;
+    };
+    static Found found;
+    static std::vector<ScreenRect> cells;
     const TBitmap* shown = ShownPicture();
-    if (!shown) return {};
-    return DarkSpots(shown->ScanLine(0), shown->Width(), shown->Height(), Stride(*shown), State.PictureOffsetX,
-                     State.PictureOffsetY, {sun.ScreenX, sun.ScreenY, sun.ScreenRadius}, InsetSearchArea(mercury));
+    if (!shown) {
+        cells.clear();
+        found = {};
+        return cells;
+    }
+    const Found now{shown, State.PictureFileName, shown->Width(), shown->Height(), State.PictureOffsetX,
+                    State.PictureOffsetY, sun.ScreenX, sun.ScreenY, sun.ScreenRadius};
+    if (!(now == found)) {
+        cells = DarkSpots(shown->ScanLine(0), shown->Width(), shown->Height(), Stride(*shown), State.PictureOffsetX,
+                          State.PictureOffsetY, {sun.ScreenX, sun.ScreenY, sun.ScreenRadius}, {0, 0, MaxX() + 1, MaxY() + 1});
+        found = now;
+    }
+    return cells;
 }
 
 } // namespace
@@ -263,18 +284,19 @@ void ShowMagnifier()
     const MagnifiedCircle circle = Magnified(State.CurrentCircle, CurrentPrecise(), AdjustingMercury());
     // Mercury's inset shows its Sun's limb too, and keeps clear of the spots around it.
     std::vector<MagnifiedCircle> circles{circle};
-    std::vector<ScreenRect> darkSpots;
+    const std::vector<ScreenRect> none;
+    const std::vector<ScreenRect>* darkSpots = &none;
     if (circle.Mercury) {
         const int sun = SunSlotOfMercury();
         const MagnifiedCircle limb = Magnified(State.MarkedCircle[sun], MarkedPrecise(sun), false);
         circles.push_back(limb);
-        darkSpots = DarkSpotsAround(circle, limb);
+        darkSpots = &DarkSpotsOn(limb);
     }
     static TBitmap inset;
     inset.SetSize(InsetSide, InsetSide);
     State.MagnifierPlaces.clear();
     const ScreenRect usable = UsableArea();
-    for (const Inset& i : MagnifierInsets(circle, usable, ReservedAreas(), darkSpots)) {
+    for (const Inset& i : MagnifierInsets(circle, usable, ReservedAreas(), *darkSpots)) {
         RenderInset(picture->ScanLine(0), picture->Width(), picture->Height(), Stride(*picture), i, circles,
                     ColourTable[ColLightRed], ColourTable[ColLightGray], inset.ScanLine(0), Stride(inset));
         DrawBitmap(i.Place.X, i.Place.Y, inset);
