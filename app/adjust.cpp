@@ -11,8 +11,11 @@
 #include "app/proposals.h"
 #include "app/screen.h"
 #include "app/seriesview.h"
+#include "app/startup.h"
 #include "app/state.h"
+#include "app/valuetext.h"
 #include "library/FensterGraf.h"
+#include "library/ansi.h"
 #include "library/bitmap.h"
 #include "library/drawing.h"
 #include "library/input.h"
@@ -42,7 +45,7 @@ void DrawMarksBlock(const Circle& c, const std::optional<PreciseCircle>& fit)
     const int x = MaxX() - MarksListX;
     const int y = State.MarksListY;
     const auto value = [&](int32_t displayed, Real fitted) {
-        return fit ? FormatNumber(fitted, 3.1L) : Scaled(displayed);
+        return fit ? NumberText(fitted, 3.1L) : Scaled(displayed);
     };
     DrawText(x, y, " Radius = " + value(c.Radius, fit ? fit->Radius : 0), ColLightRed);
     DrawText(x, y + LineHeight + 2, " xKm = " + value(c.X, fit ? fit->X : 0), ColLightRed);
@@ -117,6 +120,7 @@ void Pan(int dx, int dy)
     State.PictureOffsetY = Panned(State.PictureOffsetY, dy);
     FillBox(0, 0, MaxX() + 1, MaxY() + 1);
     ForgetMagnifier();
+    State.ResultsShown = false;
     DrawPicture();
     DrawConfirmedCircles();
     DrawCircle(State.CurrentCircle);
@@ -155,6 +159,14 @@ void ProposeNextCircle()
     }
 }
 
+// What a confirmation is about to change, kept for Backspace.
+void RememberStateBeforeConfirmation()
+{
+    State.Confirmations.push_back({State.CurrentCircle, State.CurrentFit, State.CurrentSunFit, State.MarkedCircle,
+                                   State.MarkedFit, State.MarkedSunFit, State.MarkedCount, State.StepWidth,
+                                   State.SunShiftX, State.SunShiftY, State.MarksListY});
+}
+
 void Confirm()
 {
     // Every circle is confirmed but the evaluation failed (its picture or the results could not
@@ -164,6 +176,7 @@ void Confirm()
         State.EvaluationDone = true;
         return;
     }
+    RememberStateBeforeConfirmation();
     const int count = ++State.MarkedCount;
     if (count == 1 || count == 2) State.StepWidth = 16;
     if (count == 3) State.StepWidth = 1;
@@ -177,6 +190,7 @@ void Confirm()
     DrawMarksBlock(State.CurrentCircle, State.MarkedFit[count]);
     EraseMagnifier();
     DrawPicture();
+    State.ResultsShown = false;
     StatusLine();
     DrawConfirmedCircles();
     ProposeNextCircle();
@@ -190,12 +204,15 @@ void Confirm()
     State.EvaluationDone = true;
 }
 
-// The whole measurement screen again, as a pan draws it, with the status line and readout.
+// The whole measurement screen again, as a pan draws it, with the status line and readout
+// (no readout once the measurement is evaluated: no circle is adjusted then).
 void RedrawMeasurementScreen()
 {
     SetFillColor(255, ColBlack, ColBlack);
     FillBox(0, 0, MaxX() + 1, MaxY() + 1);
     ForgetMagnifier();
+    State.ResultsShown = false;
+    State.FittedReadoutWidth = 0;
     SetFont("Courier", 10, 0);
     SetTextAlign(2, 0);
     DrawText(MaxX(), 2 * LineHeight, State.PictureFileName, ColWhite);
@@ -206,14 +223,72 @@ void RedrawMeasurementScreen()
     DrawConfirmedCircles();
     if (!State.EvaluationDone) DrawCircle(State.CurrentCircle);
     RedrawMarksList();
-    CircleReadout();
+    if (!State.EvaluationDone) CircleReadout();
     ShowMagnifier();
 }
 
-// Key m: the magnifier on or off. Off, the screen is drawn again without its insets.
+// The results screen again, in the font and colours the measurement screen leaves.
+void RedrawResultsScreen()
+{
+    SetFont("Courier", 10, 1);
+    SetTextAlign(0, 0);
+    SetTextBackground(ColBlack);
+    SetLineColor(ColLightRed);
+    ShowResultsScreen();
+}
+
+// Backspace: the last confirmed circle of this photograph is taken back with everything its
+// confirmation changed (the circle and its fit, the proposals, the step width, the marks list).
+void TakeBackConfirmation()
+{
+    if (State.Confirmations.empty()) return;
+    const ConfirmedState& before = State.Confirmations.back();
+    State.CurrentCircle = before.CurrentCircle;
+    State.CurrentFit = before.CurrentFit;
+    State.CurrentSunFit = before.CurrentSunFit;
+    State.MarkedCircle = before.MarkedCircle;
+    State.MarkedFit = before.MarkedFit;
+    State.MarkedSunFit = before.MarkedSunFit;
+    State.MarkedCount = before.MarkedCount;
+    State.StepWidth = before.StepWidth;
+    State.SunShiftX = before.SunShiftX;
+    State.SunShiftY = before.SunShiftY;
+    State.MarksListY = before.MarksListY;
+    State.Confirmations.pop_back();
+    State.StatusMessage.clear();
+    RedrawMeasurementScreen();
+}
+
+// The magnifier's state in words, for screens without a circle to show it on.
+std::string MagnifierStateText(bool on)
+{
+    if (State.Language == 1) return on ? " Lupe an: sie zeigt den n\u00e4chsten Kreis" : " Lupe aus";
+    return on ? " Magnifier on: it shows the next circle" : " Magnifier off";
+}
+
+// Beside the results screen's last line, as long as the longer text so that each covers the
+// other.
+void ShowOnResultsScreen(const std::string& text)
+{
+    std::string padded = text;
+    while (CharCount(padded) < CharCount(MagnifierStateText(true))) padded += ' ';
+    SetFont("Courier", 10, 1);
+    SetTextAlign(0, 0);
+    DrawText(10 + TextWidth(Text(SlotResultsKeys)) + CharWidth, MaxY() - 5, padded, ColWhite);
+}
+
+// Key m: the magnifier on or off. Off, the screen is drawn again without its insets. Where no
+// circle is adjusted, the status line (or the results screen's last line) says which it is.
 void ToggleMagnifier()
 {
     State.MagnifierOn = !State.MagnifierOn;
+    if (!CircleBeingAdjusted()) {
+        if (State.ResultsShown)
+            ShowOnResultsScreen(MagnifierStateText(State.MagnifierOn));
+        else
+            ShowStatusMessage(MagnifierStateText(State.MagnifierOn));
+        return;
+    }
     if (State.MagnifierOn) {
         ShowMagnifier();
         return;
@@ -279,6 +354,7 @@ void ActOnCircles(int key)
     case KeyPageUp:
     case KeyPageDown: ChangeCircle(key); break;
     case KeyReturn: Confirm(); break;
+    case KeyBackspace: TakeBackConfirmation(); break;
     case 'f': FitCurrentCircle(); break;
     default: break;
     }
@@ -305,6 +381,7 @@ void RedrawAfterCircleChange()
     State.StatusMessage.clear();
     EraseMagnifier();
     DrawPicture();
+    State.ResultsShown = false;
     StatusLine();
     DrawConfirmedCircles();
     DrawCircle(State.CurrentCircle);
@@ -355,18 +432,18 @@ void Pause() { State.Paused = true; }
 
 void Resume()
 {
-    if (State.SeriesShown) {
+    // The help page and the series view give back the screen they covered.
+    const bool covered = State.SeriesShown || State.HelpShown;
+    if (covered && State.ResultsShown) {
+        RedrawResultsScreen();
+    } else if (State.SeriesShown) {
         RedrawMeasurementScreen();
-        State.HelpShown = false;
-        State.Paused = false;
-        return;
-    }
-    if (State.HelpShown) {
+    } else if (State.HelpShown) {
         DrawPicture();
         DrawConfirmedCircles();
         DrawCircle(State.CurrentCircle);
         ShowMagnifier();
-        State.HelpShown = false;
     }
+    State.HelpShown = false;
     State.Paused = false;
 }

@@ -9,6 +9,7 @@
 #include "core/resultfiles.h"
 #include "app/screen.h"
 #include "app/startup.h"
+#include "app/valuetext.h"
 #include "library/angles.h"
 #include "library/ansi.h"
 #include "library/drawing.h"
@@ -27,19 +28,29 @@ const std::string Degree = "\u00B0";
 std::string CircleText(const PreciseCircle& circle)
 {
     const Real code = circle.Fitted ? 3.1L : 3.0L;
-    return "x:" + FormatNumber(circle.ShownX(), code) + ", y:" + FormatNumber(circle.ShownY(), code) +
-           ", r:" + FormatNumber(circle.ShownRadius(), code);
+    return "x:" + NumberText(circle.ShownX(), code) + ", y:" + NumberText(circle.ShownY(), code) +
+           ", r:" + NumberText(circle.ShownRadius(), code);
 }
 
-// " ± 0.0012": a 1-sigma uncertainty behind a value, with as many decimals as the value has, or
-// more where it takes them to show two significant digits.
-std::string PlusMinus(Real sigma, int decimals, const std::string& unit = "")
+// Where a value with its 1-sigma starts behind a results row, in characters.
+constexpr int SigmaColumn = 41;
+
+// A results row and, from SigmaColumn on, "(value ± 1-sigma)": the row keeps its own form, the
+// bracket gives the value to the decimals its 1-sigma's two significant digits need.
+std::string WithSigma(const std::string& row, const std::string& valueAndSigma)
 {
-    if (!std::isfinite(sigma)) return " \u00B1 n/a" + unit;
-    constexpr int MostDecimals = 8;
-    if (sigma > 0) decimals = std::max(decimals, 1 - int(std::floor(std::log10(sigma))));
-    decimals = std::min(decimals, MostDecimals);
-    return " \u00B1 " + FormatNumber(sigma, Real(decimals) / 10) + unit;
+    return row + std::string(std::max(2, SigmaColumn - CharCount(row)), ' ') + "(" + valueAndSigma + ")";
+}
+
+std::string WithSigma(const std::string& row, Real value, Real sigma, int rowDecimals, const std::string& unit = "")
+{
+    return WithSigma(row, ValueWithSigmaText(value, sigma, rowDecimals, unit));
+}
+
+// A position angle's bracket is within [0°, 360°) whatever the row shows.
+std::string WithAngleSigma(const std::string& row, Real degrees, Real sigma, int rowDecimals)
+{
+    return WithSigma(row, AngleWithSigmaText(degrees, sigma, rowDecimals, Degree));
 }
 
 } // namespace
@@ -51,11 +62,11 @@ std::vector<std::string> SingleImageRows(const std::array<std::string, TextSlots
         texts[SlotResults],
         PadLeft(texts[SlotSun], 29) + ": " + CircleText(sun),
         PadLeft("Mercury:", 30) + " " + CircleText(mercury),
-        "  rho':" + FormatNumber(e.RhoPrime, 1.6L) + PlusMinus(e.RhoPrimeSigma, 6),
-        PadLeft(texts[SlotPositionAngle] + ":", 30) + FormatNumber(e.ThetaPrime, 3.3L) + Degree +
-            PlusMinus(e.ThetaPrimeSigma, 3, Degree),
-        PadLeft("x':", 30) + FormatNumber(e.XPrime, 1.6L) + PlusMinus(e.XPrimeSigma, 6),
-        PadLeft("y':", 30) + FormatNumber(e.YPrime, 1.6L) + PlusMinus(e.YPrimeSigma, 6),
+        WithSigma("  rho':" + FormatNumber(e.RhoPrime, 1.6L), e.RhoPrime, e.RhoPrimeSigma, 6),
+        WithAngleSigma(PadLeft(texts[SlotPositionAngle] + ":", 30) + FormatNumber(e.ThetaPrime, 3.3L) + Degree,
+                       e.ThetaPrime, e.ThetaPrimeSigma, 3),
+        WithSigma(PadLeft("x':", 30) + FormatNumber(e.XPrime, 1.6L), e.XPrime, e.XPrimeSigma, 6),
+        WithSigma(PadLeft("y':", 30) + FormatNumber(e.YPrime, 1.6L), e.YPrime, e.YPrimeSigma, 6),
     };
 }
 
@@ -75,21 +86,21 @@ std::vector<std::string> DoubleExposureRows(const std::array<std::string, TextSl
         "",
         " relative Position of Mercury 1:",
         " " + std::string(29, '='),
-        PadLeft("rho1", 28) + "'" + ":" + FormatNumber(m1.RhoPrime, 1.4L) + PlusMinus(m1.RhoPrimeSigma, 4),
-        PadLeft(texts[SlotPositionAngle], 27) + " 1" + ":" + FormatNumber(m1.ThetaPrime, 3.2L) + Degree +
-            PlusMinus(m1.ThetaPrimeSigma, 2, Degree),
-        PadLeft("x1':", 30) + FormatNumber(m1.XPrime, 1.6L) + PlusMinus(m1.XPrimeSigma, 6),
-        PadLeft("y1':", 30) + FormatNumber(m1.YPrime, 1.6L) + PlusMinus(m1.YPrimeSigma, 6),
+        WithSigma(PadLeft("rho1", 28) + "'" + ":" + FormatNumber(m1.RhoPrime, 1.4L), m1.RhoPrime, m1.RhoPrimeSigma, 4),
+        WithAngleSigma(PadLeft(texts[SlotPositionAngle], 27) + " 1" + ":" + FormatNumber(m1.ThetaPrime, 3.2L) + Degree,
+                       m1.ThetaPrime, m1.ThetaPrimeSigma, 2),
+        WithSigma(PadLeft("x1':", 30) + FormatNumber(m1.XPrime, 1.6L), m1.XPrime, m1.XPrimeSigma, 6),
+        WithSigma(PadLeft("y1':", 30) + FormatNumber(m1.YPrime, 1.6L), m1.YPrime, m1.YPrimeSigma, 6),
         "",
         " relative Position of Mercury 2:",
         " " + std::string(31, '='),
-        PadLeft("rho2':", 30) + FormatNumber(m2.RhoPrime, 1.4L) + PlusMinus(m2.RhoPrimeSigma, 4),
-        PadLeft(texts[SlotPositionAngle] + " 2" + ":", 30) + FormatNumber(m2.ThetaPrime, 3.2L) + Degree +
-            PlusMinus(m2.ThetaPrimeSigma, 2, Degree),
-        PadLeft("x2':", 30) + FormatNumber(m2.XPrime, 1.6L) + PlusMinus(m2.XPrimeSigma, 6),
-        PadLeft("y2':", 30) + FormatNumber(m2.YPrime, 1.6L) + PlusMinus(m2.YPrimeSigma, 6),
+        WithSigma(PadLeft("rho2':", 30) + FormatNumber(m2.RhoPrime, 1.4L), m2.RhoPrime, m2.RhoPrimeSigma, 4),
+        WithAngleSigma(PadLeft(texts[SlotPositionAngle] + " 2" + ":", 30) + FormatNumber(m2.ThetaPrime, 3.2L) + Degree,
+                       m2.ThetaPrime, m2.ThetaPrimeSigma, 2),
+        WithSigma(PadLeft("x2':", 30) + FormatNumber(m2.XPrime, 1.6L), m2.XPrime, m2.XPrimeSigma, 6),
+        WithSigma(PadLeft("y2':", 30) + FormatNumber(m2.YPrime, 1.6L), m2.YPrime, m2.YPrimeSigma, 6),
         "",
-        PadLeft(texts[SlotAngularRadius], 30) + FormatNumber(e.RhoS, 2.2L) + "'" + PlusMinus(e.RhoSSigma, 2, "'"),
+        WithSigma(PadLeft(texts[SlotAngularRadius], 30) + FormatNumber(e.RhoS, 2.2L) + "'", e.RhoS, e.RhoSSigma, 2, "'"),
     };
 }
 
@@ -210,14 +221,19 @@ void Evaluate()
 {
     const PhotographSetting setting = SettingNow();
     const PhotographEvaluation evaluation = EvaluatePhotograph(setting, MarkedCirclesNow());
-    SetFillColor(255, ColBlack, ColBlack);
-    FillBox(0, 0, MaxX() + 1, MaxY() + 1);
-    ForgetMagnifier();
-    Row(0, Text(SlotResults));
-    const std::vector<std::string> rows = ResultsScreenRows(evaluation);
-    for (size_t k = 1; k < rows.size(); ++k) Row(int(k), rows[k]);
-    DrawText(10, MaxY() - 5, Text(SlotResultsKeys), ColLightRed);
+    State.ResultsRows = ResultsScreenRows(evaluation);
+    ShowResultsScreen();
     TTextFile* pixels = State.SunImageCount == 2 ? State.PixelFile.get() : nullptr;
     AppendPhotographRows(*State.ResultsFile, pixels, *State.RecordFile, PhotographRowsOf(setting, evaluation));
     RememberMercuryPositions(setting, evaluation);
+}
+
+void ShowResultsScreen()
+{
+    SetFillColor(255, ColBlack, ColBlack);
+    FillBox(0, 0, MaxX() + 1, MaxY() + 1);
+    ForgetMagnifier();
+    for (size_t k = 0; k < State.ResultsRows.size(); ++k) Row(int(k), State.ResultsRows[k]);
+    DrawText(10, MaxY() - 5, Text(SlotResultsKeys), ColLightRed);
+    State.ResultsShown = true;
 }

@@ -11,8 +11,9 @@
 
 // The results screen rows, index = row number; an empty string for an empty row.
 // texts: the TextTable row of the current language (slots 14, 19, 20, 21 and 22 are used).
-// Circles in full-size pixels as the program shows them, fitted ones with one decimal; every
-// result with its 1-sigma uncertainty behind it.
+// Circles in full-size pixels as the program shows them, fitted ones with one decimal; behind
+// every result, in brackets, the value with its 1-sigma uncertainty, rounded alike (angles
+// within [0°, 360°)).
 std::vector<std::string> SingleImageRows(const std::array<std::string, TextSlots>& texts, const PreciseCircle& sun,
                                          const PreciseCircle& mercury, const SingleEvaluation& e);
 std::vector<std::string> DoubleExposureRows(const std::array<std::string, TextSlots>& texts,
@@ -27,3 +28,7 @@ void ClosingDrawing();
 // Computes the results from the marked circles, draws the results screen and appends the
 // results lines (and the pixel-positions line of a double exposure), then commits the files.
 void Evaluate();
+
+// Draws the results screen of the last evaluation (State.ResultsRows) in the font in force, and
+// sets State.ResultsShown.
+void ShowResultsScreen();

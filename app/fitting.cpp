@@ -12,14 +12,6 @@
 #include "library/bitmap.h"
 #include "library/busy.h"
 
-namespace {
-
-// The slot of the Sun that the Mercury being adjusted lies on: Mercury 1 on Sun 1, Mercury 2 on
-// Sun 2, a single image's Mercury on its Sun.
-int SunSlotOfMercury() { return State.SunImageCount == 2 && State.MarkedCount == 3 ? 2 : 1; }
-
-} // namespace
-
 void FitCurrentCircle()
 {
     const TBitmap* picture = FullSizePicture();   // decoded here the first time; may fail loudly

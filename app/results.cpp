@@ -4,6 +4,7 @@
 #include "core/resultfiles.h"
 #include "app/screen.h"
 #include "app/state.h"
+#include "library/FensterGraf.h"
 #include "library/drawing.h"
 #include "library/textfile.h"
 
@@ -12,6 +13,21 @@ std::string ResultsFullName(const std::string& pictureFolder, const std::string&
     // A name with a folder of its own from the root stays as it is.
     return !name.empty() && name.front() == '/' ? name : pictureFolder + name;
 }
+
+namespace {
+
+// With the magnifier on, its insets come with the first circle. A picture that cannot be
+// decoded at full size for them is said in a message; the measurement goes on without them.
+void ShowMagnifierOnFirstCircle()
+{
+    try {
+        ShowMagnifier();
+    } catch (const std::exception& error) {
+        ShowErrorMessage(error.what());
+    }
+}
+
+} // namespace
 
 void OpenResultFiles()
 {
@@ -43,7 +59,9 @@ void OpenResultFiles()
     State.CurrentSunFit.reset();
     for (auto& fit : State.MarkedSunFit) fit.reset();
     State.StatusMessage.clear();
-    State.FittedReadoutShown = false;
+    State.FittedReadoutWidth = 0;
+    State.ResultsShown = false;
+    State.Confirmations.clear();
     SetTextAlign(2, 0);
     DrawText(MaxX(), 2 * LineHeight, State.PictureFileName, ColWhite);
     SetTextAlign(0, 0);
@@ -58,4 +76,5 @@ void OpenResultFiles()
     StatusLine();
     const Circle& c = State.CurrentCircle;
     DrawArc(ScreenX(c.X), ScreenY(c.Y), c.Radius, 0, 360);
+    ShowMagnifierOnFirstCircle();
 }

@@ -42,6 +42,8 @@ std::string ShortText(const std::string& text)
     return LeftChars(text, 255);
 }
 
+int SunSlotOfMercury() { return State.SunImageCount == 2 && State.MarkedCount == 3 ? 2 : 1; }
+
 PreciseCircle MarkedPrecise(int slot)
 {
     if (State.MarkedFit[slot]) return *State.MarkedFit[slot];

@@ -24,6 +24,21 @@ class TOpenDialog;
 
 constexpr int TextSlots = 30;
 
+// What a confirmation changes, as it was before it.
+struct ConfirmedState {
+    Circle CurrentCircle;
+    std::optional<PreciseCircle> CurrentFit;
+    std::optional<SunFit> CurrentSunFit;
+    std::array<Circle, 5> MarkedCircle{};
+    std::array<std::optional<PreciseCircle>, 5> MarkedFit{};
+    std::array<std::optional<SunFit>, 5> MarkedSunFit{};
+    int32_t MarkedCount = 0;
+    int32_t StepWidth = 0;
+    int32_t SunShiftX = 0;
+    int32_t SunShiftY = 0;
+    int32_t MarksListY = 0;
+};
+
 struct MeasurementState {
     MeasurementState();
     ~MeasurementState();
@@ -74,7 +89,13 @@ struct MeasurementState {
     std::optional<SunFit> CurrentSunFit;
     std::array<std::optional<SunFit>, 5> MarkedSunFit{};
     std::string StatusMessage;        // shown in the status line in place of the key hint
-    bool FittedReadoutShown = false;  // the readout shows a fitted circle's longer lines
+    int StatusLineRight = 0;          // right end of the status line drawn last, screen pixels
+    int FittedReadoutWidth = 0;       // width of a fitted circle's longer readout lines; 0 when none shown
+    bool ResultsShown = false;        // the results screen is what the screen shows
+    std::vector<std::string> ResultsRows;   // the results screen's rows, to show it again
+    // The state before each confirmation of this photograph, last one last: Backspace takes
+    // the last confirmation back.
+    std::vector<ConfirmedState> Confirmations;
     int32_t MarkedCount = 0;
     bool PictureIsJpeg = false;
     bool EvaluationDone = false;
@@ -114,6 +135,10 @@ int ScreenY(int64_t pictureY);
 
 // Texts the state calls "short": at most 255 characters.
 std::string ShortText(const std::string& text);
+
+// The slot of the Sun that the Mercury being adjusted lies on: Mercury 1 on Sun 1, Mercury 2 on
+// Sun 2, a single image's Mercury on its Sun.
+int SunSlotOfMercury();
 
 // Confirmed circle of a slot as the evaluation takes it: the fit where there is one, else the
 // whole displayed pixels placed by keys.

@@ -97,6 +97,7 @@ int KeyDownCode(int key, KeyModifiers m)
     case Qt::Key_Down: return KeyDown;
     case Qt::Key_Insert: return KeyInsert;
     case Qt::Key_Delete: return KeyDelete;
+    case Qt::Key_Backspace: return KeyBackspace;
     default: break;
     }
     if (key >= Qt::Key_F1 && key <= Qt::Key_F12) {

@@ -43,6 +43,7 @@ enum : int {
     KeyF1 = 1, KeyF2, KeyF3, KeyF4, KeyF5, KeyF6, KeyF7, KeyF8, KeyF9, KeyF10, KeyF11, KeyF12,
     KeyLeft = 13, KeyRight = 14, KeyUp = 15, KeyDown = 16, KeyHome = 17, KeyEnd = 18,
     KeyPageUp = 19, KeyPageDown = 20, KeyInsert = 21, KeyDelete = 22, KeyReturn = 23,
+    KeyBackspace = 26,   // given by the key itself, beside the typed character 8; Ctrl+Z types 26 too
     KeyEscape = 27,
     KeyShiftF1 = 28, KeyShiftF12 = 39,
 };
@@ -62,7 +63,7 @@ struct KeyModifiers {
 };
 // Ctrl alone with the letter key C: the program ends, nothing is queued.
 bool IsProgramEndKey(int key, KeyModifiers modifiers);
-// The code of a function, cursor or page key, or 0 when the key gives none.
+// The code of a function, cursor, page or backspace key, or 0 when the key gives none.
 int KeyDownCode(int key, KeyModifiers modifiers);
 // The character the key types as a Windows-1252 code (13 for Return), or -1 when it types none.
 int TypedCharacterCode(int key, KeyModifiers modifiers, const std::string& text);

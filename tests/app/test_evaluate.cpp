@@ -94,6 +94,9 @@ private slots:
     void doubleExposureRow_data();
     void doubleExposureRow();
 
+    void bracketsKeepAnglesInOneTurnWithoutMinusZero_data();
+    void bracketsKeepAnglesInOneTurnWithoutMinusZero();
+
     void uncertaintyMatchesMonteCarlo_data();
     void uncertaintyMatchesMonteCarlo();
 
@@ -164,18 +167,18 @@ void TestEvaluate::singleImageRows_data()
         "Results:",
         "                          Sun: x:400, y:300, r:200",
         "                      Mercury: x:500, y:200, r:  2",
-        "  rho': 0.707107 ± 0.002282",
-        "               position angle:  15.000° ± 0.165°",
-        "                           x': 0.683013 ± 0.002267",
-        "                           y': 0.183013 ± 0.002058",
+        "  rho': 0.707107                         (0.7071 ± 0.0023)",
+        "               position angle:  15.000°  (15.00° ± 0.17°)",
+        "                           x': 0.683013  (0.6830 ± 0.0023)",
+        "                           y': 0.183013  (0.1830 ± 0.0021)",
     };
     QTest::newRow("English worked example") << false << Circle{400, 300, 200} << Circle{500, 200, 2} << 1 << english;
     // Twice as coarse a placement in full-size pixels: twice the uncertainty.
     QStringList half = english;
-    half[3] = "  rho': 0.707107 ± 0.004564";
-    half[4] = "               position angle:  15.000° ± 0.331°";
-    half[5] = "                           x': 0.683013 ± 0.004534";
-    half[6] = "                           y': 0.183013 ± 0.004117";
+    half[3] = "  rho': 0.707107                         (0.7071 ± 0.0046)";
+    half[4] = "               position angle:  15.000°  (15.00° ± 0.33°)";
+    half[5] = "                           x': 0.683013  (0.6830 ± 0.0045)";
+    half[6] = "                           y': 0.183013  (0.1830 ± 0.0041)";
     QTest::newRow("half-size picture shows full-size pixels and the same results")
         << false << Circle{200, 150, 100} << Circle{250, 100, 1} << 2 << half;
     QTest::newRow("German worked example")
@@ -184,10 +187,10 @@ void TestEvaluate::singleImageRows_data()
                "Ergebnisse",
                "                        Sonne: x:400, y:300, r:200",
                "                      Mercury: x:500, y:200, r:  2",
-               "  rho': 0.707107 ± 0.002282",
-               "              Positionswinkel:  15.000° ± 0.165°",
-               "                           x': 0.683013 ± 0.002267",
-               "                           y': 0.183013 ± 0.002058",
+               "  rho': 0.707107                         (0.7071 ± 0.0023)",
+               "              Positionswinkel:  15.000°  (15.00° ± 0.17°)",
+               "                           x': 0.683013  (0.6830 ± 0.0023)",
+               "                           y': 0.183013  (0.1830 ± 0.0021)",
            };
     QTest::newRow("Sun radius 0")
         << false << Circle{400, 300, 0} << Circle{500, 200, 2} << 1
@@ -195,10 +198,10 @@ void TestEvaluate::singleImageRows_data()
                "Results:",
                "                          Sun: x:400, y:300, r:  0",
                "                      Mercury: x:500, y:200, r:  2",
-               "  rho':      n/a ± n/a",
-               "               position angle:  15.000° ± 0.165°",
-               "                           x':      n/a ± n/a",
-               "                           y':      n/a ± n/a",
+               "  rho':      n/a                         (n/a ± n/a)",
+               "               position angle:  15.000°  (15.00° ± 0.17°)",
+               "                           x':      n/a  (n/a ± n/a)",
+               "                           y':      n/a  (n/a ± n/a)",
            };
 }
 
@@ -224,15 +227,15 @@ void TestEvaluate::doubleExposureRows_data()
 
     QTest::newRow("English worked example") << false << WorkedExample() << 1 << WorkedExampleRows(false);
     QStringList half = WorkedExampleRows(false);   // twice as coarse a placement: twice the uncertainty
-    half[9] = "                        rho1': 0.7071 ± 0.0046";
-    half[10] = "             position angle 1:  45.00° ± 0.31°";
-    half[11] = "                          x1': 0.500000 ± 0.004539";
-    half[12] = "                          y1': 0.500000 ± 0.003879";
-    half[16] = "                        rho2': 0.7071 ± 0.0046";
-    half[17] = "             position angle 2:  45.00° ± 0.41°";
-    half[18] = "                          x2': 0.500000 ± 0.004539";
-    half[19] = "                          y2': 0.500000 ± 0.005114";
-    half[21] = "    angular radius of the Sun: 16.00' ± 0.054'";
+    half[9] = "                        rho1': 0.7071    (0.7071 ± 0.0046)";
+    half[10] = "             position angle 1:  45.00°   (45.00° ± 0.31°)";
+    half[11] = "                          x1': 0.500000  (0.5000 ± 0.0045)";
+    half[12] = "                          y1': 0.500000  (0.5000 ± 0.0039)";
+    half[16] = "                        rho2': 0.7071    (0.7071 ± 0.0046)";
+    half[17] = "             position angle 2:  45.00°   (45.00° ± 0.41°)";
+    half[18] = "                          x2': 0.500000  (0.5000 ± 0.0045)";
+    half[19] = "                          y2': 0.500000  (0.5000 ± 0.0051)";
+    half[21] = "    angular radius of the Sun: 16.00'    (16.000' ± 0.054')";
     QTest::newRow("half-size picture shows full-size pixels and the same results")
         << false << Circles({200, 150, 100}, {350, 150, 100}, {250, 100, 1}, {400, 100, 1}) << 2 << half;
 
@@ -318,6 +321,43 @@ void TestEvaluate::doubleExposureRow()
 
     QFETCH(QString, text);   // the value; its uncertainty follows
     QCOMPARE(QString::fromStdString(rows.at(row)).left(text.size()), text);
+}
+
+// The rows keep the form the results file has, -340.00° and -0.000000 included; the brackets
+// behind them give the angle within one turn and a zero without its minus sign.
+void TestEvaluate::bracketsKeepAnglesInOneTurnWithoutMinusZero_data()
+{
+    QTest::addColumn<Marked>("marked");
+    QTest::addColumn<Real>("mercury1Y");   // Mercury 1's y, full-size pixels, as a fit gives it
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("text");       // the row's own part
+    QTest::addColumn<QString>("bracket");    // how the bracket begins
+
+    const Marked backwards = Circles({1000, 1000, 1000}, {189, 857, 1000}, {189, 1143, 2}, {-622, 1000, 2});
+    QTest::newRow("theta' -340: 20 in the bracket")
+        << backwards << Real(1143) << 10 << "             position angle 1:-340.00°" << "   (20.0";
+    const Marked level = Circles({400, 300, 200}, {700, 300, 200}, {500, 300, 2}, {800, 200, 2});
+    QTest::newRow("a hair below the line: theta' -0.00") << level << Real(300.0000001) << 10
+                                                         << "             position angle 1:  -0.00°" << "   (0.00° ";
+    QTest::newRow("a hair below the line: y' -0.000000") << level << Real(300.0000001) << 12
+                                                         << "                          y1':-0.000000" << "  (0.0";
+}
+
+void TestEvaluate::bracketsKeepAnglesInOneTurnWithoutMinusZero()
+{
+    QFETCH(Marked, marked);
+    QFETCH(Real, mercury1Y);
+    QFETCH(int, row);
+    QFETCH(QString, text);
+    QFETCH(QString, bracket);
+    std::array<PreciseCircle, 5> circles = ByKeys(marked);
+    std::array<std::array<Real, 3>, 3> covariance{};
+    covariance[0][0] = covariance[1][1] = covariance[2][2] = Real(1) / 12;
+    circles[3] = CircleFromFit(marked[3].X, mercury1Y, marked[3].Radius, covariance, 1);
+    const DoubleEvaluation e = EvaluateDoubleExposure(circles, 96, 0);
+    const QString shown = QString::fromStdString(DoubleExposureRows(Texts(false), circles, e).at(row));
+    QVERIFY2(shown.startsWith(text + bracket), qPrintable(shown));
+    QVERIFY2(!shown.contains("(-"), qPrintable(shown));
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include "app/screen.h"
 #include "app/startup.h"
 #include "app/state.h"
+#include "core/pixels.h"
 #include "harness/Window.h"
 #include "library/drawing.h"
 
@@ -127,17 +128,32 @@ private slots:
                                {x3, MaxY(), three, ColWhite, 12}}));
     }
 
-    void shorterStatusLineLeavesTheRestStanding()
+    // A shorter status line leaves nothing of a longer one before it: the screen is the same as
+    // with the shorter one drawn on black.
+    void shorterStatusLineLeavesNothingOfTheLonger_data()
     {
-        Start(2, 2, 3);
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("message");   // shown with the longer line
+        QTest::newRow("English, Mercury 2 confirmed") << 2 << "";
+        QTest::newRow("German, Mercury 2 confirmed") << 1 << "";
+        QTest::newRow("English, after a failed fit")
+            << 2 << " No fit: nothing like Mercury near the circle, and some more words to make it long";
+        QTest::newRow("German, after a failed fit")
+            << 1 << " Anpassung nicht m\u00f6glich: nichts Merkurartiges nahe dem Kreis, und noch mehr Worte";
+    }
+    void shorterStatusLineLeavesNothingOfTheLonger()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, message);
+        Start(language, 2, 3);
+        State.StatusMessage = message.toStdString();
         StatusLine();
+        State.StatusMessage.clear();
         State.MarkedCount = 4;
         StatusLine();
-        // The end of the long key hint is still there, to the right of " "Esc": new input".
-        bool hintEnd = false;
-        for (int x = 900; x < MaxX() && !hintEnd; ++x)
-            for (int y = MaxY() - 20; y <= MaxY(); ++y) hintEnd |= SurfacePixel(x, y) == ColourTable[ColWhite];
-        QVERIFY(hintEnd);
+        const QImage shown = SurfaceImage().copy();
+        const std::string one = State.TextTable[language][18];
+        QCOMPARE(shown, Drawn({{0, MaxY(), one, ColWhite, 12}, {Width(12, one), MaxY(), " ", ColLightRed, 16}}));
     }
 
     void readout()
@@ -155,10 +171,54 @@ private slots:
                                {0, 4 * h, "  r =  200", ColWhite, 10}}));
     }
 
+    // A fitted circle: each value to the decimals its 1-sigma's two significant digits need,
+    // the 1-sigma, and the mark of a fit in the build's language.
+    void fittedReadout_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QStringList>("lines");
+        const QStringList english{" xM =   420.132 \u00B1 0.018 fit", " yM =  1001.39 \u00B1 0.21 fit",
+                                  "  r =   401.1183 \u00B1 0.0072 fit"};
+        QTest::newRow("English") << 2 << english;
+        QStringList german = english;
+        for (QString& line : german) line.replace(" fit", " angepasst");
+        QTest::newRow("German") << 1 << german;
+    }
+    void fittedReadout()
+    {
+        QFETCH(int, language);
+        QFETCH(QStringList, lines);
+        Start(language, 2, 0);
+        std::array<std::array<Real, 3>, 3> covariance{};
+        covariance[0][0] = Real(0.01834) * Real(0.01834);
+        covariance[1][1] = Real(0.2149) * Real(0.2149);
+        covariance[2][2] = Real(0.00721) * Real(0.00721);
+        State.CurrentFit = CircleFromFit(420.13249L, 1001.3851L, 401.11834L, covariance, 2);
+        SetFont("Courier", 10, 1);
+        CircleReadout();
+        const QImage shown = SurfaceImage().copy();
+        SetFont("Courier", 10, 1);
+        const int h = LineHeight;
+        QCOMPARE(shown, Drawn({{0, 2 * h, lines[0].toStdString(), ColWhite, 10},
+                               {0, 3 * h, lines[1].toStdString(), ColWhite, 10},
+                               {0, 4 * h, lines[2].toStdString(), ColWhite, 10}}));
+        // A later fit's shorter lines leave nothing of these.
+        covariance[0][0] = covariance[1][1] = covariance[2][2] = 0.25;
+        State.CurrentFit = CircleFromFit(420.13249L, 1001.3851L, 401.11834L, covariance, 2);
+        SetFont("Courier", 10, 1);
+        CircleReadout();
+        const QString mark = language == 1 ? " angepasst" : " fit";
+        const QImage later = SurfaceImage().copy();
+        QCOMPARE(later, Drawn({{0, 2 * h, (" xM =   420.13 \u00B1 0.50" + mark).toStdString(), ColWhite, 10},
+                               {0, 3 * h, (" yM =  1001.39 \u00B1 0.50" + mark).toStdString(), ColWhite, 10},
+                               {0, 4 * h, ("  r =   401.12 \u00B1 0.50" + mark).toStdString(), ColWhite, 10}}));
+    }
+
     void helpPage_data()
     {
         QTest::addColumn<int>("language");
         QTest::addColumn<QStringList>("lines");   // y = 2 .. 18 line heights
+        QTest::addColumn<QStringList>("more");    // the program's own keys, y = 20 .. 23
         QTest::newRow("German") << 1
                                 << QStringList{"Bedienungshinweise", "==================", "",
                                                "     \"<-\": Kreis um eine Schrittweite nach links",
@@ -173,7 +233,11 @@ private slots:
                                                "      \"s\": Verschiebung des Bildes nach unten", "",
                                                "     \"F9\": Speicherung des Bildes",
                                                "    \"Esc\": Rückkehr zur Eingabe",
-                                               " \"Ctrl C\": Abbruch des Programms"};
+                                               " \"Ctrl C\": Abbruch des Programms"}
+                                << QStringList{"      \"f\": Anpassung des Kreises an das Bild (Sonnenrand oder Merkur)",
+                                               "      \"m\": Lupe ein/aus",
+                                               "     \"F5\": Merkurs Bahn aus den Ergebnissen dieses Laufs",
+                                               "\"R\u00fccktaste\": R\u00fccknahme des zuletzt best\u00e4tigten Kreises"};
         QTest::newRow("English") << 2
                                  << QStringList{"Hints for operation", "===================", "",
                                                 "     \"Cursor left\": Circle one step to the left",
@@ -188,12 +252,17 @@ private slots:
                                                 "      \"d\": Right shift of the picture",
                                                 "     \"F9\": Saving of the picture",
                                                 "    \"Esc\": Back to data input",
-                                                " \"Ctrl C\": Break of the program"};
+                                                " \"Ctrl C\": Break of the program"}
+                                 << QStringList{"      \"f\": Fit of the circle to the picture (limb or Mercury)",
+                                                "      \"m\": Magnifier on/off",
+                                                "     \"F5\": Mercury's path from this run's results",
+                                                "\"Backspace\": Taking back the last confirmed circle"};
     }
     void helpPage()
     {
         QFETCH(int, language);
         QFETCH(QStringList, lines);
+        QFETCH(QStringList, more);
         Start(language, 2, 1);
         SetFillColor(255, ColWhite, ColWhite);
         FillBox(0, 0, MaxX() + 1, MaxY() + 1);
@@ -209,6 +278,8 @@ private slots:
         std::vector<Placed> expected;
         for (int i = 0; i < lines.size(); ++i)
             expected.push_back({50, (i + 2) * LineHeight, lines[i].toStdString(), ColLightRed, 10});
+        for (int i = 0; i < more.size(); ++i)
+            expected.push_back({50, (i + 20) * LineHeight, more[i].toStdString(), ColLightRed, 10});
         QCOMPARE(shown, Drawn(expected).copy(QRect(0, 0, MaxX(), MaxY())));
     }
 };

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPainter>
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
 
 #include "app/adjust.h"
@@ -33,6 +34,15 @@ void ProgramRun::Run(User& user, int timeLimitMs)
         TickHook = HandleKeys;
     }
     user.Run(timeLimitMs);
+}
+
+void BringCircleNear(double x, double y, int factor)
+{
+    SendKey(MainWindowHandle(), Qt::Key_Minus, Qt::NoModifier, "-");
+    const int dx = int(std::lround((x - (factor - 1) / 2.0) / factor)) - State.CurrentCircle.X;
+    const int dy = int(std::lround((y - (factor - 1) / 2.0) / factor)) - State.CurrentCircle.Y;
+    for (int i = 0; i < std::abs(dx); ++i) SendKey(MainWindowHandle(), dx > 0 ? Qt::Key_Right : Qt::Key_Left, Qt::NoModifier);
+    for (int i = 0; i < std::abs(dy); ++i) SendKey(MainWindowHandle(), dy > 0 ? Qt::Key_Down : Qt::Key_Up, Qt::NoModifier);
 }
 
 void WritePicture(const QString& path, int width, int height)

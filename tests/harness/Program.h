@@ -20,6 +20,10 @@ private:
     WindowRun* window_ = nullptr;
 };
 
+// Arrow keys (and "-" first, for single steps) that bring the circle being adjusted within a
+// pixel of a full-size point on a picture shown at the factor, sent as a user would press them.
+void BringCircleNear(double x, double y, int factor);
+
 // A picture file of the given size for tests: a dark sky with a bright disc (BMP or JPEG by the
 // name's extension).
 void WritePicture(const QString& path, int width, int height);

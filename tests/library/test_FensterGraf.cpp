@@ -129,7 +129,10 @@ private slots:
         QTest::newRow("keypad enter") << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << "\r"
                                       << Codes{23};
         QTest::newRow("escape") << int(Qt::Key_Escape) << none << "\x1b" << Codes{27};
-        QTest::newRow("backspace like F8") << int(Qt::Key_Backspace) << none << "\b" << Codes{8};
+        QTest::newRow("backspace: its own code, then 8 like F8") << int(Qt::Key_Backspace) << none << "\b"
+                                                                << Codes{KeyBackspace, 8};
+        QTest::newRow("Shift+backspace") << int(Qt::Key_Backspace) << shift << "\b" << Codes{KeyBackspace, 8};
+        QTest::newRow("Ctrl+Z like backspace") << int(Qt::Key_Z) << ctrl << "\x1a" << Codes{KeyBackspace};
         QTest::newRow("tab") << int(Qt::Key_Tab) << none << "\t" << Codes{9};
         QTest::newRow("plus") << int(Qt::Key_Plus) << shift << "+" << Codes{43};
         QTest::newRow("minus") << int(Qt::Key_Minus) << none << "-" << Codes{45};

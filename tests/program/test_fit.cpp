@@ -46,17 +46,6 @@ double Field(const QByteArray& row, int column) { return row.trimmed().split(','
 enum { Sun1X = 8, Sun1Y, Sun1R, Sun1Fitted = 14, Sun2X, Sun2Y, Sun2R, Mercury1X = 22, Mercury1Y, Mercury1Fitted = 28,
        Mercury2X, Mercury2Y };
 
-// Arrow keys (and "-" first, for single steps) that bring the circle being adjusted within a
-// pixel of a full-size point on a picture shown at the factor, sent as a user would press them.
-void BringNear(double x, double y, int factor)
-{
-    SendKey(MainWindowHandle(), Qt::Key_Minus, Qt::NoModifier, "-");
-    const int dx = int(std::lround((x - (factor - 1) / 2.0) / factor)) - State.CurrentCircle.X;
-    const int dy = int(std::lround((y - (factor - 1) / 2.0) / factor)) - State.CurrentCircle.Y;
-    for (int i = 0; i < std::abs(dx); ++i) SendKey(MainWindowHandle(), dx > 0 ? Qt::Key_Right : Qt::Key_Left, Qt::NoModifier);
-    for (int i = 0; i < std::abs(dy); ++i) SendKey(MainWindowHandle(), dy > 0 ? Qt::Key_Down : Qt::Key_Up, Qt::NoModifier);
-}
-
 void PressFitAndConfirm(User& user) { user.Type("f").WaitIdle().Press(Qt::Key_Return).WaitIdle(); }
 
 } // namespace
@@ -243,7 +232,7 @@ private slots:
             PressFitAndConfirm(user);   // Sun 2
             for (int k = 0; k < 2; ++k) {
                 const SamplePoint mercury = truth.mercuryCentres[k];
-                user.Do([mercury] { BringNear(mercury.x, mercury.y, 2); }).WaitIdle();
+                user.Do([mercury] { BringCircleNear(mercury.x, mercury.y, 2); }).WaitIdle();
                 PressFitAndConfirm(user);
             }
             user.WaitUntil([] { return State.EvaluationDone; }, "the evaluation");
