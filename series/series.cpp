@@ -768,6 +768,13 @@ std::string SeriesErrorText(const SeriesError& e, const std::string& file, int l
                       : "no transit of Mercury on " + e.text + "; the nearest are on " + before + " (before) and on " + after
                             + " (after)";
     }
+    case SeriesErrorKind::NotOnTheSun: {
+        const auto [x, y] = DetailPair(e.text);
+        return prefix + (german ? "die Position x' = " + x + ", y' = " + y + " liegt weit abseits der Sonne (über "
+                                      + std::to_string(int(FarthestPositionRadii)) + " Sonnenradien von ihrer Mitte)"
+                                : "the position x' = " + x + ", y' = " + y + " lies far off the Sun (over "
+                                      + std::to_string(int(FarthestPositionRadii)) + " solar radii from its centre)");
+    }
     case SeriesErrorKind::OutsideTransit: {
         const auto [first, last] = DetailPair(e.detail);
         return prefix + (german ? "die Zeiten der Reihe liegen außerhalb des Durchgangs vom " + e.text + " (Kontakt I " + first

@@ -48,7 +48,12 @@ enum class SeriesErrorKind {
     NoMotion,          // the fitted path does not move
     NoTransitOnDate,   // text: the date; detail: the nearest transits' dates, "before,after"
     OutsideTransit,    // text: the transit's date; detail: its contacts I and IV, "hh:mm:ss,hh:mm:ss"
+    NotOnTheSun,       // text: x' and y' as read, "x,y": a position far beyond the limb
 };
+
+// A position farther than this from the Sun's centre (solar radii) is no measurement of Mercury
+// on the Sun, which is never more than its own radius beyond the limb.
+inline constexpr double FarthestPositionRadii = 2;
 
 // Input that gives no path. The English message is what(); SeriesErrorText words it in either
 // language with the file's name.

@@ -1,6 +1,7 @@
 #include "series/seriesfile.h"
 
 #include <charconv>
+#include <cstdio>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -164,6 +165,16 @@ bool Repeated(std::set<PhotographKey>& seen, int time, const std::string& pictur
     return !seen.insert({time, picture}).second;
 }
 
+// A position a file holds must lie on the Sun or near it; far off it, the file is damaged.
+void RequireNearTheSun(double x, double y, int line)
+{
+    if (std::hypot(x, y) > FarthestPositionRadii) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.6g,%.6g", x, y);
+        throw SeriesError(SeriesErrorKind::NotOnTheSun, line, text);
+    }
+}
+
 void AddResultsPosition(SeriesFile& file, const ResultsLine& r, int sunImages, int mercury, const std::string& picture)
 {
     const int photograph = file.photographs;   // counted once the photograph is complete
@@ -171,6 +182,7 @@ void AddResultsPosition(SeriesFile& file, const ResultsLine& r, int sunImages, i
         ++file.notComputable;
         return;
     }
+    RequireNearTheSun(r.x, r.y, r.number);
     SeriesPoint p;
     p.timeOfDay = r.time;
     p.x = r.x;
@@ -352,6 +364,10 @@ double RadiusRatio(const RecordColumnsIndex& columns, const CsvRow& row, int mer
     return fitted && mercuryRadius > 0 && sunRadius > 0 ? mercuryRadius / sunRadius : NotANumber;
 }
 
+// A 1-sigma as the file states it; one that is not a positive number (0, negative, infinite)
+// states nothing a position could be weighted by, and counts as not stated.
+double StatedSigma(double sigma) { return std::isfinite(sigma) && sigma > 0 ? sigma : NotANumber; }
+
 // The uncertainty of the row's Sun radius as a share of it; NaN where the file leaves it out.
 double RadiusRelativeSigma(const RecordColumnsIndex& columns, const CsvRow& row, int mercury)
 {
@@ -397,8 +413,8 @@ SeriesFile ParseRecordFile(const std::string& text)
         p.mercury = int(mercury);
         p.x = RequireNumber(columns.Field(row, "x"), row.line);
         p.y = RequireNumber(columns.Field(row, "y"), row.line);
-        p.sigmaX = RequireNumber(columns.Field(row, "x_sigma"), row.line);
-        p.sigmaY = RequireNumber(columns.Field(row, "y_sigma"), row.line);
+        p.sigmaX = StatedSigma(RequireNumber(columns.Field(row, "x_sigma"), row.line));
+        p.sigmaY = StatedSigma(RequireNumber(columns.Field(row, "y_sigma"), row.line));
         // Mercury 2 belongs to the photograph of the row before when that is Mercury 1 of the
         // same picture; every other row begins a photograph.
         const bool secondOfPrevious = p.mercury == 2 && previousWasMercury1 && previousMercury1Picture == p.picture;
@@ -423,6 +439,7 @@ SeriesFile ParseRecordFile(const std::string& text)
             ++file.notComputable;
             continue;
         }
+        RequireNearTheSun(p.x, p.y, row.line);
         p.radiusRatio = RadiusRatio(columns, row, p.mercury);
         file.input.sunRadiusRelativeSigmas.push_back(RadiusRelativeSigma(columns, row, p.mercury));
         file.input.points.push_back(p);

@@ -207,6 +207,9 @@ private slots:
         QCOMPARE(a.points[1].sigmaWest, 0.0003);
         QCOMPARE(a.points[1].sigmaNorth, 0.0011);
         QCOMPARE(a.radiusRatioSource, fitted ? RadiusRatioSource::Circles : RadiusRatioSource::Default);
+        // A 1-sigma of 0 or below states nothing to weight by: it counts as not stated.
+        const SeriesFile zero = ParseSeriesText(RecordFileText(series, 0.0, -0.0011, 0.0064, fitted));
+        QVERIFY(std::isnan(zero.input.points[0].sigmaX) && std::isnan(zero.input.points[0].sigmaY));
     }
 
     // A file that holds the same photographs twice (appended twice, or a restart that wrote them
@@ -298,6 +301,12 @@ private slots:
         QTest::newRow("record: quote not closed") << record + "\"12:00:00,/p\n" << SeriesErrorKind::UnclosedQuote << 2;
         QTest::newRow("record: no x column") << QByteArray("ut,picture,sun_images,mercury,y\n12:00:00,/p,1,1,0.3\n")
                                              << SeriesErrorKind::MissingColumn << 1;
+        // A damaged file: a position no measurement on the Sun gives.
+        QTest::newRow("far off the Sun") << header + "  12:00:00      0.8205     177.905   -0.820000 320131.8\r\n"
+                                         << SeriesErrorKind::NotOnTheSun << 3;
+        fields = rows.left(rows.indexOf('\n')).split(',');
+        fields[44] = "-3.5";   // the column y
+        QTest::newRow("record: far off the Sun") << record + fields.join(',') + "\n" << SeriesErrorKind::NotOnTheSun << 2;
     }
 
     void badFiles()
