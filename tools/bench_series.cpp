@@ -16,7 +16,9 @@
 // matches the actual errors: the root mean square of error/sigma (1 when the sigma is right) and
 // the share of errors within 1 sigma (68 % when it is).
 //
-//   bench_series [series]
+//   bench_series [--series N]
+#include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
@@ -25,13 +27,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "app/evaluate.h"
-#include "fit/limbfit.h"
 #include "app/picture.h"
+#include "fit/limbfit.h"
 #include "library/bitmap.h"
+#include "library/commandline.h"
 #include "series/series.h"
 #include "series/seriesprediction.h"
 #include "tools/seriessamples.h"
@@ -297,9 +301,22 @@ void PrintManySeries(const Method& method, int count)
 
 int main(int argc, char** argv)
 {
-    const int count = argc > 1 ? std::atoi(argv[1]) : DefaultSeries;
-    if (count < 1) {
-        std::fprintf(stderr, "Usage: bench_series [number of series, default %d]\n", DefaultSeries);
+    QCoreApplication application(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Accuracy of the series analysis on generated series with known truth.");
+    const QCommandLineOption seriesOption("series", "Series with the pointing varied (default " + QString::number(DefaultSeries) + ").",
+                                          "N");
+    parser.addOption(seriesOption);
+    if (const std::optional<int> done = ParseCommandLine(parser, QCoreApplication::arguments(),
+                                                         {"bench_series", "1.0", "Usage: bench_series [--series N]"}, std::cout,
+                                                         std::cerr))
+        return *done;
+    int count = DefaultSeries;
+    try {
+        if (parser.isSet(seriesOption)) count = IntegerArgument(parser.value(seriesOption), "--series");
+        if (count < 1) throw CommandLineError{"--series wants 1 or more"};
+    } catch (const CommandLineError& error) {
+        std::cerr << "bench_series: " << error.message << "\n";
         return 1;
     }
     try {
