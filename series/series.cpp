@@ -523,6 +523,20 @@ std::vector<FitPoint> FitPointsOf(const SeriesInput& input, const std::vector<do
 }
 
 // The robust fit: the path's parameters, and every point's weight (0 for an outlier).
+// What is left once the outliers are out must still give a path: three positions at two
+// times at least.
+void CheckKeptPositions(const std::vector<FitPoint>& fitPoints)
+{
+    std::vector<double> times;
+    for (const FitPoint& f : fitPoints)
+        if (f.weight > 0)
+            times.push_back(f.tau);
+    if (int(times.size()) < LeastPositions)
+        throw SeriesError(SeriesErrorKind::TooFewPositions, 0, {}, int(times.size()));
+    if (std::all_of(times.begin(), times.end(), [&](double t) { return t == times.front(); }))
+        throw SeriesError(SeriesErrorKind::AllAtOneTime);
+}
+
 Parameters4 FitPath(std::vector<FitPoint>& fitPoints, SeriesAnalysis& a)
 {
     // Stated sigmas are trusted as the least scatter; without them any scatter is the data's.
@@ -530,6 +544,7 @@ Parameters4 FitPath(std::vector<FitPoint>& fitPoints, SeriesAnalysis& a)
     const Parameters4& p = fit.parameters;
     for (size_t i = 0; i < fitPoints.size(); ++i)
         fitPoints[i].weight = fit.weights[i];
+    CheckKeptPositions(fitPoints);
     a.position = Start(p);
     a.velocity = Motion(p);
     if (!p.allFinite() || a.velocity.norm() == 0 || !std::isfinite(MinimumTau(p, {a.referenceTime, &a.bend})))

@@ -364,9 +364,11 @@ double RadiusRatio(const RecordColumnsIndex& columns, const CsvRow& row, int mer
     return fitted && mercuryRadius > 0 && sunRadius > 0 ? mercuryRadius / sunRadius : NotANumber;
 }
 
-// A 1-sigma as the file states it; one that is not a positive number (0, negative, infinite)
-// states nothing a position could be weighted by, and counts as not stated.
-double StatedSigma(double sigma) { return std::isfinite(sigma) && sigma > 0 ? sigma : NotANumber; }
+// A 1-sigma as the file states it. One that is not a positive number (0, negative, infinite)
+// states nothing a position could be weighted by, and one below a hundred-millionth of a solar
+// radius (0.01 milli-arcsecond) is none a measurement gives: either counts as not stated.
+constexpr double LeastCredibleSigma = 1e-8;   // solar radii
+double StatedSigma(double sigma) { return std::isfinite(sigma) && sigma >= LeastCredibleSigma ? sigma : NotANumber; }
 
 // The uncertainty of the row's Sun radius as a share of it; NaN where the file leaves it out.
 double RadiusRelativeSigma(const RecordColumnsIndex& columns, const CsvRow& row, int mercury)
