@@ -17,16 +17,6 @@
 
 namespace {
 
-// Arrow keys that bring the circle being adjusted onto a full-size point, as a user presses them.
-void BringNear(double x, double y, int factor)
-{
-    SendKey(MainWindowHandle(), Qt::Key_Minus, Qt::NoModifier, "-");
-    const int dx = int(std::lround((x - (factor - 1) / 2.0) / factor)) - State.CurrentCircle.X;
-    const int dy = int(std::lround((y - (factor - 1) / 2.0) / factor)) - State.CurrentCircle.Y;
-    for (int i = 0; i < std::abs(dx); ++i) SendKey(MainWindowHandle(), dx > 0 ? Qt::Key_Right : Qt::Key_Left, Qt::NoModifier);
-    for (int i = 0; i < std::abs(dy); ++i) SendKey(MainWindowHandle(), dy > 0 ? Qt::Key_Down : Qt::Key_Up, Qt::NoModifier);
-}
-
 void FitAndConfirm(User& user) { user.Type("f").WaitIdle().Press(Qt::Key_Return).WaitIdle(); }
 
 bool DialogShown()
@@ -101,7 +91,7 @@ private slots:
             if (i == 2) user.Do([&] { proposedMercury = State.CurrentCircle; });
             for (int k = 0; k < 2; ++k) {
                 const SamplePoint mercury = series.photographs[i].truth.mercuryCentres[k];
-                user.Do([mercury] { BringNear(mercury.x, mercury.y, 2); }).WaitIdle();
+                user.Do([mercury] { BringCircleNear(mercury.x, mercury.y, 2); }).WaitIdle();
                 FitAndConfirm(user);
             }
             user.WaitUntil([] { return State.EvaluationDone; }, "the evaluation");
