@@ -788,6 +788,118 @@ void VariedWindow(const std::vector<SectorProfile>& profiles, const std::vector<
     limb.variant[2] = r2 - r1;
 }
 
+// The pixels near the circle gathered once, by sector and distance, for the given shape's blur.
+struct LimbSectors {
+    Annulus annulus;
+    std::vector<SectorProfile> profiles;
+    std::vector<char> active;   // sectors that lie in the picture enough to be measured
+    int covered = 0;            // how many
+    double halfWidth = 0;       // pixels: of the window around the circle
+};
+
+LimbSectors GatherSectors(const PixelView& picture, Circle3 circle, const LimbShape& shape)
+{
+    LimbSectors s;
+    Annulus& a = s.annulus;
+    a.circle = circle;
+    a.halfWidth = std::clamp(4 * shape.sigma + 7, 8.0, 60.0);
+    a.binWidth = std::clamp(shape.sigma / 4, 0.1, 0.4);
+    a.sectors = std::clamp(int(std::lround(2 * Pi * circle.r / 14)), 24, 180);
+    Gather(picture, a);
+    s.profiles = Profiles(a);
+    s.halfWidth = a.halfWidth;
+    s.active.assign(s.profiles.size(), 0);
+    for (size_t k = 0; k < s.profiles.size(); ++k) {
+        s.active[k] = s.profiles[k].covered;
+        s.covered += s.active[k];
+    }
+    return s;
+}
+
+// The sectors to fit the shape with: the clean ones among at most 48 spread around the limb
+// (all of them when too few of those are clean). Fits the sectors it looks at.
+std::vector<char> ChooseShapeSectors(const LimbSectors& s, const ProfileTable& table, const LimbShape& shape,
+                                     std::vector<SectorState>& states, int& chosenCount)
+{
+    std::vector<char> chosen(s.profiles.size());
+    chosenCount = 0;
+    for (int spread : {std::max(1, (s.covered + 47) / 48), 1}) {
+        std::vector<char> candidates(s.profiles.size());
+        for (size_t k = 0, seen = 0; k < s.profiles.size(); ++k)
+            candidates[k] = s.active[k] && seen++ % spread == 0;
+        FitSectors(s.profiles, table, s.halfWidth, states, candidates);
+        JudgeSectors(s.profiles, table, shape, s.halfWidth, states, candidates);
+        chosenCount = 0;
+        for (size_t k = 0; k < s.profiles.size(); ++k) {
+            chosen[k] = candidates[k] && states[k].usable;
+            chosenCount += chosen[k];
+        }
+        if (chosenCount >= 8 || spread == 1)
+            break;
+    }
+    return chosen;
+}
+
+// The shared shape fitted on the chosen sectors, kept when it comes out plausible; returns its
+// covariance per unit pixel variance, or an empty matrix when it was not fitted.
+Eigen::MatrixXd FitSharedShape(const LimbSectors& s, const std::vector<char>& chosen, int chosenCount,
+                               LimbShape& shape, std::vector<SectorState>& states)
+{
+    if (chosenCount < 8)
+        return {};
+    LimbShape trial = shape;
+    std::vector<SectorState> trialStates = states;
+    const Eigen::MatrixXd covariance = FitShape(s.profiles, trial, s.halfWidth, trialStates, chosen);
+    if (!Plausible(trial))
+        return {};
+    shape = trial;
+    states = trialStates;
+    return covariance;
+}
+
+// The radius's variance from the shape's uncertainty: the shape's covariance scaled by the
+// chosen sectors' typical pixel scatter, through the radius's sensitivity to the shape.
+double RadiusShapeVariance(const LimbSectors& s, const LimbShape& shape, const std::vector<SectorState>& states,
+                           const std::vector<char>& chosen, const Eigen::MatrixXd& shapeCovariance)
+{
+    if (shapeCovariance.size() != ShapeTerms * ShapeTerms)
+        return 0;
+    std::vector<double> scatters;
+    for (size_t k = 0; k < s.profiles.size(); ++k)
+        if (chosen[k])
+            scatters.push_back(states[k].scatter2);
+    const VectorG sensitivity = RadiusSensitivity(s.profiles, shape, s.halfWidth, states, chosen);
+    const double variance = Median(scatters) * sensitivity.dot(shapeCovariance * sensitivity);
+    return std::isfinite(variance) ? variance : 0;
+}
+
+// The sectors' edges and the circle through them in turn until the circle stays; false when too
+// few sectors are left for a circle.
+bool SettleCircle(LimbSectors& s, const ProfileTable& table, std::vector<SectorState>& states, Circle3& circle,
+                  PreciseLimb& limb)
+{
+    const int sectors = s.annulus.sectors;
+    for (int pass = 0; pass < 8; ++pass) {
+        CollectPoints(s.profiles, states, circle, sectors, limb);
+        if (limb.points.size() < std::max<size_t>(8, size_t(LeastUsedShare * sectors)))
+            return false;
+        const CircleEstimate estimate = RobustCircle(limb.points, circle.x, circle.y, circle.r);
+        if (!estimate.ok || estimate.used < LeastUsedShare * sectors)
+            return false;
+        const Circle3 next{estimate.x, estimate.y, estimate.radius};
+        const double moved = std::hypot(next.x - circle.x, next.y - circle.y) + std::fabs(next.r - circle.r);
+        limb.estimate = estimate;
+        limb.circle = next;
+        if (moved < 0.001 || pass == 7)
+            break;
+        Recentre(s.profiles, states, circle, next);
+        circle = next;
+        FitSectors(s.profiles, table, s.halfWidth, states, s.active);
+        JudgeSectors(s.profiles, table, limb.shape, s.halfWidth, states, s.active);
+    }
+    return true;
+}
+
 // The limb fitted from the rough circle: the pixels near it gathered once, the shape fitted
 // with the clean sectors, then the sectors' edges and the circle through them in turn until the
 // circle stays.
@@ -795,98 +907,33 @@ PreciseLimb FitPreciseLimb(const PixelView& picture, Circle3 circle, LimbShape s
 {
     PreciseLimb limb;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        Annulus a;
-        a.circle = circle;
-        a.halfWidth = std::clamp(4 * shape.sigma + 7, 8.0, 60.0);
-        a.binWidth = std::clamp(shape.sigma / 4, 0.1, 0.4);
-        a.sectors = std::clamp(int(std::lround(2 * Pi * circle.r / 14)), 24, 180);
-        Gather(picture, a);
-        std::vector<SectorProfile> profiles = Profiles(a);
-        const double w = a.halfWidth;
-        std::vector<char> active(profiles.size());
-        int covered = 0;
-        for (size_t k = 0; k < profiles.size(); ++k) {
-            active[k] = profiles[k].covered;
-            covered += active[k];
-        }
-        limb.sectors = covered;
-        if (covered < LeastUsedShare * a.sectors)
+        LimbSectors s = GatherSectors(picture, circle, shape);
+        limb.sectors = s.covered;
+        if (s.covered < LeastUsedShare * s.annulus.sectors)
             return limb;
 
         ProfileTable table;
-        table.Build(shape, 2 * w);
-        std::vector<SectorState> states(profiles.size());
-        for (size_t k = 0; k < profiles.size(); ++k)
-            if (active[k])
-                StartSector(profiles[k], table, w, states[k]);
-
-        // The shape from the clean ones among at most 48 sectors spread around the limb (all of
-        // them when too few of those are clean).
-        std::vector<char> chosen(profiles.size());
+        table.Build(shape, 2 * s.halfWidth);
+        std::vector<SectorState> states(s.profiles.size());
+        for (size_t k = 0; k < s.profiles.size(); ++k)
+            if (s.active[k])
+                StartSector(s.profiles[k], table, s.halfWidth, states[k]);
         int chosenCount = 0;
-        for (int spread : {std::max(1, (covered + 47) / 48), 1}) {
-            std::vector<char> candidates(profiles.size());
-            for (size_t k = 0, seen = 0; k < profiles.size(); ++k)
-                candidates[k] = active[k] && seen++ % spread == 0;
-            FitSectors(profiles, table, w, states, candidates);
-            JudgeSectors(profiles, table, shape, w, states, candidates);
-            chosenCount = 0;
-            for (size_t k = 0; k < profiles.size(); ++k) {
-                chosen[k] = candidates[k] && states[k].usable;
-                chosenCount += chosen[k];
-            }
-            if (chosenCount >= 8 || spread == 1)
-                break;
-        }
-        Eigen::MatrixXd shapeCovariance;
-        if (chosenCount >= 8) {
-            LimbShape trial = shape;
-            std::vector<SectorState> trialStates = states;
-            const Eigen::MatrixXd covariance = FitShape(profiles, trial, w, trialStates, chosen);
-            if (Plausible(trial)) {
-                shape = trial;
-                states = trialStates;
-                shapeCovariance = covariance;
-            }
-        }
+        const std::vector<char> chosen = ChooseShapeSectors(s, table, shape, states, chosenCount);
+        const Eigen::MatrixXd shapeCovariance = FitSharedShape(s, chosen, chosenCount, shape, states);
         // A much wider blur than guessed wants a wider window: once more with it.
-        if (attempt == 0 && 4 * shape.sigma + 7 > 1.3 * w)
+        if (attempt == 0 && 4 * shape.sigma + 7 > 1.3 * s.halfWidth)
             continue;
 
-        table.Build(shape, 2 * w);
-        FitSectors(profiles, table, w, states, active);
-        JudgeSectors(profiles, table, shape, w, states, active);
-        if (shapeCovariance.size() == ShapeTerms * ShapeTerms) {
-            std::vector<double> scatters;
-            for (size_t k = 0; k < profiles.size(); ++k)
-                if (chosen[k])
-                    scatters.push_back(states[k].scatter2);
-            const VectorG sensitivity = RadiusSensitivity(profiles, shape, w, states, chosen);
-            const double variance = Median(scatters) * sensitivity.dot(shapeCovariance * sensitivity);
-            limb.radiusShapeVariance = std::isfinite(variance) ? variance : 0;
-        }
-
-        for (int pass = 0; pass < 8; ++pass) {
-            CollectPoints(profiles, states, circle, a.sectors, limb);
-            if (limb.points.size() < std::max<size_t>(8, size_t(LeastUsedShare * a.sectors)))
-                return limb;
-            const CircleEstimate estimate = RobustCircle(limb.points, circle.x, circle.y, circle.r);
-            if (!estimate.ok || estimate.used < LeastUsedShare * a.sectors)
-                return limb;
-            const Circle3 next{estimate.x, estimate.y, estimate.radius};
-            const double moved = std::hypot(next.x - circle.x, next.y - circle.y) + std::fabs(next.r - circle.r);
-            limb.estimate = estimate;
-            limb.circle = next;
-            if (moved < 0.001 || pass == 7)
-                break;
-            Recentre(profiles, states, circle, next);
-            circle = next;
-            FitSectors(profiles, table, w, states, active);
-            JudgeSectors(profiles, table, shape, w, states, active);
-        }
-        limb.ok = true;
+        table.Build(shape, 2 * s.halfWidth);
+        FitSectors(s.profiles, table, s.halfWidth, states, s.active);
+        JudgeSectors(s.profiles, table, shape, s.halfWidth, states, s.active);
+        limb.radiusShapeVariance = RadiusShapeVariance(s, shape, states, chosen, shapeCovariance);
         limb.shape = shape;
-        VariedWindow(profiles, states, shape, w, chosen, circle, limb);
+        if (!SettleCircle(s, table, states, circle, limb))
+            return limb;
+        limb.ok = true;
+        VariedWindow(s.profiles, states, shape, s.halfWidth, chosen, circle, limb);
         return limb;
     }
     return limb;
@@ -897,6 +944,71 @@ void StoreCovariance(const double covariance[3][3], FittedCircle& circle)
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
             circle.Covariance[i][j] = covariance[i][j];
+}
+
+// Why the start cannot be fitted from, or None.
+FitFailure CheckSunStart(const PixelView& picture, double startX, double startY, double startRadius)
+{
+    if (!PictureLargeEnough(picture))
+        return FitFailure::PictureTooSmall;
+    if (!std::isfinite(startX) || !std::isfinite(startY) || !std::isfinite(startRadius))
+        return FitFailure::InvalidStart;
+    if (!InsideLimits(startX, startY, startRadius) || !TouchesPicture(picture, startX, startY, startRadius))
+        return FitFailure::CircleOutsidePicture;
+    return FitFailure::None;
+}
+
+// The bright disc whose centre is nearest to the start's.
+const DiscCandidate& NearestDisc(const DiscSurvey& survey, double startX, double startY)
+{
+    const DiscCandidate* nearest = &survey.discs.front();
+    for (const DiscCandidate& disc : survey.discs)
+        if (std::hypot(disc.x - startX, disc.y - startY) < std::hypot(nearest->x - startX, nearest->y - startY))
+            nearest = &disc;
+    return *nearest;
+}
+
+// The limb roughly, from the coarse circle, then again from the rough one when its edges still
+// scatter by more than a pixel.
+RoughLimb RoughLimbOf(const PixelView& picture, const DiscSurvey& survey, const DiscCandidate& disc)
+{
+    const double contrast = survey.discLevel - survey.skyLevel;
+    RoughLimb rough = FindRoughLimb(picture, {disc.x, disc.y, disc.radius}, 3.0 * survey.step + 12, contrast);
+    if (rough.ok && rough.scatter > 1)
+        rough = FindRoughLimb(picture, rough.circle, std::clamp(4 * rough.scatter + 4 * rough.sigma + 4, 8.0, 60.0),
+                              contrast);
+    return rough;
+}
+
+// The circle's covariance: the larger of the jackknife's and the formal one, the radius's share
+// from the shared shape, and the move with the narrower window.
+void SunCovariance(const PreciseLimb& limb, FittedCircle& circle)
+{
+    double jackknife[3][3];
+    JackknifeCovariance(limb.points, limb.estimate.weights, limb.circle.x, limb.circle.y, limb.circle.r, jackknife);
+    const double formalTrace = limb.estimate.covariance[0][0] + limb.estimate.covariance[1][1]
+                               + limb.estimate.covariance[2][2];
+    const double jackknifeTrace = jackknife[0][0] + jackknife[1][1] + jackknife[2][2];
+    StoreCovariance(jackknifeTrace >= formalTrace ? jackknife : limb.estimate.covariance, circle);
+    circle.Covariance[2][2] += limb.radiusShapeVariance;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            circle.Covariance[i][j] += limb.variant[i] * limb.variant[j];
+}
+
+void StoreSun(const PreciseLimb& limb, SunFit& fit)
+{
+    fit.Circle.X = limb.circle.x;
+    fit.Circle.Y = limb.circle.y;
+    fit.Circle.Radius = limb.circle.r;
+    fit.BlurSigma = limb.shape.sigma;
+    fit.SkyLevel = limb.sky;
+    fit.LimbLevel = limb.step;
+    fit.NoiseLevel = limb.noise;
+    fit.LimbRoot = limb.shape.root;
+    fit.LimbLinear = limb.shape.linear;
+    fit.Sectors = limb.sectors;
+    fit.SectorsUsed = limb.estimate.used;
 }
 
 } // namespace
@@ -921,71 +1033,29 @@ SunFit FitSun(const PixelView& picture, double startX, double startY, double sta
     fit.Circle.X = startX;
     fit.Circle.Y = startY;
     fit.Circle.Radius = startRadius;
-    if (!PictureLargeEnough(picture)) {
-        fit.Failure = FitFailure::PictureTooSmall;
+    fit.Failure = CheckSunStart(picture, startX, startY, startRadius);
+    if (fit.Failure != FitFailure::None)
         return fit;
-    }
-    if (!std::isfinite(startX) || !std::isfinite(startY) || !std::isfinite(startRadius)) {
-        fit.Failure = FitFailure::InvalidStart;
-        return fit;
-    }
-    if (!InsideLimits(startX, startY, startRadius) || !TouchesPicture(picture, startX, startY, startRadius)) {
-        fit.Failure = FitFailure::CircleOutsidePicture;
-        return fit;
-    }
 
     const DiscSurvey survey = SurveyDiscs(picture);
     if (!survey.ok || survey.discs.empty()) {
         fit.Failure = FitFailure::NoDisc;
         return fit;
     }
-    const DiscCandidate* nearest = &survey.discs.front();
-    for (const DiscCandidate& disc : survey.discs)
-        if (std::hypot(disc.x - startX, disc.y - startY) < std::hypot(nearest->x - startX, nearest->y - startY))
-            nearest = &disc;
-
-    // Roughly first, from the coarse circle, then again from the rough one.
-    const double contrast = survey.discLevel - survey.skyLevel;
-    RoughLimb rough = FindRoughLimb(picture, {nearest->x, nearest->y, nearest->radius}, 3.0 * survey.step + 12,
-                                    contrast);
-    if (rough.ok && rough.scatter > 1)
-        rough = FindRoughLimb(picture, rough.circle, std::clamp(4 * rough.scatter + 4 * rough.sigma + 4, 8.0, 60.0),
-                              contrast);
+    const RoughLimb rough = RoughLimbOf(picture, survey, NearestDisc(survey, startX, startY));
     if (!rough.ok) {
         fit.Failure = FitFailure::LimbNotFound;
         return fit;
     }
-
     LimbShape shape;
     shape.sigma = rough.sigma;
     shape.root = 3 * std::sqrt(2 / rough.circle.r);
-    const PreciseLimb last = FitPreciseLimb(picture, rough.circle, shape);
-    if (!last.ok) {
+    const PreciseLimb limb = FitPreciseLimb(picture, rough.circle, shape);
+    if (!limb.ok) {
         fit.Failure = FitFailure::LimbNotFound;
         return fit;
     }
-
-    double jackknife[3][3];
-    JackknifeCovariance(last.points, last.estimate.weights, last.circle.x, last.circle.y, last.circle.r, jackknife);
-    const double formalTrace = last.estimate.covariance[0][0] + last.estimate.covariance[1][1]
-                               + last.estimate.covariance[2][2];
-    const double jackknifeTrace = jackknife[0][0] + jackknife[1][1] + jackknife[2][2];
-    StoreCovariance(jackknifeTrace >= formalTrace ? jackknife : last.estimate.covariance, fit.Circle);
-    fit.Circle.Covariance[2][2] += last.radiusShapeVariance;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            fit.Circle.Covariance[i][j] += last.variant[i] * last.variant[j];
-
-    fit.Circle.X = last.circle.x;
-    fit.Circle.Y = last.circle.y;
-    fit.Circle.Radius = last.circle.r;
-    fit.BlurSigma = last.shape.sigma;
-    fit.SkyLevel = last.sky;
-    fit.LimbLevel = last.step;
-    fit.NoiseLevel = last.noise;
-    fit.LimbRoot = last.shape.root;
-    fit.LimbLinear = last.shape.linear;
-    fit.Sectors = last.sectors;
-    fit.SectorsUsed = last.estimate.used;
+    SunCovariance(limb, fit.Circle);
+    StoreSun(limb, fit);
     return fit;
 }

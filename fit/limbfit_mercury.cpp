@@ -1,6 +1,7 @@
 // Mercury's circle fit (limbfit.h); the method is described at the top of limbfit.cpp.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include <Eigen/Dense>
@@ -336,25 +337,58 @@ std::vector<Spot> LimbSpots(const PixelView& picture, const FittedCircle& sun, d
 }
 
 // ---- the model of Mercury ----------------------------------------------------------------------
-//
-// The pixels around Mercury: a smooth background (quadratic in x and y), minus the light Mercury
-// blocks: the photosphere's light p0, sloping like the background, times the blurred black disc
-// m(rho). With the slope g of the blocked light (relative, per pixel), the blur moves a little
-// light across the disc too: the term sigma^2 g . grad m.
-//
-// At the limb the light changes too fast for that: there the pixels are the sky (a plane), plus
-// the photosphere's brightness (a quadratic surface, which takes up what the limb's shape misses
-// deeper inside) times the limb's blurred light (its shape from the Sun's fit) less the light
-// Mercury takes from the sharp limb, blurred (ShadowOnLimb). Mercury is black there: with a free
-// share of the light taken, its radius and that share would trade off against each other so
-// much, on the limb's steep slope, that the centre would be less certain. The limb's edge may
-// move a little from the Sun's circle. So Mercury is measured up to internal contact and, as a
-// notch in the limb, partly beyond it.
 
 struct WindowPixel {
     double x, y, v;
     int column, row;   // in the window's square
 };
+
+// The square of pixels around a candidate, wide enough for Mercury and its blur.
+struct MercuryWindow {
+    int x0 = 0;        // the square's middle pixel
+    int y0 = 0;
+    int half = 0;      // pixels from the middle to the square's side
+    std::vector<WindowPixel> pixels;
+
+    int Side() const { return 2 * half + 1; }
+
+    // The quadratic surface's terms at (x, y): 1, u, v, u^2, u v, v^2 in units of the half-size.
+    void Terms(double x, double y, double terms[6]) const
+    {
+        const double u = (x - x0) / half;
+        const double v = (y - y0) / half;
+        terms[0] = 1;
+        terms[1] = u;
+        terms[2] = v;
+        terms[3] = u * u;
+        terms[4] = u * v;
+        terms[5] = v * v;
+    }
+};
+
+// The square around (x, y) for a Mercury of the expected radius and the blur sigma (pixels);
+// pixels near the limb are left out unless the limb is modelled. False when too little of it
+// lies in the picture.
+bool GatherWindow(const PixelView& picture, const FittedCircle& sun, double x, double y, double sigma,
+                  double expected, bool withLimb, MercuryWindow& window)
+{
+    const int half = int(std::ceil(1.3 * expected + 3.5 * sigma + 4));
+    const int x0 = int(std::lround(x));
+    const int y0 = int(std::lround(y));
+    window.half = half;
+    window.x0 = x0;
+    window.y0 = y0;
+    window.pixels.clear();
+    const double inside = withLimb ? HUGE_VAL : sun.Radius - 2.5 * sigma;
+    for (int py = std::max(0, y0 - half); py <= std::min(picture.Height - 1, y0 + half); ++py) {
+        const uint32_t* row = RowOf(picture, py);
+        for (int px = std::max(0, x0 - half); px <= std::min(picture.Width - 1, x0 + half); ++px)
+            if (std::hypot(px - sun.X, py - sun.Y) < inside)
+                window.pixels.push_back({double(px), double(py), double(Luminance(row[px])), px - (x0 - half),
+                                         py - (y0 - half)});
+    }
+    return window.pixels.size() >= 0.5 * window.Side() * window.Side() && window.pixels.size() >= 25;
+}
 
 struct MercuryModel {
     // Nonlinear: centre, radius and (when estimated here) blur, or at the limb the limb edge's
@@ -366,6 +400,286 @@ struct MercuryModel {
     double sky[3] = {};
     double blocked = 0;
 };
+
+// The quadratic surface of the model at (x, y).
+double BackgroundAt(const MercuryWindow& window, const MercuryModel& m, double x, double y)
+{
+    double terms[6];
+    window.Terms(x, y, terms);
+    double b = 0;
+    for (int j = 0; j < 6; ++j)
+        b += m.background[j] * terms[j];
+    return b;
+}
+
+struct Evaluation {
+    Eigen::VectorXd residual;
+    Eigen::MatrixXd jacobian;   // columns: x, y, radius, [sigma] or [limb edge], then the linear terms
+    double rss = 0;
+};
+
+// Model evaluations a whole Mercury fit has spent, against what it may spend.
+struct EvaluationBudget {
+    int spent = 0;
+
+    static int Most(bool fitSigma) { return fitSigma ? MostEvaluations / 2 : MostEvaluations; }
+};
+
+// A model of the pixels around Mercury (off the limb, or at it): it starts its linear terms
+// from the pixels, evaluates the residuals and their Jacobian, and takes a step of its terms.
+class ShadowModel {
+public:
+    virtual ~ShadowModel() = default;
+    virtual bool Start(MercuryModel& m) = 0;
+    virtual Evaluation Evaluate(const MercuryModel& m) = 0;
+    virtual void Step(MercuryModel& m, const Eigen::VectorXd& d) const = 0;
+    // The photosphere's light where Mercury stands, above the sky.
+    virtual double LightAt(const MercuryModel& m) const = 0;
+};
+
+// Off the limb: a smooth background (quadratic in x and y), less the photosphere's light p0,
+// sloping like the background, times the blurred black disc m(rho). With the slope g of the
+// blocked light (relative, per pixel), the blur moves a little light across the disc too: the
+// term sigma^2 g . grad m.
+class ShadowOnBackground : public ShadowModel {
+public:
+    ShadowOnBackground(const MercuryWindow& window, double sky, double noise, bool fitSigma, EvaluationBudget& budget)
+        : window_(window), sky_(sky), noise_(noise), fitSigma_(fitSigma), budget_(budget)
+    {
+    }
+
+    // The background from the pixels clear of Mercury, and from it the slope of the light that
+    // Mercury blocks (the photosphere's, the background less the sky).
+    bool Start(MercuryModel& m) override
+    {
+        const double clear = m.radius + 3 * m.sigma + 1;
+        Eigen::Matrix<double, 6, 6> h = Eigen::Matrix<double, 6, 6>::Zero();
+        Eigen::Matrix<double, 6, 1> g = Eigen::Matrix<double, 6, 1>::Zero();
+        int used = 0;
+        for (const WindowPixel& p : window_.pixels) {
+            if (std::hypot(p.x - m.x, p.y - m.y) < clear)
+                continue;
+            double terms[6];
+            window_.Terms(p.x, p.y, terms);
+            const Eigen::Map<const Eigen::Matrix<double, 6, 1>> t(terms);
+            h += t * t.transpose();
+            g += p.v * t;
+            ++used;
+        }
+        if (used < 12)
+            return false;
+        const Eigen::Matrix<double, 6, 1> b = h.ldlt().solve(g);
+        for (int j = 0; j < 6; ++j)
+            m.background[j] = b(j);
+        const double light = LightAt(m);
+        if (!(light > 5 * noise_))
+            return false;
+        const int x0 = window_.x0, y0 = window_.y0, half = window_.half;
+        slopeX_ = (m.background[1] + 2 * m.background[3] * (m.x - x0) / half + m.background[4] * (m.y - y0) / half)
+                  / half / light;
+        slopeY_ = (m.background[2] + 2 * m.background[5] * (m.y - y0) / half + m.background[4] * (m.x - x0) / half)
+                  / half / light;
+        referenceX_ = m.x;
+        referenceY_ = m.y;
+        m.blocked = light;
+        return true;
+    }
+
+    // Each pixel is the mean over its area of the blurred shadow: a pixel takes in all the light
+    // that falls on it. The blur measured at the limb already holds the pixel's own width
+    // (variance 1/12), which is taken out of the Gaussian here. Where the blur is a good deal
+    // wider than a pixel, the shadow is smooth across it and its value at the pixel's centre,
+    // with the pixel's width left in the blur, does as well at a ninth of the cost.
+    Evaluation Evaluate(const MercuryModel& m) override
+    {
+        const bool sharp = m.sigma * m.sigma - 1.0 / 12 < 1.2 * 1.2;
+        const int points = sharp ? 3 : 1;
+        ++budget_.spent;
+        const int nonlinear = fitSigma_ ? 4 : 3;
+        const std::vector<WindowPixel>& pixels = window_.pixels;
+        Evaluation e;
+        e.residual.resize(pixels.size());
+        e.jacobian.resize(pixels.size(), nonlinear + Linear);
+        const double reach = std::sqrt(2.0) * (window_.half + 1) + 2;
+        const double pixelVariance = sharp ? 1.0 / 12 : 0;
+        const double optical = std::sqrt(std::max(m.sigma * m.sigma - pixelVariance, 0.04));
+        disc_.Build(m.radius, optical, reach);
+        if (fitSigma_)
+            wider_.Build(m.radius, std::sqrt(std::max(1.0201 * m.sigma * m.sigma - pixelVariance, 0.04)), reach);
+        const double s2 = optical * optical;
+        // Beyond this distance the shadow has faded to nothing (its table ends there).
+        const double shadowReach = m.radius + 6 * m.sigma + 1;
+        const double share = 1.0 / (points * points);
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            const WindowPixel& p = pixels[i];
+            const double weight = 1 + slopeX_ * (p.x - referenceX_) + slopeY_ * (p.y - referenceY_);
+            double shadow = 0, byX = 0, byY = 0, byRadius = 0, bySigma = 0;
+            const bool shaded = std::hypot(p.x - m.x, p.y - m.y) < shadowReach;
+            for (int a = 0; a < points && shaded; ++a)
+                for (int b = 0; b < points; ++b) {
+                    const double dx = p.x + (a + 0.5) / points - 0.5 - m.x;
+                    const double dy = p.y + (b + 0.5) / points - 0.5 - m.y;
+                    const double rho = std::sqrt(dx * dx + dy * dy);
+                    const double value = disc_.Value(rho);
+                    const double slope = disc_.Slope(rho);
+                    const double across = rho > 1e-9 ? s2 * slope * (slopeX_ * dx + slopeY_ * dy) / rho : 0;
+                    shadow += weight * value + across;
+                    if (rho > 1e-9) {
+                        byX += weight * slope * dx / rho;   // d value / d x = -slope dx / rho, sign below
+                        byY += weight * slope * dy / rho;
+                    }
+                    byRadius += weight * disc_.ByRadius(rho);
+                    if (fitSigma_)
+                        bySigma += weight * (wider_.Value(rho) - value) / (0.01 * m.sigma);
+                }
+            shadow *= share;
+            double terms[6];
+            window_.Terms(p.x, p.y, terms);
+            double model = -m.blocked * shadow;
+            for (int j = 0; j < 6; ++j)
+                model += m.background[j] * terms[j];
+            e.residual(i) = p.v - model;
+            e.jacobian(i, 0) = m.blocked * byX * share;
+            e.jacobian(i, 1) = m.blocked * byY * share;
+            e.jacobian(i, 2) = -m.blocked * byRadius * share;
+            if (fitSigma_)
+                e.jacobian(i, 3) = -m.blocked * bySigma * share;
+            for (int j = 0; j < 6; ++j)
+                e.jacobian(i, nonlinear + j) = terms[j];
+            e.jacobian(i, nonlinear + 6) = -shadow;
+        }
+        e.rss = e.residual.squaredNorm();
+        return e;
+    }
+
+    void Step(MercuryModel& m, const Eigen::VectorXd& d) const override
+    {
+        const int nonlinear = fitSigma_ ? 4 : 3;
+        m.x += d(0);
+        m.y += d(1);
+        m.radius += d(2);
+        if (fitSigma_)
+            m.sigma += d(3);
+        for (int j = 0; j < 6; ++j)
+            m.background[j] += d(nonlinear + j);
+        m.blocked += d(nonlinear + 6);
+    }
+
+    double LightAt(const MercuryModel& m) const override { return BackgroundAt(window_, m, m.x, m.y) - sky_; }
+
+private:
+    static constexpr int Linear = 7;   // background terms and the blocked light
+
+    const MercuryWindow& window_;
+    double sky_;
+    double noise_;
+    bool fitSigma_;
+    EvaluationBudget& budget_;
+    double slopeX_ = 0, slopeY_ = 0;          // relative slope of the blocked light, per pixel
+    double referenceX_ = 0, referenceY_ = 0;
+    BlurredDisc disc_;
+    BlurredDisc wider_;
+};
+
+// At the limb the light changes too fast for a smooth background: there the pixels are the sky
+// (a plane), plus the photosphere's brightness (a quadratic surface, which takes up what the
+// limb's shape misses deeper inside) times the limb's blurred light (its shape from the Sun's
+// fit) less the light Mercury takes from the sharp limb, blurred (ShadowOnLimb). Mercury is
+// black there: with a free share of the light taken, its radius and that share would trade off
+// against each other so much, on the limb's steep slope, that the centre would be less certain.
+// The limb's edge may move a little from the Sun's circle. So Mercury is measured up to
+// internal contact and, as a notch in the limb, partly beyond it.
+class ShadowAtLimb : public ShadowModel {
+public:
+    ShadowAtLimb(const MercuryWindow& window, const LimbCircle& limb, double noise, EvaluationBudget& budget)
+        : window_(window), limb_(limb), noise_(noise), budget_(budget)
+    {
+    }
+
+    // The linear terms by least squares with Mercury where it starts, the blocked light among
+    // them.
+    bool Start(MercuryModel& m) override
+    {
+        const Evaluation e = Evaluate(m);   // all linear terms 0: the residuals are the pixels
+        const Eigen::MatrixXd design = e.jacobian.rightCols(Linear);
+        const Eigen::VectorXd linear = (design.transpose() * design).ldlt().solve(design.transpose() * e.residual);
+        if (!linear.allFinite())
+            return false;
+        for (int j = 0; j < 6; ++j)
+            m.background[j] = linear(j);
+        for (int j = 0; j < 3; ++j)
+            m.sky[j] = linear(6 + j);
+        m.blocked = BackgroundAt(window_, m, m.x, m.y);
+        return m.blocked > 5 * noise_;
+    }
+
+    // Columns x, y, radius, limb edge, then the brightness, sky and blocked light.
+    Evaluation Evaluate(const MercuryModel& m) override
+    {
+        ++budget_.spent;
+        const std::vector<WindowPixel>& pixels = window_.pixels;
+        Evaluation e;
+        e.residual.resize(pixels.size());
+        e.jacobian.resize(pixels.size(), 4 + Linear);
+        shadow_.Compute(limb_, m.edge, m.x, m.y, m.radius, m.sigma, window_.x0 - window_.half,
+                        window_.y0 - window_.half, window_.Side());
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            const WindowPixel& p = pixels[i];
+            const double depth = limb_.radius + m.edge - std::hypot(p.x - limb_.x, p.y - limb_.y);
+            const BlurredRamps r = BlurredRampsAt(depth, m.sigma);
+            const double limbLight = r.value[StepPower] + limb_.root * r.value[RootPower]
+                                     + limb_.linear * r.value[LinearPower];
+            const double limbSlope = r.byDepth[StepPower] + limb_.root * r.byDepth[RootPower]
+                                     + limb_.linear * r.byDepth[LinearPower];
+            double terms[6];
+            window_.Terms(p.x, p.y, terms);
+            double brightness = 0;
+            for (int j = 0; j < 6; ++j)
+                brightness += m.background[j] * terms[j];
+            const double sky = m.sky[0] + m.sky[1] * terms[1] + m.sky[2] * terms[2];
+            // Mercury is black: it takes all the light of the limb behind it.
+            const double seen = limbLight - shadow_.Value(p.column, p.row);
+            e.residual(i) = p.v - (sky + brightness * seen);
+            e.jacobian(i, 0) = -brightness * shadow_.ByX(p.column, p.row);
+            e.jacobian(i, 1) = -brightness * shadow_.ByY(p.column, p.row);
+            e.jacobian(i, 2) = -brightness * shadow_.ByRadius(p.column, p.row);
+            e.jacobian(i, 3) = brightness * (limbSlope - shadow_.ByEdge(p.column, p.row));
+            for (int j = 0; j < 6; ++j)
+                e.jacobian(i, 4 + j) = terms[j] * seen;
+            for (int j = 0; j < 3; ++j)
+                e.jacobian(i, 10 + j) = terms[j];
+        }
+        e.rss = e.residual.squaredNorm();
+        return e;
+    }
+
+    void Step(MercuryModel& m, const Eigen::VectorXd& d) const override
+    {
+        m.x += d(0);
+        m.y += d(1);
+        m.radius += d(2);
+        m.edge += d(3);
+        for (int j = 0; j < 6; ++j)
+            m.background[j] += d(4 + j);
+        for (int j = 0; j < 3; ++j)
+            m.sky[j] += d(10 + j);
+        m.blocked = BackgroundAt(window_, m, m.x, m.y);
+    }
+
+    // At the limb the brightness is that above the sky already.
+    double LightAt(const MercuryModel& m) const override { return BackgroundAt(window_, m, m.x, m.y); }
+
+private:
+    static constexpr int Linear = 9;   // brightness and sky
+
+    const MercuryWindow& window_;
+    LimbCircle limb_;
+    double noise_;
+    EvaluationBudget& budget_;
+    ShadowOnLimb shadow_;
+};
+
+// ---- the fit of the model ------------------------------------------------------------------------
 
 struct MercuryResult {
     bool ok = false;
@@ -381,6 +695,195 @@ struct MercuryResult {
     bool atLimb = false;            // measured with the limb in the model
 };
 
+// The model's parameters kept within what a Mercury in the window can be.
+bool Reasonable(const MercuryModel& m, const MercuryWindow& window, double expected)
+{
+    return std::isfinite(m.x) && std::isfinite(m.y) && std::hypot(m.x - window.x0, m.y - window.y0) < 0.6 * window.half
+           && m.radius > 0.1 && m.radius < 4 * expected + 2 && m.sigma > 0.25 && m.sigma < 6
+           && std::isfinite(m.blocked) && std::fabs(m.edge) < 3;
+}
+
+// Levenberg-Marquardt on all terms of the model at once, each pixel with its weight, within
+// the budget of evaluations. False when the model leaves what is reasonable.
+bool Iterate(ShadowModel& model, MercuryModel& m, const std::vector<double>& weights, const MercuryWindow& window,
+             double expected, int most, const EvaluationBudget& budget, Evaluation& e)
+{
+    const Eigen::Map<const Eigen::VectorXd> w(weights.data(), Eigen::Index(weights.size()));
+    auto weighted = [&](const Evaluation& ev) { return (ev.residual.array().square() * w.array()).sum(); };
+    e = model.Evaluate(m);
+    double rss = weighted(e);
+    double lambda = 1e-3;
+    for (int iteration = 0; iteration < 30 && budget.spent < most; ++iteration) {
+        const Eigen::MatrixXd h = e.jacobian.transpose() * w.asDiagonal() * e.jacobian;
+        const Eigen::VectorXd g = e.jacobian.transpose() * (w.array() * e.residual.array()).matrix();
+        Eigen::MatrixXd damped = h;
+        for (int i = 0; i < h.rows(); ++i)
+            damped(i, i) += lambda * h(i, i) + 1e-12;
+        const Eigen::VectorXd d = damped.ldlt().solve(g);
+        MercuryModel trial = m;
+        model.Step(trial, d);
+        if (Reasonable(trial, window, expected)) {
+            const Evaluation next = model.Evaluate(trial);
+            const double nextRss = weighted(next);
+            if (nextRss <= rss) {
+                const bool small = std::fabs(d(0)) + std::fabs(d(1)) + std::fabs(d(2)) < 1e-5;
+                m = trial;
+                e = next;
+                rss = nextRss;
+                lambda = std::max(lambda / 5, 1e-9);
+                if (small)
+                    break;
+                continue;
+            }
+        }
+        lambda *= 10;
+        if (lambda > 1e8)
+            break;
+    }
+    return Reasonable(m, window, expected);
+}
+
+// Neighbouring pixels' residuals are correlated (JPEG compresses blocks of them together), so
+// the pixels count for fewer independent ones than they are: the factor on the variances,
+// (1 + c) / (1 - c) along each axis for the correlation c of neighbours.
+double CorrelationFactor(const MercuryWindow& window, const Eigen::VectorXd& residual,
+                         const std::vector<double>& weights)
+{
+    const int side = window.Side();
+    std::vector<double> grid(size_t(side) * side, std::nan(""));
+    for (size_t i = 0; i < window.pixels.size(); ++i)
+        if (weights[i] > 0)
+            grid[size_t(window.pixels[i].row) * side + window.pixels[i].column] = residual(i);
+    double factor = 1;
+    for (int axis = 0; axis < 2; ++axis) {
+        double products = 0, squares = 0;
+        for (int r = 0; r < side; ++r)
+            for (int c = 0; c < side; ++c) {
+                const int r2 = axis == 0 ? r : r + 1;
+                const int c2 = axis == 0 ? c + 1 : c;
+                if (r2 >= side || c2 >= side)
+                    continue;
+                const double a = grid[size_t(r) * side + c];
+                const double b = grid[size_t(r2) * side + c2];
+                if (std::isnan(a) || std::isnan(b))
+                    continue;
+                products += a * b;
+                squares += 0.5 * (a * a + b * b);
+            }
+        const double correlation = squares > 0 ? std::clamp(products / squares, 0.0, 0.9) : 0;
+        factor *= (1 + correlation) / (1 - correlation);
+    }
+    return factor;
+}
+
+// Tukey's weights on the pixels' residuals: a sunspot's pixels at the window's side count for
+// nothing. The scale is never below the noise, nor below half a percent of Mercury's depth (what
+// the model itself may miss in a noiseless picture).
+void WeighResiduals(const Evaluation& e, const MercuryModel& m, double noise, std::vector<double>& weights)
+{
+    constexpr double Tukey = 4.685;
+    std::vector<double> residuals(e.residual.data(), e.residual.data() + e.residual.size());
+    const double scale = std::max({noise, 1.4826 * MedianAbsoluteDeviation(residuals, Median(residuals)),
+                                   0.005 * std::fabs(m.blocked)});
+    for (size_t i = 0; i < weights.size(); ++i)
+        weights[i] = TukeyWeight(e.residual(i) / (Tukey * scale));
+}
+
+// The covariance of all the model's terms: the inverse normal matrix times the weighted
+// residuals' variance and the neighbours' correlation factor. Empty when it cannot be had.
+Eigen::MatrixXd ParameterCovariance(const MercuryWindow& window, const Evaluation& e,
+                                    const std::vector<double>& weights)
+{
+    const Eigen::Map<const Eigen::VectorXd> w(weights.data(), Eigen::Index(weights.size()));
+    const int parameters = int(e.jacobian.cols());
+    const double dof = w.sum() - parameters;
+    if (dof < 5)
+        return {};
+    const double variance = (e.residual.array().square() * w.array()).sum() / dof;
+    const Eigen::MatrixXd h = e.jacobian.transpose() * w.asDiagonal() * e.jacobian;
+    const Eigen::FullPivLU<Eigen::MatrixXd> lu(h);
+    if (!lu.isInvertible())
+        return {};
+    return lu.inverse() * variance * CorrelationFactor(window, e.residual, weights);
+}
+
+// Over the disc and its blur: how far the pixels lie from the model, as a share of the blocked
+// light, and how many had to be given up.
+void JudgeCore(const MercuryWindow& window, const Evaluation& e, const std::vector<double>& weights,
+               const MercuryModel& m, MercuryResult& result)
+{
+    double sum = 0;
+    int core = 0, kept = 0;
+    for (size_t i = 0; i < window.pixels.size(); ++i) {
+        if (std::hypot(window.pixels[i].x - m.x, window.pixels[i].y - m.y) >= m.radius + 2 * m.sigma + 1)
+            continue;
+        ++core;
+        if (weights[i] > 0) {
+            sum += e.residual(i) * e.residual(i);
+            ++kept;
+        }
+    }
+    result.coreMisfit = kept > 0 ? std::sqrt(sum / kept) / m.blocked : HUGE_VAL;
+    result.coreLost = core > 0 ? 1 - double(kept) / core : 1;
+}
+
+// The circle and its covariance from the model's. A disc blacker than black is a smaller disc's
+// blur mistaken for size: its radius is then taken as that of a black disc taking the same light
+// (the light taken is what the pixels measure well). Its variance follows from those of radius
+// and blocked light.
+void StoreCircle(const MercuryModel& m, const Eigen::MatrixXd& covariance, double light, MercuryResult& result)
+{
+    const int parameters = int(covariance.cols());
+    const int blocked = parameters - 1;
+    Eigen::MatrixXd change = Eigen::MatrixXd::Zero(3, parameters);
+    change(0, 0) = 1;
+    change(1, 1) = 1;
+    if (result.darkness > 1) {
+        result.model.radius = result.lightRadius;
+        change(2, 2) = std::sqrt(result.darkness);
+        change(2, blocked) = m.radius / (2 * std::sqrt(m.blocked * light));
+    } else {
+        change(2, 2) = 1;
+    }
+    const Eigen::MatrixXd circle = change * covariance * change.transpose();
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            result.covariance[i][j] = circle(i, j);
+}
+
+// The fit of the model from its start, then twice again with Tukey's weights; and what the
+// result shows of the candidate.
+MercuryResult SolveModel(ShadowModel& model, MercuryModel m, const MercuryWindow& window, double expected,
+                         double noise, int most, const EvaluationBudget& budget, bool atLimb)
+{
+    MercuryResult result;
+    std::vector<double> weights(window.pixels.size(), 1.0);
+    Evaluation e;
+    if (!Iterate(model, m, weights, window, expected, most, budget, e))
+        return result;
+    for (int round = 0; round < 2; ++round) {
+        WeighResiduals(e, m, noise, weights);
+        if (!Iterate(model, m, weights, window, expected, most, budget, e))
+            return result;
+    }
+    const Eigen::MatrixXd covariance = ParameterCovariance(window, e, weights);
+    if (covariance.size() == 0)
+        return result;
+    const double light = model.LightAt(m);
+    if (!(light > 0) || !(m.blocked > 0))
+        return result;
+    result.ok = true;
+    result.atLimb = atLimb;
+    result.model = m;
+    result.darkness = m.blocked / light;
+    result.lightRadius = m.radius * std::sqrt(result.darkness);
+    JudgeCore(window, e, weights, m, result);
+    result.noiseShare = noise / m.blocked;
+    StoreCircle(m, covariance, light, result);
+    return result;
+}
+
+// Fits candidates for Mercury on one Sun, sharing the budget of model evaluations.
 class MercuryFitter {
 public:
     // limb: the Sun's circle with its limb's shape, where the Sun's fit gave it; else null, and
@@ -405,438 +908,42 @@ public:
     // The depth (pixels) inside the limb within which a Mercury is measured with the limb.
     double LimbDepth(double sigma) const { return limbKnown_ ? expected_ + 5.5 * sigma + 2 : 0; }
 
+    // The candidate at (startX, startY) fitted: the window gathered, the model started and
+    // solved.
     MercuryResult Fit(double startX, double startY, double sigma, bool fitSigma)
     {
-        MercuryResult result;
-        atLimb_ = !fitSigma && limbKnown_ && AtLimb(startX, startY, sigma);
-        if (evaluations_ >= Budget(fitSigma))
-            return result;
-        if (!GatherWindow(startX, startY, sigma))
-            return result;
-        noise_ = PixelNoise(picture_, sun_, sun_.Radius - 2.5 * sigma, startX, startY, half_,
-                            expected_ + 3 * sigma + 1);
+        const bool atLimb = !fitSigma && limbKnown_ && AtLimb(startX, startY, sigma);
+        const int most = EvaluationBudget::Most(fitSigma);
+        if (budget_.spent >= most)
+            return {};
+        MercuryWindow window;
+        if (!GatherWindow(picture_, sun_, startX, startY, sigma, expected_, atLimb, window))
+            return {};
+        const double noise = PixelNoise(picture_, sun_, sun_.Radius - 2.5 * sigma, startX, startY, window.half,
+                                        expected_ + 3 * sigma + 1);
         MercuryModel m;
         m.x = startX;
         m.y = startY;
         m.radius = expected_;
         m.sigma = sigma;
-        if (!(atLimb_ ? StartAtLimb(m) : FitBackground(m)))
-            return result;
-        return Solve(m, fitSigma);
+        std::unique_ptr<ShadowModel> model;
+        if (atLimb)
+            model = std::make_unique<ShadowAtLimb>(window, limb_, noise, budget_);
+        else
+            model = std::make_unique<ShadowOnBackground>(window, sky_, noise, fitSigma, budget_);
+        if (!model->Start(m))
+            return {};
+        return SolveModel(*model, m, window, expected_, noise, most, budget_, atLimb);
     }
 
 private:
-    static int Budget(bool fitSigma) { return fitSigma ? MostEvaluations / 2 : MostEvaluations; }
-
-    // The square around (x, y) wide enough for Mercury and its blur, pixels near the limb left out
-    // unless the limb is modelled.
-    bool GatherWindow(double x, double y, double sigma)
-    {
-        half_ = int(std::ceil(1.3 * expected_ + 3.5 * sigma + 4));
-        x0_ = int(std::lround(x));
-        y0_ = int(std::lround(y));
-        pixels_.clear();
-        const double inside = atLimb_ ? HUGE_VAL : sun_.Radius - 2.5 * sigma;
-        for (int py = std::max(0, y0_ - half_); py <= std::min(picture_.Height - 1, y0_ + half_); ++py) {
-            const uint32_t* row = RowOf(picture_, py);
-            for (int px = std::max(0, x0_ - half_); px <= std::min(picture_.Width - 1, x0_ + half_); ++px)
-                if (std::hypot(px - sun_.X, py - sun_.Y) < inside)
-                    pixels_.push_back({double(px), double(py), double(Luminance(row[px])), px - (x0_ - half_),
-                                       py - (y0_ - half_)});
-        }
-        return pixels_.size() >= 0.5 * (2 * half_ + 1) * (2 * half_ + 1) && pixels_.size() >= 25;
-    }
-
-    void Terms(double x, double y, double terms[6]) const
-    {
-        const double u = (x - x0_) / half_;
-        const double v = (y - y0_) / half_;
-        terms[0] = 1;
-        terms[1] = u;
-        terms[2] = v;
-        terms[3] = u * u;
-        terms[4] = u * v;
-        terms[5] = v * v;
-    }
-
-    double Background(const MercuryModel& m, double x, double y) const
-    {
-        double terms[6];
-        Terms(x, y, terms);
-        double b = 0;
-        for (int j = 0; j < 6; ++j)
-            b += m.background[j] * terms[j];
-        return b;
-    }
-
-    // The background from the pixels clear of Mercury, and from it the slope of the light that
-    // Mercury blocks (the photosphere's, the background less the sky).
-    bool FitBackground(MercuryModel& m)
-    {
-        const double clear = expected_ + 3 * m.sigma + 1;
-        Eigen::Matrix<double, 6, 6> h = Eigen::Matrix<double, 6, 6>::Zero();
-        Eigen::Matrix<double, 6, 1> g = Eigen::Matrix<double, 6, 1>::Zero();
-        int used = 0;
-        for (const WindowPixel& p : pixels_) {
-            if (std::hypot(p.x - m.x, p.y - m.y) < clear)
-                continue;
-            double terms[6];
-            Terms(p.x, p.y, terms);
-            const Eigen::Map<const Eigen::Matrix<double, 6, 1>> t(terms);
-            h += t * t.transpose();
-            g += p.v * t;
-            ++used;
-        }
-        if (used < 12)
-            return false;
-        const Eigen::Matrix<double, 6, 1> b = h.ldlt().solve(g);
-        for (int j = 0; j < 6; ++j)
-            m.background[j] = b(j);
-        const double light = Background(m, m.x, m.y) - sky_;
-        if (!(light > 5 * noise_))
-            return false;
-        slopeX_ = (m.background[1] + 2 * m.background[3] * (m.x - x0_) / half_ + m.background[4] * (m.y - y0_) / half_)
-                  / half_ / light;
-        slopeY_ = (m.background[2] + 2 * m.background[5] * (m.y - y0_) / half_ + m.background[4] * (m.x - x0_) / half_)
-                  / half_ / light;
-        referenceX_ = m.x;
-        referenceY_ = m.y;
-        m.blocked = light;
-        return true;
-    }
-
-    // At the limb: the linear terms by least squares with Mercury where it starts, the blocked
-    // light among them.
-    bool StartAtLimb(MercuryModel& m)
-    {
-        const Evaluation e = EvaluateAtLimb(m);   // all linear terms 0: the residuals are the pixels
-        const Eigen::MatrixXd design = e.jacobian.rightCols(LimbLinearTerms);
-        const Eigen::VectorXd linear = (design.transpose() * design).ldlt().solve(design.transpose() * e.residual);
-        if (!linear.allFinite())
-            return false;
-        for (int j = 0; j < 6; ++j)
-            m.background[j] = linear(j);
-        for (int j = 0; j < 3; ++j)
-            m.sky[j] = linear(6 + j);
-        m.blocked = Background(m, m.x, m.y);
-        return m.blocked > 5 * noise_;
-    }
-
-    static constexpr int Linear = 7;   // background terms and the blocked light
-    static constexpr int LimbLinearTerms = 9;   // at the limb: brightness and sky
-
-    struct Evaluation {
-        Eigen::VectorXd residual;
-        Eigen::MatrixXd jacobian;   // columns: x, y, radius, [sigma], then the linear terms
-        double rss = 0;
-    };
-
-    // At the limb (see the model's description): columns x, y, radius, limb edge, then the
-    // brightness, sky and blocked light.
-    Evaluation EvaluateAtLimb(const MercuryModel& m)
-    {
-        ++evaluations_;
-        Evaluation e;
-        e.residual.resize(pixels_.size());
-        e.jacobian.resize(pixels_.size(), 4 + LimbLinearTerms);
-        shadow_.Compute(limb_, m.edge, m.x, m.y, m.radius, m.sigma, x0_ - half_, y0_ - half_, 2 * half_ + 1);
-        for (size_t i = 0; i < pixels_.size(); ++i) {
-            const WindowPixel& p = pixels_[i];
-            const double depth = limb_.radius + m.edge - std::hypot(p.x - limb_.x, p.y - limb_.y);
-            const BlurredRamps r = BlurredRampsAt(depth, m.sigma);
-            const double limbLight = r.value[StepPower] + limb_.root * r.value[RootPower]
-                                     + limb_.linear * r.value[LinearPower];
-            const double limbSlope = r.byDepth[StepPower] + limb_.root * r.byDepth[RootPower]
-                                     + limb_.linear * r.byDepth[LinearPower];
-            double terms[6];
-            Terms(p.x, p.y, terms);
-            double brightness = 0;
-            for (int j = 0; j < 6; ++j)
-                brightness += m.background[j] * terms[j];
-            const double sky = m.sky[0] + m.sky[1] * terms[1] + m.sky[2] * terms[2];
-            // Mercury is black: it takes all the light of the limb behind it.
-            const double seen = limbLight - shadow_.Value(p.column, p.row);
-            e.residual(i) = p.v - (sky + brightness * seen);
-            e.jacobian(i, 0) = -brightness * shadow_.ByX(p.column, p.row);
-            e.jacobian(i, 1) = -brightness * shadow_.ByY(p.column, p.row);
-            e.jacobian(i, 2) = -brightness * shadow_.ByRadius(p.column, p.row);
-            e.jacobian(i, 3) = brightness * (limbSlope - shadow_.ByEdge(p.column, p.row));
-            for (int j = 0; j < 6; ++j)
-                e.jacobian(i, 4 + j) = terms[j] * seen;
-            for (int j = 0; j < 3; ++j)
-                e.jacobian(i, 10 + j) = terms[j];
-        }
-        e.rss = e.residual.squaredNorm();
-        return e;
-    }
-
-    // Each pixel is the mean over its area of the blurred shadow: a pixel takes in all the light
-    // that falls on it. The blur measured at the limb already holds the pixel's own width
-    // (variance 1/12), which is taken out of the Gaussian here. Where the blur is a good deal
-    // wider than a pixel, the shadow is smooth across it and its value at the pixel's centre,
-    // with the pixel's width left in the blur, does as well at a ninth of the cost.
-    Evaluation Evaluate(const MercuryModel& m, bool fitSigma)
-    {
-        if (atLimb_)
-            return EvaluateAtLimb(m);
-        const bool sharp = m.sigma * m.sigma - 1.0 / 12 < 1.2 * 1.2;
-        const int Points = sharp ? 3 : 1;
-        ++evaluations_;
-        const int nonlinear = fitSigma ? 4 : 3;
-        Evaluation e;
-        e.residual.resize(pixels_.size());
-        e.jacobian.resize(pixels_.size(), nonlinear + Linear);
-        const double reach = std::sqrt(2.0) * (half_ + 1) + 2;
-        const double pixelVariance = sharp ? 1.0 / 12 : 0;
-        const double optical = std::sqrt(std::max(m.sigma * m.sigma - pixelVariance, 0.04));
-        disc_.Build(m.radius, optical, reach);
-        if (fitSigma)
-            wider_.Build(m.radius, std::sqrt(std::max(1.0201 * m.sigma * m.sigma - pixelVariance, 0.04)), reach);
-        const double s2 = optical * optical;
-        // Beyond this distance the shadow has faded to nothing (its table ends there).
-        const double shadowReach = m.radius + 6 * m.sigma + 1;
-        for (size_t i = 0; i < pixels_.size(); ++i) {
-            const WindowPixel& p = pixels_[i];
-            const double weight = 1 + slopeX_ * (p.x - referenceX_) + slopeY_ * (p.y - referenceY_);
-            double shadow = 0, byX = 0, byY = 0, byRadius = 0, bySigma = 0;
-            const bool shaded = std::hypot(p.x - m.x, p.y - m.y) < shadowReach;
-            for (int a = 0; a < Points && shaded; ++a)
-                for (int b = 0; b < Points; ++b) {
-                    const double dx = p.x + (a + 0.5) / Points - 0.5 - m.x;
-                    const double dy = p.y + (b + 0.5) / Points - 0.5 - m.y;
-                    const double rho = std::sqrt(dx * dx + dy * dy);
-                    const double value = disc_.Value(rho);
-                    const double slope = disc_.Slope(rho);
-                    const double across = rho > 1e-9 ? s2 * slope * (slopeX_ * dx + slopeY_ * dy) / rho : 0;
-                    shadow += weight * value + across;
-                    if (rho > 1e-9) {
-                        byX += weight * slope * dx / rho;   // d value / d x = -slope dx / rho, sign below
-                        byY += weight * slope * dy / rho;
-                    }
-                    byRadius += weight * disc_.ByRadius(rho);
-                    if (fitSigma)
-                        bySigma += weight * (wider_.Value(rho) - value) / (0.01 * m.sigma);
-                }
-            const double Share = 1.0 / (Points * Points);
-            shadow *= Share;
-            double terms[6];
-            Terms(p.x, p.y, terms);
-            double model = -m.blocked * shadow;
-            for (int j = 0; j < 6; ++j)
-                model += m.background[j] * terms[j];
-            e.residual(i) = p.v - model;
-            e.jacobian(i, 0) = m.blocked * byX * Share;
-            e.jacobian(i, 1) = m.blocked * byY * Share;
-            e.jacobian(i, 2) = -m.blocked * byRadius * Share;
-            if (fitSigma)
-                e.jacobian(i, 3) = -m.blocked * bySigma * Share;
-            for (int j = 0; j < 6; ++j)
-                e.jacobian(i, nonlinear + j) = terms[j];
-            e.jacobian(i, nonlinear + 6) = -shadow;
-        }
-        e.rss = e.residual.squaredNorm();
-        return e;
-    }
-
-    void Step(MercuryModel& m, const Eigen::VectorXd& d, bool fitSigma) const
-    {
-        if (atLimb_) {
-            m.x += d(0);
-            m.y += d(1);
-            m.radius += d(2);
-            m.edge += d(3);
-            for (int j = 0; j < 6; ++j)
-                m.background[j] += d(4 + j);
-            for (int j = 0; j < 3; ++j)
-                m.sky[j] += d(10 + j);
-            m.blocked = Background(m, m.x, m.y);
-            return;
-        }
-        const int nonlinear = fitSigma ? 4 : 3;
-        m.x += d(0);
-        m.y += d(1);
-        m.radius += d(2);
-        if (fitSigma)
-            m.sigma += d(3);
-        for (int j = 0; j < 6; ++j)
-            m.background[j] += d(nonlinear + j);
-        m.blocked += d(nonlinear + 6);
-    }
-
-    bool Reasonable(const MercuryModel& m) const
-    {
-        return std::isfinite(m.x) && std::isfinite(m.y) && std::hypot(m.x - x0_, m.y - y0_) < 0.6 * half_
-               && m.radius > 0.1 && m.radius < 4 * expected_ + 2 && m.sigma > 0.25 && m.sigma < 6
-               && std::isfinite(m.blocked) && std::fabs(m.edge) < 3;
-    }
-
-    // Neighbouring pixels' residuals are correlated (JPEG compresses blocks of them together),
-    // so the pixels count for fewer independent ones than they are: the factor on the variances,
-    // (1 + c) / (1 - c) along each axis for the correlation c of neighbours.
-    double CorrelationFactor(const Eigen::VectorXd& residual, const std::vector<double>& weights) const
-    {
-        const int side = 2 * half_ + 1;
-        std::vector<double> grid(size_t(side) * side, std::nan(""));
-        for (size_t i = 0; i < pixels_.size(); ++i)
-            if (weights[i] > 0)
-                grid[size_t(pixels_[i].row) * side + pixels_[i].column] = residual(i);
-        double factor = 1;
-        for (int axis = 0; axis < 2; ++axis) {
-            double products = 0, squares = 0;
-            for (int r = 0; r < side; ++r)
-                for (int c = 0; c < side; ++c) {
-                    const int r2 = axis == 0 ? r : r + 1;
-                    const int c2 = axis == 0 ? c + 1 : c;
-                    if (r2 >= side || c2 >= side)
-                        continue;
-                    const double a = grid[size_t(r) * side + c];
-                    const double b = grid[size_t(r2) * side + c2];
-                    if (std::isnan(a) || std::isnan(b))
-                        continue;
-                    products += a * b;
-                    squares += 0.5 * (a * a + b * b);
-                }
-            const double correlation = squares > 0 ? std::clamp(products / squares, 0.0, 0.9) : 0;
-            factor *= (1 + correlation) / (1 - correlation);
-        }
-        return factor;
-    }
-
-    // Levenberg-Marquardt on all terms at once, each pixel with its weight.
-    bool Iterate(MercuryModel& m, bool fitSigma, const std::vector<double>& weights, Evaluation& e)
-    {
-        const Eigen::Map<const Eigen::VectorXd> w(weights.data(), Eigen::Index(weights.size()));
-        auto weighted = [&](const Evaluation& ev) { return (ev.residual.array().square() * w.array()).sum(); };
-        e = Evaluate(m, fitSigma);
-        double rss = weighted(e);
-        double lambda = 1e-3;
-        for (int iteration = 0; iteration < 30 && evaluations_ < Budget(fitSigma); ++iteration) {
-            const Eigen::MatrixXd h = e.jacobian.transpose() * w.asDiagonal() * e.jacobian;
-            const Eigen::VectorXd g = e.jacobian.transpose() * (w.array() * e.residual.array()).matrix();
-            Eigen::MatrixXd damped = h;
-            for (int i = 0; i < h.rows(); ++i)
-                damped(i, i) += lambda * h(i, i) + 1e-12;
-            const Eigen::VectorXd d = damped.ldlt().solve(g);
-            MercuryModel trial = m;
-            Step(trial, d, fitSigma);
-            if (Reasonable(trial)) {
-                const Evaluation next = Evaluate(trial, fitSigma);
-                const double nextRss = weighted(next);
-                if (nextRss <= rss) {
-                    const bool small = std::fabs(d(0)) + std::fabs(d(1)) + std::fabs(d(2)) < 1e-5;
-                    m = trial;
-                    e = next;
-                    rss = nextRss;
-                    lambda = std::max(lambda / 5, 1e-9);
-                    if (small)
-                        break;
-                    continue;
-                }
-            }
-            lambda *= 10;
-            if (lambda > 1e8)
-                break;
-        }
-        return Reasonable(m);
-    }
-
-    // The fit, then twice again with Tukey's weights on the pixels' residuals, so that a
-    // sunspot's pixels at the window's side count for nothing.
-    MercuryResult Solve(MercuryModel m, bool fitSigma)
-    {
-        constexpr double Tukey = 4.685;
-        MercuryResult result;
-        std::vector<double> weights(pixels_.size(), 1.0);
-        Evaluation e;
-        if (!Iterate(m, fitSigma, weights, e))
-            return result;
-        for (int round = 0; round < 2; ++round) {
-            std::vector<double> residuals(e.residual.data(), e.residual.data() + e.residual.size());
-            // Never below the noise, nor below half a percent of Mercury's depth (what the model
-            // itself may miss in a noiseless picture).
-            const double scale = std::max({noise_, 1.4826 * MedianAbsoluteDeviation(residuals, Median(residuals)),
-                                           0.005 * std::fabs(m.blocked)});
-            for (size_t i = 0; i < weights.size(); ++i)
-                weights[i] = TukeyWeight(e.residual(i) / (Tukey * scale));
-            if (!Iterate(m, fitSigma, weights, e))
-                return result;
-        }
-        const Eigen::Map<const Eigen::VectorXd> w(weights.data(), Eigen::Index(weights.size()));
-        const int parameters = int(e.jacobian.cols());
-        const double dof = w.sum() - parameters;
-        if (dof < 5)
-            return result;
-        const double variance = (e.residual.array().square() * w.array()).sum() / dof;
-        const Eigen::MatrixXd h = e.jacobian.transpose() * w.asDiagonal() * e.jacobian;
-        const Eigen::FullPivLU<Eigen::MatrixXd> lu(h);
-        if (!lu.isInvertible())
-            return result;
-        const Eigen::MatrixXd covariance = lu.inverse() * variance * CorrelationFactor(e.residual, weights);
-        // The photosphere's light where Mercury stands (at the limb the brightness is that above
-        // the sky already).
-        const double light = Background(m, m.x, m.y) - (atLimb_ ? 0 : sky_);
-        if (!(light > 0) || !(m.blocked > 0))
-            return result;
-        result.ok = true;
-        result.atLimb = atLimb_;
-        result.model = m;
-        result.darkness = m.blocked / light;
-        result.lightRadius = m.radius * std::sqrt(result.darkness);
-        // Over the disc and its blur: how far the pixels lie from the model, and how many had to
-        // be given up.
-        double sum = 0;
-        int core = 0, kept = 0;
-        for (size_t i = 0; i < pixels_.size(); ++i) {
-            if (std::hypot(pixels_[i].x - m.x, pixels_[i].y - m.y) >= m.radius + 2 * m.sigma + 1)
-                continue;
-            ++core;
-            if (weights[i] > 0) {
-                sum += e.residual(i) * e.residual(i);
-                ++kept;
-            }
-        }
-        result.coreMisfit = kept > 0 ? std::sqrt(sum / kept) / m.blocked : HUGE_VAL;
-        result.coreLost = core > 0 ? 1 - double(kept) / core : 1;
-        result.noiseShare = noise_ / m.blocked;
-        // A disc blacker than black is a smaller disc's blur mistaken for size: its radius is
-        // then taken as that of a black disc taking the same light (the light taken is what the
-        // pixels measure well). Its variance follows from those of radius and blocked light.
-        const int blocked = parameters - 1;
-        Eigen::MatrixXd change = Eigen::MatrixXd::Zero(3, parameters);
-        change(0, 0) = 1;
-        change(1, 1) = 1;
-        if (result.darkness > 1) {
-            result.model.radius = result.lightRadius;
-            change(2, 2) = std::sqrt(result.darkness);
-            change(2, blocked) = m.radius / (2 * std::sqrt(m.blocked * light));
-        } else {
-            change(2, 2) = 1;
-        }
-        const Eigen::MatrixXd circle = change * covariance * change.transpose();
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j)
-                result.covariance[i][j] = circle(i, j);
-        return result;
-    }
-
     const PixelView& picture_;
     const FittedCircle& sun_;
     double sky_;
-    int evaluations_ = 0;
-    double noise_ = 1;   // of single pixels around the window's middle
     double expected_;
-    int half_ = 0;
-    int x0_ = 0;
-    int y0_ = 0;
-    double slopeX_ = 0, slopeY_ = 0;          // relative slope of the blocked light, per pixel
-    double referenceX_ = 0, referenceY_ = 0;
-    std::vector<WindowPixel> pixels_;
-    BlurredDisc disc_;
-    BlurredDisc wider_;
     LimbCircle limb_;
     bool limbKnown_ = false;
-    bool atLimb_ = false;   // the present fit models the limb
-    ShadowOnLimb shadow_;
+    EvaluationBudget budget_;
 };
 
 bool MercuryLike(const MercuryResult& r, double sunRadius)
@@ -861,6 +968,134 @@ bool Finite(const FittedCircle& c)
     return std::isfinite(c.X) && std::isfinite(c.Y) && std::isfinite(c.Radius);
 }
 
+// ---- the steps of the whole fit ------------------------------------------------------------------
+
+// Why the start cannot be fitted from, or None.
+FitFailure CheckMercuryStart(const PixelView& picture, double startX, double startY, double startRadius,
+                             const FittedCircle& sun)
+{
+    if (!PictureLargeEnough(picture))
+        return FitFailure::PictureTooSmall;
+    if (!std::isfinite(startX) || !std::isfinite(startY) || !std::isfinite(startRadius) || !Finite(sun)
+        || !(sun.Radius > 0))
+        return FitFailure::InvalidStart;
+    const double reachOut = std::max(startRadius, 0.0);
+    if (std::fabs(startX) > LargestCoordinate || std::fabs(startY) > LargestCoordinate
+        || std::fabs(sun.X) > LargestCoordinate || std::fabs(sun.Y) > LargestCoordinate
+        || sun.Radius > LargestCoordinate || reachOut > LargestCoordinate
+        || std::hypot(startX - std::clamp(startX, -0.5, picture.Width - 0.5),
+                      startY - std::clamp(startY, -0.5, picture.Height - 0.5)) > reachOut)
+        return FitFailure::CircleOutsidePicture;
+    if (ExpectedRadius * sun.Radius < 0.5)
+        return FitFailure::NothingMercuryLike;
+    return FitFailure::None;
+}
+
+// What the Sun tells of the picture around Mercury: the blur and the sky, and the limb's shape
+// for a Mercury at the limb; from the Sun's fit, else measured at the limb now, else guessed
+// (the blur is then fitted with Mercury).
+struct SunSurroundings {
+    double sigma = 1.5;         // pixels
+    double sky = 0;
+    bool fitSigma = false;
+    bool limbKnown = false;
+    LimbCircle limb;            // on the given circle
+};
+
+SunSurroundings LearnFromSun(const PixelView& picture, const FittedCircle& sun, const SunFit* sunFit)
+{
+    SunSurroundings s;
+    s.limb = LimbCircle{sun.X, sun.Y, sun.Radius, 0, 0};
+    if (sunFit && sunFit->Failure == FitFailure::None && sunFit->BlurSigma > 0) {
+        s.sigma = sunFit->BlurSigma;
+        s.sky = sunFit->SkyLevel;
+        s.limb.root = sunFit->LimbRoot;
+        s.limb.linear = sunFit->LimbLinear;
+        s.limbKnown = true;
+        return s;
+    }
+    const SunFit measured = FitSun(picture, sun.X, sun.Y, sun.Radius);
+    if (measured.Failure == FitFailure::None
+        && std::hypot(measured.Circle.X - sun.X, measured.Circle.Y - sun.Y) < 0.2 * sun.Radius) {
+        s.sigma = measured.BlurSigma;
+        s.sky = measured.SkyLevel;
+        s.limb.root = measured.LimbRoot;
+        s.limb.linear = measured.LimbLinear;
+        s.limbKnown = true;
+        return s;
+    }
+    s.sigma = 1.5;
+    s.sky = SkyNear(picture, sun);
+    s.fitSigma = true;
+    return s;
+}
+
+// The search's squares for a Mercury of the expected radius under the blur, and the contrast
+// an opaque Mercury of that size shows in it.
+SearchSetting SearchSettingFor(double expected, double sigma, double sky)
+{
+    SearchSetting setting;
+    setting.expectedRadius = expected;
+    setting.sigma = sigma;
+    setting.sky = sky;
+    setting.inner = std::max(1, int(std::lround(0.7 * expected)));
+    setting.ringFrom = int(std::ceil(expected + 1.5 * sigma)) + 1;
+    setting.ringTo = setting.ringFrom + std::max(2, int(std::ceil(expected)));
+    BlurredDisc disc;
+    disc.Build(expected, sigma, setting.ringTo * 1.5 + 2);
+    double middle = 0;
+    int count = 0;
+    for (int y = -setting.inner; y <= setting.inner; ++y)
+        for (int x = -setting.inner; x <= setting.inner; ++x, ++count)
+            middle += disc.Value(std::hypot(x, y));
+    setting.leastContrast = 0.35 * middle / count;
+    return setting;
+}
+
+// The most Mercury-like of the dark spots within reach of the start, each fitted once though
+// several searches find it (tried holds the spots fitted before).
+MercuryResult BestSpot(const PixelView& picture, const FittedCircle& sun, double startX, double startY, double reach,
+                       const SearchSetting& setting, const SunSurroundings& around, MercuryFitter& fitter,
+                       std::vector<Spot>& tried)
+{
+    std::vector<Spot> spots = DarkSpots(picture, sun, startX, startY, reach, setting);
+    if (around.limbKnown && !around.fitSigma) {
+        const std::vector<Spot> atLimb =
+            LimbSpots(picture, sun, startX, startY, reach, setting, fitter.LimbDepth(around.sigma) + 2);
+        spots.insert(spots.end(), atLimb.begin(), atLimb.end());
+    }
+    MercuryResult best;
+    double bestLikeness = -HUGE_VAL;
+    for (const Spot& spot : spots) {
+        if (std::any_of(tried.begin(), tried.end(),
+                        [&](const Spot& t) { return std::abs(t.x - spot.x) + std::abs(t.y - spot.y) <= 2; }))
+            continue;
+        tried.push_back(spot);
+        const MercuryResult r = fitter.Fit(spot.x, spot.y, around.sigma, around.fitSigma);
+        if (!MercuryLike(r, sun.Radius))
+            continue;
+        const double likeness = Likeness(r);
+        if (likeness > bestLikeness) {
+            bestLikeness = likeness;
+            best = r;
+        }
+    }
+    return best;
+}
+
+void StoreMercury(const MercuryResult& best, MercuryFit& fit)
+{
+    fit.Circle.X = best.model.x;
+    fit.Circle.Y = best.model.y;
+    fit.Circle.Radius = best.model.radius;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            fit.Circle.Covariance[i][j] = best.covariance[i][j];
+    fit.BlurSigma = best.model.sigma;
+    fit.Darkness = best.darkness;
+    fit.Failure = FitFailure::None;
+}
+
 } // namespace
 
 MercuryFit FitMercury(const PixelView& picture, double startX, double startY, double startRadius,
@@ -870,122 +1105,28 @@ MercuryFit FitMercury(const PixelView& picture, double startX, double startY, do
     fit.Circle.X = startX;
     fit.Circle.Y = startY;
     fit.Circle.Radius = startRadius;
-    if (!PictureLargeEnough(picture)) {
-        fit.Failure = FitFailure::PictureTooSmall;
+    fit.Failure = CheckMercuryStart(picture, startX, startY, startRadius, sun);
+    if (fit.Failure != FitFailure::None)
         return fit;
-    }
-    if (!std::isfinite(startX) || !std::isfinite(startY) || !std::isfinite(startRadius) || !Finite(sun)
-        || !(sun.Radius > 0)) {
-        fit.Failure = FitFailure::InvalidStart;
-        return fit;
-    }
-    const double reachOut = std::max(startRadius, 0.0);
-    if (std::fabs(startX) > LargestCoordinate || std::fabs(startY) > LargestCoordinate
-        || std::fabs(sun.X) > LargestCoordinate || std::fabs(sun.Y) > LargestCoordinate
-        || sun.Radius > LargestCoordinate || reachOut > LargestCoordinate
-        || std::hypot(startX - std::clamp(startX, -0.5, picture.Width - 0.5),
-                      startY - std::clamp(startY, -0.5, picture.Height - 0.5)) > reachOut) {
-        fit.Failure = FitFailure::CircleOutsidePicture;
-        return fit;
-    }
+
     const double expected = ExpectedRadius * sun.Radius;
-    if (expected < 0.5) {
-        fit.Failure = FitFailure::NothingMercuryLike;
-        return fit;
-    }
-
-    // The blur and the sky: from the Sun's fit, else measured at the limb now.
-    double sigma = 0;
-    double sky = 0;
-    bool fitSigma = false;
-    // The limb's shape, for a Mercury at the limb, on the given circle.
-    LimbCircle limbCircle{sun.X, sun.Y, sun.Radius, 0, 0};
-    const LimbCircle* limb = nullptr;
-    if (sunFit && sunFit->Failure == FitFailure::None && sunFit->BlurSigma > 0) {
-        sigma = sunFit->BlurSigma;
-        sky = sunFit->SkyLevel;
-        limbCircle.root = sunFit->LimbRoot;
-        limbCircle.linear = sunFit->LimbLinear;
-        limb = &limbCircle;
-    } else {
-        const SunFit measured = FitSun(picture, sun.X, sun.Y, sun.Radius);
-        if (measured.Failure == FitFailure::None
-            && std::hypot(measured.Circle.X - sun.X, measured.Circle.Y - sun.Y) < 0.2 * sun.Radius) {
-            sigma = measured.BlurSigma;
-            sky = measured.SkyLevel;
-            limbCircle.root = measured.LimbRoot;
-            limbCircle.linear = measured.LimbLinear;
-            limb = &limbCircle;
-        } else {
-            sigma = 1.5;
-            sky = SkyNear(picture, sun);
-            fitSigma = true;
-        }
-    }
-    fit.BlurSigma = sigma;
-
-    SearchSetting setting;
-    setting.expectedRadius = expected;
-    setting.sigma = sigma;
-    setting.sky = sky;
-    setting.inner = std::max(1, int(std::lround(0.7 * expected)));
-    setting.ringFrom = int(std::ceil(expected + 1.5 * sigma)) + 1;
-    setting.ringTo = setting.ringFrom + std::max(2, int(std::ceil(expected)));
-    {
-        // The contrast an opaque Mercury of the expected size shows in this search.
-        BlurredDisc disc;
-        disc.Build(expected, sigma, setting.ringTo * 1.5 + 2);
-        double middle = 0;
-        int count = 0;
-        for (int y = -setting.inner; y <= setting.inner; ++y)
-            for (int x = -setting.inner; x <= setting.inner; ++x, ++count)
-                middle += disc.Value(std::hypot(x, y));
-        setting.leastContrast = 0.35 * middle / count;
-    }
+    const SunSurroundings around = LearnFromSun(picture, sun, sunFit);
+    fit.BlurSigma = around.sigma;
+    SearchSetting setting = SearchSettingFor(expected, around.sigma, around.sky);
     const double searchReach = MercurySearchReach * sun.Radius;
-    const double inside = sun.Radius - 3 * sigma;
-    setting.noise = PixelNoise(picture, sun, inside, startX, startY, int(std::min(searchReach, 60.0)), 0);
+    setting.noise = PixelNoise(picture, sun, sun.Radius - 3 * around.sigma, startX, startY,
+                               int(std::min(searchReach, 60.0)), 0);
 
-    MercuryFitter fitter(picture, sun, limb, sky, expected);
+    MercuryFitter fitter(picture, sun, around.limbKnown ? &around.limb : nullptr, around.sky, expected);
     // First close to the start circle, then within the whole reach.
-    const double nearReach = std::max(reachOut, expected) + 2 * expected + 2 * sigma + 4;
-    std::vector<Spot> tried;   // each dark spot is fitted once, though both searches find it
+    const double nearReach = std::max(std::max(startRadius, 0.0), expected) + 2 * expected + 2 * around.sigma + 4;
+    std::vector<Spot> tried;
     for (double reach : {std::min(nearReach, searchReach), searchReach}) {
-        std::vector<Spot> spots = DarkSpots(picture, sun, startX, startY, reach, setting);
-        if (limb && !fitSigma) {
-            const std::vector<Spot> atLimb =
-                LimbSpots(picture, sun, startX, startY, reach, setting, fitter.LimbDepth(sigma) + 2);
-            spots.insert(spots.end(), atLimb.begin(), atLimb.end());
+        const MercuryResult best = BestSpot(picture, sun, startX, startY, reach, setting, around, fitter, tried);
+        if (best.ok) {
+            StoreMercury(best, fit);
+            return fit;
         }
-        MercuryResult best;
-        double bestLikeness = -HUGE_VAL;
-        for (const Spot& spot : spots) {
-            // Both searches may find a spot, and again in the wider reach: each is fitted once.
-            if (std::any_of(tried.begin(), tried.end(),
-                            [&](const Spot& t) { return std::abs(t.x - spot.x) + std::abs(t.y - spot.y) <= 2; }))
-                continue;
-            tried.push_back(spot);
-            const MercuryResult r = fitter.Fit(spot.x, spot.y, sigma, fitSigma);
-            if (!MercuryLike(r, sun.Radius))
-                continue;
-            const double likeness = Likeness(r);
-            if (likeness > bestLikeness) {
-                bestLikeness = likeness;
-                best = r;
-            }
-        }
-        if (!best.ok)
-            continue;
-        fit.Circle.X = best.model.x;
-        fit.Circle.Y = best.model.y;
-        fit.Circle.Radius = best.model.radius;
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j)
-                fit.Circle.Covariance[i][j] = best.covariance[i][j];
-        fit.BlurSigma = best.model.sigma;
-        fit.Darkness = best.darkness;
-        fit.Failure = FitFailure::None;
-        return fit;
     }
     fit.Failure = FitFailure::NothingMercuryLike;
     return fit;
