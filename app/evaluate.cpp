@@ -185,6 +185,14 @@ MarkedCircles MarkedCirclesNow()
     return marked;
 }
 
+// The squeeze of each Sun whose fit found it squeezed by refraction.
+SunSqueezes SunSqueezesNow()
+{
+    SunSqueezes squeezes{};
+    for (int slot = 1; slot <= State.SunImageCount; ++slot) squeezes[slot] = SqueezeOf(State.MarkedSunFit[slot]);
+    return squeezes;
+}
+
 std::vector<std::string> ResultsScreenRows(const PhotographEvaluation& e)
 {
     const std::array<std::string, TextSlots>& texts = State.TextTable[State.Language];
@@ -208,7 +216,7 @@ void ClosingDrawing()
 void Evaluate()
 {
     const PhotographSetting setting = SettingNow();
-    const PhotographEvaluation evaluation = EvaluatePhotograph(setting, MarkedCirclesNow());
+    const PhotographEvaluation evaluation = EvaluatePhotograph(setting, MarkedCirclesNow(), SunSqueezesNow());
     SetFillColor(255, ColBlack, ColBlack);
     FillBox(0, 0, MaxX() + 1, MaxY() + 1);
     ForgetMagnifier();

@@ -11,12 +11,27 @@
 #include "core/picturefile.h"
 #include "library/bitmap.h"
 #include "library/busy.h"
+#include "library/textfile.h"
 
 namespace {
 
 // The slot of the Sun that the Mercury being adjusted lies on: Mercury 1 on Sun 1, Mercury 2 on
 // Sun 2, a single image's Mercury on its Sun.
 int SunSlotOfMercury() { return State.SunImageCount == 2 && State.MarkedCount == 3 ? 2 : 1; }
+
+// Mercury's size relative to the Sun's as the circles fitted before tell it: Mercury 1 of this
+// photograph, and every fitted Mercury the record file holds (this run's and earlier ones').
+KnownMercuryShare KnownMercuryShareNow()
+{
+    std::vector<double> shares;
+    if (State.SunImageCount == 2 && State.MarkedCount == 3 && State.MarkedFit[1] && State.MarkedFit[3])
+        shares.push_back(double(State.MarkedFit[3]->Radius / State.MarkedFit[1]->Radius));
+    if (!State.RecordFileName.empty() && FileExists(State.RecordFileName)) {
+        const std::vector<double> recorded = FittedMercuryShares(ReadWholeFile(State.RecordFileName));
+        shares.insert(shares.end(), recorded.begin(), recorded.end());
+    }
+    return MercuryShareOf(shares);
+}
 
 } // namespace
 
@@ -34,7 +49,8 @@ void FitCurrentCircle()
     if (mercury) {
         const int sunSlot = SunSlotOfMercury();
         const SunFit* sunFit = State.MarkedSunFit[sunSlot] ? &*State.MarkedSunFit[sunSlot] : nullptr;
-        const MercuryCircle fit = FitMercuryCircle(view, start, MarkedPrecise(sunSlot), sunFit, State.ReductionFactor);
+        const MercuryCircle fit =
+            FitMercuryCircle(view, start, MarkedPrecise(sunSlot), sunFit, State.ReductionFactor, KnownMercuryShareNow());
         failure = fit.failure;
         circle = fit.circle;
     } else {
@@ -75,6 +91,15 @@ std::string FitFailureText(FitFailure failure, int language)
     case FitFailure::NothingMercuryLike:
         return german ? " Anpassung nicht m\u00f6glich: nichts Merkurartiges nahe dem Kreis"
                       : " No fit: nothing like Mercury near the circle";
+    case FitFailure::OffTheSun:
+        return german ? " Anpassung nicht m\u00f6glich: das Gefundene liegt nicht auf der Sonnenscheibe"
+                      : " No fit: what was found lies off the Sun's disc";
+    case FitFailure::NotMercurysSize:
+        return german ? " Anpassung nicht m\u00f6glich: das Gefundene hat nicht Merkurs Gr\u00f6\u00dfe"
+                      : " No fit: what was found is not the size of Mercury";
+    case FitFailure::TooUncertain:
+        return german ? " Anpassung nicht m\u00f6glich: das Ergebnis ist zu unsicher"
+                      : " No fit: the result is too uncertain";
     }
     return "";
 }

@@ -75,12 +75,6 @@ struct LimbShape {
     double linear = 0;       // per pixel
 };
 
-struct Circle3 {
-    double x = 0;
-    double y = 0;
-    double r = 0;
-};
-
 // ---- pixels sorted by distance and sector ------------------------------------------------------
 
 // Sums over the pixels of one bin; single precision is ample for the few dozen pixels a bin
@@ -92,9 +86,11 @@ struct Bin {
     float sumVV = 0;
 };
 
+// The pixels within halfWidth of the outline, by sector and distance; of an ellipse in the
+// frame that makes it round, where its sectors and distances are taken.
 struct Annulus {
-    Circle3 circle;
-    double halfWidth = 10;    // pixels gathered within this distance of the circle
+    Outline outline;
+    double halfWidth = 10;    // pixels gathered within this distance of the outline
     double binWidth = 1;      // pixels
     int sectors = 32;
     int bins = 0;
@@ -107,6 +103,62 @@ struct Annulus {
     const Bin& At(int sector, int bin) const { return cells[size_t(sector) * bins + bin]; }
 };
 
+// Of an ellipse: each pixel's offset stretched, its sector from the stretched direction.
+void GatherSqueezed(const PixelView& picture, Annulus& a)
+{
+    const Outline& o = a.outline;
+    const double low = o.r - a.halfWidth;
+    const double span = a.bins * a.binWidth;
+    const double perBin = 1 / a.binWidth;
+    const double perSector = a.sectors / (2 * Pi);
+    const int stride = a.stride;
+    auto aligned = [stride](int from) { return from + (stride - from % stride) % stride; };
+    // In the picture the ring lies between these distances from the centre.
+    const double m = o.Stretch();
+    const double high = (o.r + a.halfWidth) / (1 - m);
+    const double inner = low > 0 ? low / (1 + m) : -1;
+    const int yFrom = aligned(std::max(0, int(std::ceil(o.y - high))));
+    const int yTo = std::min(picture.Height - 1, int(std::floor(o.y + high)));
+    for (int y = yFrom; y <= yTo; y += stride) {
+        const double dy = y - o.y;
+        const double outer2 = high * high - dy * dy;
+        if (outer2 < 0)
+            continue;
+        const double xo = std::sqrt(outer2);
+        const double inner2 = inner > 0 ? inner * inner - dy * dy : -1;
+        const double xi = inner2 > 0 ? std::sqrt(inner2) : -1;
+        double ranges[2][2] = {{o.x - xo, o.x + xo}, {0, -1}};
+        if (xi > 0) {
+            ranges[0][1] = o.x - xi;
+            ranges[1][0] = o.x + xi;
+            ranges[1][1] = o.x + xo;
+        }
+        const uint32_t* row = RowOf(picture, y);
+        for (const auto& range : ranges) {
+            const int xFrom = aligned(std::max(0, int(std::ceil(range[0]))));
+            const int xTo = std::min(picture.Width - 1, int(std::floor(range[1])));
+            for (int x = xFrom; x <= xTo; x += stride) {
+                double sx, sy;
+                o.Stretched(x - o.x, dy, sx, sy);
+                const double rel = std::sqrt(sx * sx + sy * sy) - low;
+                if (rel < 0 || rel >= span)
+                    continue;
+                const int sector = std::clamp(int((FastAtan2(float(sy), float(sx)) + Pi) * perSector), 0, a.sectors - 1);
+                const int bin = std::min(a.bins - 1, int(rel * perBin));
+                const float v = Luminance(row[x]);
+                Bin& cell = a.cells[size_t(sector) * a.bins + bin];
+                cell.count += 1;
+                cell.sumR += float(rel);
+                cell.sumV += v;
+                cell.sumVV += v * v;
+                a.dirX[sector] += sx;
+                a.dirY[sector] += sy;
+                a.pixels[sector] += 1;
+            }
+        }
+    }
+}
+
 void Gather(const PixelView& picture, Annulus& a)
 {
     a.bins = std::max(1, int(std::ceil(2 * a.halfWidth / a.binWidth)));
@@ -114,10 +166,14 @@ void Gather(const PixelView& picture, Annulus& a)
     a.dirX.assign(a.sectors, 0.0);
     a.dirY.assign(a.sectors, 0.0);
     a.pixels.assign(a.sectors, 0.0);
-    const double cx = a.circle.x;
-    const double cy = a.circle.y;
-    const double low = a.circle.r - a.halfWidth;
-    const double high = a.circle.r + a.halfWidth;
+    if (!a.outline.Round()) {
+        GatherSqueezed(picture, a);
+        return;
+    }
+    const double cx = a.outline.x;
+    const double cy = a.outline.y;
+    const double low = a.outline.r - a.halfWidth;
+    const double high = a.outline.r + a.halfWidth;
     const double span = a.bins * a.binWidth;
     const double perBin = 1 / a.binWidth;
     const double perSector = a.sectors / (2 * Pi);
@@ -196,35 +252,53 @@ void Gather(const PixelView& picture, Annulus& a)
 // Pixels a sector would have if the picture held all of it.
 double FullSectorPixels(const Annulus& a)
 {
-    return 2 * a.halfWidth * 2 * Pi * a.circle.r / a.sectors / (a.stride * a.stride);
+    return 2 * a.halfWidth * 2 * Pi * a.outline.r / a.sectors / (a.stride * a.stride) / (1 + a.outline.Stretch());
+}
+
+// The point of the picture at the distance (pixels of the stretched frame) from the outline's
+// centre in the stretched direction (ux, uy).
+EdgePoint PointOf(const Outline& o, double ux, double uy, double distance, double variance, int group)
+{
+    EdgePoint p;
+    if (o.Round()) {
+        p.x = o.x + distance * ux;
+        p.y = o.y + distance * uy;
+    } else {
+        double dx, dy;
+        o.Unstretched(distance * ux, distance * uy, dx, dy);
+        p.x = o.x + dx;
+        p.y = o.y + dy;
+    }
+    p.variance = variance;
+    p.group = group;
+    return p;
 }
 
 // A sector's edge as a point of the limb.
 EdgePoint SectorPoint(const Annulus& a, int sector, double distance, double variance)
 {
     const double length = std::hypot(a.dirX[sector], a.dirY[sector]);
-    EdgePoint p;
-    p.x = a.circle.x + distance * a.dirX[sector] / length;
-    p.y = a.circle.y + distance * a.dirY[sector] / length;
-    p.variance = variance;
-    p.group = sector * JackknifeGroups / a.sectors;
-    return p;
+    return PointOf(a.outline, a.dirX[sector] / length, a.dirY[sector] / length, distance, variance,
+                   sector * JackknifeGroups / a.sectors);
 }
 
 // ---- the rough edge: where the brightness falls fastest ------------------------------------------
 
 struct RoughLimb {
     bool ok = false;
-    Circle3 circle;
-    double scatter = 0;       // pixels: of the sector edges about the circle
+    Outline outline;
+    double scatter = 0;       // pixels: of the sector edges about the outline
     double sigma = 1.5;       // pixels: a first guess of the blur
+    std::vector<EdgePoint> points;
+    std::vector<double> weights;
 };
 
-RoughLimb FindRoughLimb(const PixelView& picture, Circle3 start, double halfWidth, double contrast)
+RoughLimb FindRoughLimb(const PixelView& picture, const Outline& start, double halfWidth, double contrast,
+                        bool squeezed)
 {
     RoughLimb result;
     Annulus a;
-    a.circle = start;
+    a.outline = start;
     a.halfWidth = halfWidth;
     a.binWidth = 1;
     a.sectors = std::clamp(int(2 * Pi * start.r / 24), 24, 120);
@@ -292,12 +366,14 @@ RoughLimb FindRoughLimb(const PixelView& picture, Circle3 start, double halfWidt
     }
     if (points.size() < std::max<size_t>(8, size_t(LeastUsedShare * a.sectors)))
         return result;
-    const CircleEstimate circle = RobustCircle(points, start.x, start.y, start.r);
-    if (!circle.ok || circle.used < LeastUsedShare * a.sectors)
+    const OutlineEstimate estimate = RobustOutline(points, start, squeezed);
+    if (!estimate.ok || estimate.used < LeastUsedShare * a.sectors)
         return result;
     result.ok = true;
-    result.circle = {circle.x, circle.y, circle.radius};
-    result.scatter = circle.scale;
+    result.outline = estimate.outline;
+    result.scatter = estimate.scale;
+    result.points = std::move(points);
+    result.weights = estimate.weights;
     // The smoothing above widened the fall by one bin (variance 1).
     const double width = Median(widths);
     result.sigma = std::clamp(std::sqrt(std::max(0.0, width * width - 1.0)), 0.5, 12.0);
@@ -365,11 +441,24 @@ std::vector<SectorProfile> Profiles(const Annulus& a)
 // The sectors' distances taken from the circle to, instead of from: a small move of the circle
 // shifts each sector's pixels along its direction (the spread of directions inside a sector
 // changes this by far less than a thousandth of a pixel for the moves of the last passes).
-void Recentre(std::vector<SectorProfile>& profiles, std::vector<SectorState>& states, Circle3 from, Circle3 to)
+// Of an ellipse, a pixel at the distance r from the centre in the stretched direction u moves
+// by u . S' (c' - c) + r u . (S' S^-1 - 1) u for the new stretch S' and centre c'.
+void Recentre(std::vector<SectorProfile>& profiles, std::vector<SectorState>& states, const Outline& from,
+              const Outline& to)
 {
+    const bool round = from.Round() && to.Round();
+    double cx = to.x - from.x, cy = to.y - from.y;
+    if (!round)
+        to.Stretched(to.x - from.x, to.y - from.y, cx, cy);
     for (size_t k = 0; k < profiles.size(); ++k) {
         SectorProfile& p = profiles[k];
-        const double shift = (to.r - from.r) + (to.x - from.x) * p.ux + (to.y - from.y) * p.uy;
+        double shift = (to.r - from.r) + cx * p.ux + cy * p.uy;
+        if (!round) {
+            double ix, iy, mx, my;
+            from.Unstretched(p.ux, p.uy, ix, iy);
+            to.Stretched(ix, iy, mx, my);
+            shift -= from.r * (p.ux * mx + p.uy * my - 1);
+        }
         for (double& offset : p.offset)
             offset -= shift;
         states[k].edge -= shift;
@@ -700,22 +789,24 @@ bool TouchesPicture(const PixelView& picture, double x, double y, double r)
 
 struct PreciseLimb {
     bool ok = false;
-    Circle3 circle;
+    bool squeezed = false;            // fitted as an ellipse
+    Outline outline;
     LimbShape shape;
-    CircleEstimate estimate;
+    OutlineEstimate estimate;
     std::vector<EdgePoint> points;
     int sectors = 0;
     double sky = 0, step = 0, noise = 0;
     double radiusShapeVariance = 0;   // of the radius, from the shared shape's uncertainty
-    // How far the circle moves when fitted with a window half as wide, the shape fitted again:
-    // a measure of what the limb model misses (JPEG's ringing at the edge, the limb darkening's
-    // finer terms), which moves all edges alike and so escapes the jackknife.
-    double variant[3] = {0, 0, 0};
+    // How far the outline (x, y, r, p, q) moves when fitted with a window half as wide, the
+    // shape fitted again: a measure of what the limb model misses (JPEG's ringing at the edge,
+    // the limb darkening's finer terms), which moves all edges alike and so escapes the
+    // jackknife.
+    Eigen::Matrix<double, 5, 1> variant = Eigen::Matrix<double, 5, 1>::Zero();
 };
 
 // Every sector's edge point on the limb, with the sectors' typical sky, step and scatter.
 void CollectPoints(const std::vector<SectorProfile>& profiles, const std::vector<SectorState>& states,
-                   Circle3 circle, int sectors, PreciseLimb& limb)
+                   const Outline& outline, int sectors, PreciseLimb& limb)
 {
     limb.points.clear();
     std::vector<double> skies, steps, scatters;
@@ -723,12 +814,8 @@ void CollectPoints(const std::vector<SectorProfile>& profiles, const std::vector
         const SectorState& s = states[k];
         if (!s.usable)
             continue;
-        EdgePoint p;
-        p.x = circle.x + (circle.r + s.edge) * profiles[k].ux;
-        p.y = circle.y + (circle.r + s.edge) * profiles[k].uy;
-        p.variance = s.edgeVariance;
-        p.group = int(k) * JackknifeGroups / sectors;
-        limb.points.push_back(p);
+        limb.points.push_back(PointOf(outline, profiles[k].ux, profiles[k].uy, outline.r + s.edge, s.edgeVariance,
+                                      int(k) * JackknifeGroups / sectors));
         skies.push_back(s.sky);
         steps.push_back(s.step);
         scatters.push_back(s.scatter2);
@@ -742,7 +829,7 @@ void CollectPoints(const std::vector<SectorProfile>& profiles, const std::vector
 // shape fitted again, on the sectors the shape was fitted with; stores how far that moves the
 // circle through those sectors in limb.variant.
 void VariedWindow(const std::vector<SectorProfile>& profiles, const std::vector<SectorState>& states,
-                  LimbShape shape, double halfWidth, const std::vector<char>& chosen, Circle3 circle,
+                  LimbShape shape, double halfWidth, const std::vector<char>& chosen, const Outline& outline,
                   PreciseLimb& limb)
 {
     std::vector<SectorProfile> narrow(profiles.size());
@@ -764,28 +851,25 @@ void VariedWindow(const std::vector<SectorProfile>& profiles, const std::vector<
     FitShape(narrow, shape, halfWidth, varied, chosen);
     if (!Plausible(shape))
         return;
-    // The circle through the chosen sectors' edges, once as fitted and once as varied.
+    // The outline through the chosen sectors' edges, once as fitted and once as varied.
     std::vector<EdgePoint> full, half;
     for (size_t k = 0; k < profiles.size(); ++k) {
         if (!chosen[k] || !states[k].usable)
             continue;
         const double variance = states[k].edgeVariance;
-        full.push_back({circle.x + (circle.r + states[k].edge) * profiles[k].ux,
-                        circle.y + (circle.r + states[k].edge) * profiles[k].uy, variance, 0});
-        half.push_back({circle.x + (circle.r + varied[k].edge) * profiles[k].ux,
-                        circle.y + (circle.r + varied[k].edge) * profiles[k].uy, variance, 0});
+        full.push_back(PointOf(outline, profiles[k].ux, profiles[k].uy, outline.r + states[k].edge, variance, 0));
+        half.push_back(PointOf(outline, profiles[k].ux, profiles[k].uy, outline.r + varied[k].edge, variance, 0));
     }
     if (full.size() < 8)
         return;
     std::vector<double> weights(full.size());
     for (size_t i = 0; i < full.size(); ++i)
         weights[i] = 1 / full[i].variance;
-    double x1 = circle.x, y1 = circle.y, r1 = circle.r, x2 = circle.x, y2 = circle.y, r2 = circle.r;
-    if (!WeightedCircle(full, weights, x1, y1, r1) || !WeightedCircle(half, weights, x2, y2, r2))
+    Outline fitted = outline, narrowed = outline;
+    if (!WeightedOutline(full, weights, fitted, limb.squeezed) || !WeightedOutline(half, weights, narrowed, limb.squeezed))
         return;
-    limb.variant[0] = x2 - x1;
-    limb.variant[1] = y2 - y1;
-    limb.variant[2] = r2 - r1;
+    limb.variant << narrowed.x - fitted.x, narrowed.y - fitted.y, narrowed.r - fitted.r, narrowed.p - fitted.p,
+        narrowed.q - fitted.q;
 }
 
 // The pixels near the circle gathered once, by sector and distance, for the given shape's blur.
@@ -797,14 +881,14 @@ struct LimbSectors {
     double halfWidth = 0;       // pixels: of the window around the circle
 };
 
-LimbSectors GatherSectors(const PixelView& picture, Circle3 circle, const LimbShape& shape)
+LimbSectors GatherSectors(const PixelView& picture, const Outline& outline, const LimbShape& shape)
 {
     LimbSectors s;
     Annulus& a = s.annulus;
-    a.circle = circle;
+    a.outline = outline;
     a.halfWidth = std::clamp(4 * shape.sigma + 7, 8.0, 60.0);
     a.binWidth = std::clamp(shape.sigma / 4, 0.1, 0.4);
-    a.sectors = std::clamp(int(std::lround(2 * Pi * circle.r / 14)), 24, 180);
+    a.sectors = std::clamp(int(std::lround(2 * Pi * outline.r / 14)), 24, 180);
     Gather(picture, a);
     s.profiles = Profiles(a);
     s.halfWidth = a.halfWidth;
@@ -873,41 +957,44 @@ double RadiusShapeVariance(const LimbSectors& s, const LimbShape& shape, const s
     return std::isfinite(variance) ? variance : 0;
 }
 
-// The sectors' edges and the circle through them in turn until the circle stays; false when too
-// few sectors are left for a circle.
-bool SettleCircle(LimbSectors& s, const ProfileTable& table, std::vector<SectorState>& states, Circle3& circle,
-                  PreciseLimb& limb)
+// The sectors' edges and the outline through them in turn until the outline stays; false when
+// too few sectors are left for an outline. outline ends as the frame the sectors are measured
+// in, limb.outline as the last fitted.
+bool SettleOutline(LimbSectors& s, const ProfileTable& table, std::vector<SectorState>& states, Outline& outline,
+                   PreciseLimb& limb)
 {
     const int sectors = s.annulus.sectors;
     for (int pass = 0; pass < 8; ++pass) {
-        CollectPoints(s.profiles, states, circle, sectors, limb);
+        CollectPoints(s.profiles, states, outline, sectors, limb);
         if (limb.points.size() < std::max<size_t>(8, size_t(LeastUsedShare * sectors)))
             return false;
-        const CircleEstimate estimate = RobustCircle(limb.points, circle.x, circle.y, circle.r);
+        const OutlineEstimate estimate = RobustOutline(limb.points, outline, limb.squeezed);
         if (!estimate.ok || estimate.used < LeastUsedShare * sectors)
             return false;
-        const Circle3 next{estimate.x, estimate.y, estimate.radius};
-        const double moved = std::hypot(next.x - circle.x, next.y - circle.y) + std::fabs(next.r - circle.r);
+        const Outline& next = estimate.outline;
+        const double moved = std::hypot(next.x - outline.x, next.y - outline.y) + std::fabs(next.r - outline.r)
+                             + next.r * (std::fabs(next.p - outline.p) + std::fabs(next.q - outline.q));
         limb.estimate = estimate;
-        limb.circle = next;
+        limb.outline = next;
         if (moved < 0.001 || pass == 7)
             break;
-        Recentre(s.profiles, states, circle, next);
-        circle = next;
+        Recentre(s.profiles, states, outline, next);
+        outline = next;
         FitSectors(s.profiles, table, s.halfWidth, states, s.active);
         JudgeSectors(s.profiles, table, limb.shape, s.halfWidth, states, s.active);
     }
     return true;
 }
 
-// The limb fitted from the rough circle: the pixels near it gathered once, the shape fitted
+// The limb fitted from the rough outline: the pixels near it gathered once, the shape fitted
 // with the clean sectors, then the sectors' edges and the circle through them in turn until the
 // circle stays.
-PreciseLimb FitPreciseLimb(const PixelView& picture, Circle3 circle, LimbShape shape)
+PreciseLimb FitPreciseLimb(const PixelView& picture, Outline outline, LimbShape shape, bool squeezed)
 {
     PreciseLimb limb;
+    limb.squeezed = squeezed;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        LimbSectors s = GatherSectors(picture, circle, shape);
+        LimbSectors s = GatherSectors(picture, outline, shape);
         limb.sectors = s.covered;
         if (s.covered < LeastUsedShare * s.annulus.sectors)
             return limb;
@@ -930,20 +1017,13 @@ PreciseLimb FitPreciseLimb(const PixelView& picture, Circle3 circle, LimbShape s
         JudgeSectors(s.profiles, table, shape, s.halfWidth, states, s.active);
         limb.radiusShapeVariance = RadiusShapeVariance(s, shape, states, chosen, shapeCovariance);
         limb.shape = shape;
-        if (!SettleCircle(s, table, states, circle, limb))
+        if (!SettleOutline(s, table, states, outline, limb))
             return limb;
         limb.ok = true;
-        VariedWindow(s.profiles, states, shape, s.halfWidth, chosen, circle, limb);
+        VariedWindow(s.profiles, states, shape, s.halfWidth, chosen, outline, limb);
         return limb;
     }
     return limb;
-}
-
-void StoreCovariance(const double covariance[3][3], FittedCircle& circle)
-{
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            circle.Covariance[i][j] = covariance[i][j];
 }
 
 // Why the start cannot be fitted from, or None.
@@ -968,39 +1048,114 @@ const DiscCandidate& NearestDisc(const DiscSurvey& survey, double startX, double
     return *nearest;
 }
 
+// How clearly the outline is an ellipse rather than a circle: chi-square (2 degrees of
+// freedom) of its stretch (p, q) against their covariance.
+double SqueezeSignificance(const Outline& o, const OutlineCovariance& covariance)
+{
+    const Eigen::Matrix2d block = covariance.bottomRightCorner<2, 2>();
+    const Eigen::FullPivLU<Eigen::Matrix2d> lu(block);
+    if (!lu.isInvertible())
+        return 0;
+    const Eigen::Vector2d stretch(o.p, o.q);
+    return stretch.dot(lu.inverse() * stretch);
+}
+
+// Beyond this chi-square the limb is taken for an ellipse: a round limb comes out so far once
+// in 3000 fits.
+constexpr double SqueezeChiSquare = 16;
+
 // The limb roughly, from the coarse circle, then again from the rough one when its edges still
-// scatter by more than a pixel.
-RoughLimb RoughLimbOf(const PixelView& picture, const DiscSurvey& survey, const DiscCandidate& disc)
+// scatter by more than a pixel; then once more as an ellipse when the edges clearly lie on one.
+RoughLimb RoughLimbOf(const PixelView& picture, const DiscSurvey& survey, const DiscCandidate& disc, bool& squeezed)
 {
     const double contrast = survey.discLevel - survey.skyLevel;
-    RoughLimb rough = FindRoughLimb(picture, {disc.x, disc.y, disc.radius}, 3.0 * survey.step + 12, contrast);
+    squeezed = false;
+    RoughLimb rough = FindRoughLimb(picture, {disc.x, disc.y, disc.radius}, 3.0 * survey.step + 12, contrast, false);
     if (rough.ok && rough.scatter > 1)
-        rough = FindRoughLimb(picture, rough.circle, std::clamp(4 * rough.scatter + 4 * rough.sigma + 4, 8.0, 60.0),
-                              contrast);
-    return rough;
+        rough = FindRoughLimb(picture, rough.outline, std::clamp(4 * rough.scatter + 4 * rough.sigma + 4, 8.0, 60.0),
+                              contrast, false);
+    if (!rough.ok)
+        return rough;
+    const OutlineEstimate ellipse = RobustOutline(rough.points, rough.outline, true);
+    if (!ellipse.ok || SqueezeSignificance(ellipse.outline, ellipse.covariance) <= SqueezeChiSquare)
+        return rough;
+    const RoughLimb squeezedLimb = FindRoughLimb(
+        picture, ellipse.outline, std::clamp(4 * ellipse.scale + 4 * rough.sigma + 4, 8.0, 60.0), contrast, true);
+    if (!squeezedLimb.ok)
+        return rough;
+    squeezed = true;
+    return squeezedLimb;
 }
 
-// The circle's covariance: the larger of the jackknife's and the formal one, the radius's share
+// The larger of the jackknife's and the formal covariance of the outline, the radius's share
 // from the shared shape, and the move with the narrower window.
-void SunCovariance(const PreciseLimb& limb, FittedCircle& circle)
+OutlineCovariance OutlineUncertainty(const PreciseLimb& limb)
 {
-    double jackknife[3][3];
-    JackknifeCovariance(limb.points, limb.estimate.weights, limb.circle.x, limb.circle.y, limb.circle.r, jackknife);
-    const double formalTrace = limb.estimate.covariance[0][0] + limb.estimate.covariance[1][1]
-                               + limb.estimate.covariance[2][2];
-    const double jackknifeTrace = jackknife[0][0] + jackknife[1][1] + jackknife[2][2];
-    StoreCovariance(jackknifeTrace >= formalTrace ? jackknife : limb.estimate.covariance, circle);
-    circle.Covariance[2][2] += limb.radiusShapeVariance;
+    const OutlineCovariance jackknife = JackknifeOutline(limb.points, limb.estimate.weights, limb.outline, limb.squeezed);
+    OutlineCovariance covariance =
+        jackknife.trace() >= limb.estimate.covariance.trace() ? jackknife : limb.estimate.covariance;
+    covariance(2, 2) += limb.radiusShapeVariance;
+    covariance += limb.variant * limb.variant.transpose();
+    return covariance;
+}
+
+// A round limb's edges tried as an ellipse: the limb fitted once more as one where they
+// clearly lie on it (a squeeze the rough edges were too coarse to show).
+PreciseLimb SqueezedWhereClear(const PixelView& picture, const PreciseLimb& round)
+{
+    PreciseLimb trial;
+    trial.squeezed = true;
+    trial.estimate = RobustOutline(round.points, round.outline, true);
+    if (!trial.estimate.ok)
+        return round;
+    trial.outline = trial.estimate.outline;
+    trial.points = round.points;
+    if (SqueezeSignificance(trial.outline, OutlineUncertainty(trial)) <= SqueezeChiSquare)
+        return round;
+    const PreciseLimb squeezed = FitPreciseLimb(picture, trial.outline, round.shape, true);
+    return squeezed.ok ? squeezed : round;
+}
+
+// The circle (centre and long semi-axis) and the squeeze with their covariance, from the
+// outline's: the long semi-axis is r / (1 - m).
+void StoreOutline(const PreciseLimb& limb, const OutlineCovariance& covariance, SunFit& fit)
+{
+    const Outline& o = limb.outline;
+    Eigen::Matrix<double, 5, 5> change = Eigen::Matrix<double, 5, 5>::Identity();
+    const double m = o.Stretch();
+    if (limb.squeezed && m > 0) {
+        change(2, 2) = 1 / (1 - m);
+        change(2, 3) = o.r * o.p / (m * (1 - m) * (1 - m));
+        change(2, 4) = o.r * o.q / (m * (1 - m) * (1 - m));
+    }
+    const Eigen::Matrix<double, 5, 5> reported = change * covariance * change.transpose();
+    fit.Circle.X = o.x;
+    fit.Circle.Y = o.y;
+    fit.Circle.Radius = limb.squeezed ? o.LongAxis() : o.r;
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
-            circle.Covariance[i][j] += limb.variant[i] * limb.variant[j];
+            fit.Circle.Covariance[i][j] = reported(i, j);
+    fit.Squeeze = FittedSqueeze{};
+    if (limb.squeezed) {
+        fit.Squeeze.P = o.p;
+        fit.Squeeze.Q = o.q;
+        for (int i = 0; i < 5; ++i)
+            for (int j = 0; j < 5; ++j)
+                fit.Squeeze.Covariance[i][j] = reported(i, j);
+    }
 }
 
-void StoreSun(const PreciseLimb& limb, SunFit& fit)
+// No 1-sigma of the centre or the radius beyond what a real fit of a limb gives.
+bool CertainEnough(const FittedCircle& circle)
 {
-    fit.Circle.X = limb.circle.x;
-    fit.Circle.Y = limb.circle.y;
-    fit.Circle.Radius = limb.circle.r;
+    for (int i = 0; i < 3; ++i)
+        if (!(circle.Covariance[i][i] <= SunGreatestSigma * SunGreatestSigma))
+            return false;
+    return true;
+}
+
+void StoreShape(const PreciseLimb& limb, SunFit& fit)
+{
     fit.BlurSigma = limb.shape.sigma;
     fit.SkyLevel = limb.sky;
     fit.LimbLevel = limb.step;
@@ -1023,6 +1178,9 @@ const char* FailureName(FitFailure failure)
     case FitFailure::NoDisc: return "no disc";
     case FitFailure::LimbNotFound: return "limb not found";
     case FitFailure::NothingMercuryLike: return "nothing Mercury-like";
+    case FitFailure::OffTheSun: return "off the Sun";
+    case FitFailure::NotMercurysSize: return "not Mercury's size";
+    case FitFailure::TooUncertain: return "too uncertain";
     }
     return "unknown";
 }
@@ -1042,20 +1200,29 @@ SunFit FitSun(const PixelView& picture, double startX, double startY, double sta
         fit.Failure = FitFailure::NoDisc;
         return fit;
     }
-    const RoughLimb rough = RoughLimbOf(picture, survey, NearestDisc(survey, startX, startY));
+    bool squeezed = false;
+    const RoughLimb rough = RoughLimbOf(picture, survey, NearestDisc(survey, startX, startY), squeezed);
     if (!rough.ok) {
         fit.Failure = FitFailure::LimbNotFound;
         return fit;
     }
     LimbShape shape;
     shape.sigma = rough.sigma;
-    shape.root = 3 * std::sqrt(2 / rough.circle.r);
-    const PreciseLimb limb = FitPreciseLimb(picture, rough.circle, shape);
+    shape.root = 3 * std::sqrt(2 / rough.outline.r);
+    PreciseLimb limb = FitPreciseLimb(picture, rough.outline, shape, squeezed);
     if (!limb.ok) {
         fit.Failure = FitFailure::LimbNotFound;
         return fit;
     }
-    SunCovariance(limb, fit.Circle);
-    StoreSun(limb, fit);
+    if (!limb.squeezed)
+        limb = SqueezedWhereClear(picture, limb);
+    SunFit fitted = fit;
+    StoreOutline(limb, OutlineUncertainty(limb), fitted);
+    if (!CertainEnough(fitted.Circle)) {
+        fit.Failure = FitFailure::TooUncertain;
+        return fit;
+    }
+    fit = fitted;
+    StoreShape(limb, fit);
     return fit;
 }

@@ -37,6 +37,59 @@ constexpr double GreatestLimbRadiusShare = 1.25;
 constexpr double GreatestMisfit = 0.04;
 constexpr double GreatestLoss = 0.15;
 
+// ---- the Sun that Mercury lies on ----------------------------------------------------------------
+
+// Its limb a circle, or the ellipse of a Sun squeezed by refraction; Radius the circle's radius
+// (of an ellipse its long semi-axis).
+struct SunDisc {
+    double X = 0;
+    double Y = 0;
+    double Radius = 0;
+    Outline outline;
+
+    // How far (pixels) the point lies inside the limb, along its direction from the centre.
+    double Depth(double px, double py) const
+    {
+        return outline.Round() ? Radius - std::hypot(px - X, py - Y) : outline.Depth(px, py);
+    }
+    // The limb near the point as a circle: of an ellipse the circle through its point in the
+    // point's direction, with the ellipse's normal there (its curvature differs from the
+    // ellipse's by the squeeze, nothing across a window around Mercury).
+    LimbCircle LimbNear(double px, double py, double root, double linear) const
+    {
+        if (outline.Round())
+            return LimbCircle{X, Y, Radius, root, linear};
+        const double distance = outline.RadiusToward(px, py);
+        const double length = std::hypot(px - X, py - Y);
+        const double ux = length > 0 ? (px - X) / length : 1, uy = length > 0 ? (py - Y) / length : 0;
+        // The normal: S^T S d for the point d on the ellipse.
+        double sx, sy, nx, ny;
+        outline.Stretched(ux, uy, sx, sy);
+        outline.Stretched(sx, sy, nx, ny);   // S is symmetric
+        const double normal = std::hypot(nx, ny);
+        nx /= normal;
+        ny /= normal;
+        const double edgeX = X + distance * ux, edgeY = Y + distance * uy;
+        return LimbCircle{edgeX - distance * nx, edgeY - distance * ny, distance, root, linear};
+    }
+};
+
+SunDisc DiscOf(const FittedCircle& sun, const SunFit* sunFit)
+{
+    SunDisc disc;
+    disc.X = sun.X;
+    disc.Y = sun.Y;
+    disc.Radius = sun.Radius;
+    disc.outline = Outline{sun.X, sun.Y, sun.Radius, 0, 0};
+    // The squeeze of the Sun's fit, while the circle is still the fitted one.
+    if (sunFit && sunFit->Failure == FitFailure::None && sunFit->Squeeze.Squeezed()
+        && std::hypot(sunFit->Circle.X - sun.X, sunFit->Circle.Y - sun.Y) < 1) {
+        const double p = sunFit->Squeeze.P, q = sunFit->Squeeze.Q;
+        disc.outline = Outline{sun.X, sun.Y, sun.Radius * (1 - std::hypot(p, q)), p, q};
+    }
+    return disc;
+}
+
 // ---- the picture around Mercury ----------------------------------------------------------------
 
 // Sums of luminance over a rectangle of the picture, for box means in constant time.
@@ -75,11 +128,11 @@ private:
     std::vector<double> sums_;
 };
 
-// Noise of single pixels in the square of half-size half around (x, y), on the Sun (within
-// inside of its centre) and outside the core around (x, y): from the differences of horizontal
+// Noise of single pixels in the square of half-size half around (x, y), on the Sun (margin or
+// more inside its limb) and outside the core around (x, y): from the differences of horizontal
 // neighbours, their mean square with the largest tenth left out (so that an edge in the square
 // adds little), corrected for what the trimming takes from a normal distribution.
-double PixelNoise(const PixelView& picture, const FittedCircle& sun, double inside, double x, double y, int half,
+double PixelNoise(const PixelView& picture, const SunDisc& sun, double margin, double x, double y, int half,
                   double core)
 {
     std::vector<double> squares;
@@ -91,7 +144,7 @@ double PixelNoise(const PixelView& picture, const FittedCircle& sun, double insi
     for (int py = top; py <= bottom; py += step) {
         const uint32_t* row = RowOf(picture, py);
         for (int px = left; px <= right; px += 2) {
-            if (std::hypot(px - sun.X, py - sun.Y) > inside || std::hypot(px - x, py - y) < core)
+            if (sun.Depth(px, py) < margin || std::hypot(px - x, py - y) < core)
                 continue;
             const double d = Luminance(row[px + 1]) - Luminance(row[px]);
             squares.push_back(d * d);
@@ -110,14 +163,15 @@ double PixelNoise(const PixelView& picture, const FittedCircle& sun, double insi
 
 // The sky's luminance near the Sun: the median of a ring just outside its limb, where it lies in
 // the picture; else the picture's darkest tenth.
-double SkyNear(const PixelView& picture, const FittedCircle& sun)
+double SkyNear(const PixelView& picture, const SunDisc& sun)
 {
     std::vector<double> levels;
     for (int i = 0; i < 720; ++i) {
         const double angle = 2 * Pi * i / 720;   // radians
+        const double limb = sun.outline.RadiusToward(sun.X + std::cos(angle), sun.Y + std::sin(angle));
         for (double reach : {1.04, 1.07, 1.10}) {
-            const int x = int(std::lround(sun.X + reach * sun.Radius * std::cos(angle)));
-            const int y = int(std::lround(sun.Y + reach * sun.Radius * std::sin(angle)));
+            const int x = int(std::lround(sun.X + reach * limb * std::cos(angle)));
+            const int y = int(std::lround(sun.Y + reach * limb * std::sin(angle)));
             if (x >= 0 && y >= 0 && x < picture.Width && y < picture.Height)
                 levels.push_back(LuminanceAt(picture, x, y));
         }
@@ -183,11 +237,12 @@ std::vector<Spot> Peaks(const std::vector<float>& contrast, int left, int top, i
 
 // The dark spots within reach of (x, y) on the Sun, darkest first: the mean of a small square
 // against the mean of a square ring around it, local minima only.
-std::vector<Spot> DarkSpots(const PixelView& picture, const FittedCircle& sun, double x, double y, double reach,
+std::vector<Spot> DarkSpots(const PixelView& picture, const SunDisc& sun, double x, double y, double reach,
                             const SearchSetting& setting)
 {
     std::vector<Spot> spots;
-    const double onSun = sun.Radius - setting.expectedRadius - 1.5 * setting.sigma;
+    const double margin = setting.expectedRadius + 1.5 * setting.sigma;   // pixels inside the limb
+    const double onSun = sun.Radius - margin;
     if (onSun <= 0)
         return spots;
     const int left = std::max(0, int(std::floor(std::max(x - reach, sun.X - onSun))) - setting.ringTo);
@@ -202,7 +257,7 @@ std::vector<Spot> DarkSpots(const PixelView& picture, const FittedCircle& sun, d
     std::vector<float> contrast(size_t(width) * height, 0.0f);
     for (int py = top + setting.ringTo; py <= bottom - setting.ringTo; ++py)
         for (int px = left + setting.ringTo; px <= right - setting.ringTo; ++px) {
-            if (std::hypot(px - x, py - y) > reach || std::hypot(px - sun.X, py - sun.Y) > onSun)
+            if (std::hypot(px - x, py - y) > reach || sun.Depth(px, py) < margin)
                 continue;
             int innerCount, fromCount, toCount;
             const double inner = sums.Square(px, py, setting.inner, innerCount);
@@ -258,7 +313,7 @@ private:
 // the pixels at that depth along a stretch of the limb many times Mercury's size), the light
 // missing summed over a small square; centres from most of Mercury's radius beyond the limb to
 // the depth deepest (pixels) inside it. Darkest first.
-std::vector<Spot> LimbSpots(const PixelView& picture, const FittedCircle& sun, double x, double y, double reach,
+std::vector<Spot> LimbSpots(const PixelView& picture, const SunDisc& sun, double x, double y, double reach,
                             const SearchSetting& setting, double deepest)
 {
     const double beyond = setting.expectedRadius + 2 * setting.sigma + 2;   // pixels outside the limb
@@ -286,7 +341,7 @@ std::vector<Spot> LimbSpots(const PixelView& picture, const FittedCircle& sun, d
     for (int py = top; py <= bottom; ++py) {
         const uint32_t* row = RowOf(picture, py);
         for (int px = left; px <= right; ++px) {
-            const double depth = sun.Radius - std::hypot(px - sun.X, py - sun.Y);
+            const double depth = sun.Depth(px, py);
             if (depth < lowest || depth >= highest || std::hypot(px - x, py - y) > around)
                 continue;
             const double along = (std::atan2(py - sun.Y, px - sun.X) + Pi) / (2 * Pi);   // turns, 0 to 1
@@ -320,7 +375,7 @@ std::vector<Spot> LimbSpots(const PixelView& picture, const FittedCircle& sun, d
     std::vector<float> contrast(size_t(width) * height, 0.0f);
     for (int py = top; py <= bottom; ++py)
         for (int px = left; px <= right; ++px) {
-            const double depth = sun.Radius - std::hypot(px - sun.X, py - sun.Y);
+            const double depth = sun.Depth(px, py);
             if (depth < -0.8 * setting.expectedRadius || depth > deepest || std::hypot(px - x, py - y) > reach)
                 continue;
             const int cx = px - left, cy = py - top;
@@ -369,7 +424,7 @@ struct MercuryWindow {
 // The square around (x, y) for a Mercury of the expected radius and the blur sigma (pixels);
 // pixels near the limb are left out unless the limb is modelled. False when too little of it
 // lies in the picture.
-bool GatherWindow(const PixelView& picture, const FittedCircle& sun, double x, double y, double sigma,
+bool GatherWindow(const PixelView& picture, const SunDisc& sun, double x, double y, double sigma,
                   double expected, bool withLimb, MercuryWindow& window)
 {
     const int half = int(std::ceil(1.3 * expected + 3.5 * sigma + 4));
@@ -379,11 +434,11 @@ bool GatherWindow(const PixelView& picture, const FittedCircle& sun, double x, d
     window.x0 = x0;
     window.y0 = y0;
     window.pixels.clear();
-    const double inside = withLimb ? HUGE_VAL : sun.Radius - 2.5 * sigma;
+    const double margin = withLimb ? -HUGE_VAL : 2.5 * sigma;   // pixels inside the limb
     for (int py = std::max(0, y0 - half); py <= std::min(picture.Height - 1, y0 + half); ++py) {
         const uint32_t* row = RowOf(picture, py);
         for (int px = std::max(0, x0 - half); px <= std::min(picture.Width - 1, x0 + half); ++px)
-            if (std::hypot(px - sun.X, py - sun.Y) < inside)
+            if (sun.Depth(px, py) > margin)
                 window.pixels.push_back({double(px), double(py), double(Luminance(row[px])), px - (x0 - half),
                                          py - (y0 - half)});
     }
@@ -693,6 +748,15 @@ struct MercuryResult {
     double noiseShare = 0;
     double coreLost = 0;
     bool atLimb = false;            // measured with the limb in the model
+    bool radiusHeld = false;        // with the radius held at a known value
+};
+
+// Mercury's radius held at a value known beside the picture, with its 1-sigma (pixels), where the
+// pixels cannot tell it; else fitted.
+struct RadiusHold {
+    bool held = false;
+    double radius = 0;
+    double sigma = 0;
 };
 
 // The model's parameters kept within what a Mercury in the window can be.
@@ -705,8 +769,9 @@ bool Reasonable(const MercuryModel& m, const MercuryWindow& window, double expec
 
 // Levenberg-Marquardt on all terms of the model at once, each pixel with its weight, within
 // the budget of evaluations. False when the model leaves what is reasonable.
+// A held radius takes no step: its row and column of the normal equations are left empty.
 bool Iterate(ShadowModel& model, MercuryModel& m, const std::vector<double>& weights, const MercuryWindow& window,
-             double expected, int most, const EvaluationBudget& budget, Evaluation& e)
+             double expected, int most, const EvaluationBudget& budget, bool radiusHeld, Evaluation& e)
 {
     const Eigen::Map<const Eigen::VectorXd> w(weights.data(), Eigen::Index(weights.size()));
     auto weighted = [&](const Evaluation& ev) { return (ev.residual.array().square() * w.array()).sum(); };
@@ -714,8 +779,13 @@ bool Iterate(ShadowModel& model, MercuryModel& m, const std::vector<double>& wei
     double rss = weighted(e);
     double lambda = 1e-3;
     for (int iteration = 0; iteration < 30 && budget.spent < most; ++iteration) {
-        const Eigen::MatrixXd h = e.jacobian.transpose() * w.asDiagonal() * e.jacobian;
-        const Eigen::VectorXd g = e.jacobian.transpose() * (w.array() * e.residual.array()).matrix();
+        Eigen::MatrixXd h = e.jacobian.transpose() * w.asDiagonal() * e.jacobian;
+        Eigen::VectorXd g = e.jacobian.transpose() * (w.array() * e.residual.array()).matrix();
+        if (radiusHeld) {
+            h.row(2).setZero();
+            h.col(2).setZero();
+            g(2) = 0;
+        }
         Eigen::MatrixXd damped = h;
         for (int i = 0; i < h.rows(); ++i)
             damped(i, i) += lambda * h(i, i) + 1e-12;
@@ -790,21 +860,55 @@ void WeighResiduals(const Evaluation& e, const MercuryModel& m, double noise, st
 }
 
 // The covariance of all the model's terms: the inverse normal matrix times the weighted
-// residuals' variance and the neighbours' correlation factor. Empty when it cannot be had.
+// residuals' variance and the neighbours' correlation factor. With the radius held, the other
+// terms' covariance with it fixed, plus what the held radius's own uncertainty moves them by
+// (their sensitivity to it, from the normal equations). Empty when it cannot be had.
 Eigen::MatrixXd ParameterCovariance(const MercuryWindow& window, const Evaluation& e,
-                                    const std::vector<double>& weights)
+                                    const std::vector<double>& weights, const RadiusHold& hold)
 {
     const Eigen::Map<const Eigen::VectorXd> w(weights.data(), Eigen::Index(weights.size()));
     const int parameters = int(e.jacobian.cols());
-    const double dof = w.sum() - parameters;
+    const int fitted = hold.held ? parameters - 1 : parameters;
+    const double dof = w.sum() - fitted;
     if (dof < 5)
         return {};
     const double variance = (e.residual.array().square() * w.array()).sum() / dof;
+    const double factor = CorrelationFactor(window, e.residual, weights);
     const Eigen::MatrixXd h = e.jacobian.transpose() * w.asDiagonal() * e.jacobian;
-    const Eigen::FullPivLU<Eigen::MatrixXd> lu(h);
+    if (!hold.held) {
+        const Eigen::FullPivLU<Eigen::MatrixXd> lu(h);
+        if (!lu.isInvertible())
+            return {};
+        return lu.inverse() * variance * factor;
+    }
+    // The terms but the radius (column 2), in order.
+    std::vector<int> others;
+    for (int i = 0; i < parameters; ++i)
+        if (i != 2)
+            others.push_back(i);
+    Eigen::MatrixXd hoo(fitted, fitted);
+    Eigen::VectorXd hor(fitted);
+    for (int a = 0; a < fitted; ++a) {
+        hor(a) = h(others[a], 2);
+        for (int b = 0; b < fitted; ++b)
+            hoo(a, b) = h(others[a], others[b]);
+    }
+    const Eigen::FullPivLU<Eigen::MatrixXd> lu(hoo);
     if (!lu.isInvertible())
         return {};
-    return lu.inverse() * variance * CorrelationFactor(window, e.residual, weights);
+    const Eigen::MatrixXd inverse = lu.inverse();
+    const Eigen::VectorXd sensitivity = -inverse * hor;   // of the others to the radius
+    const double radiusVariance = hold.sigma * hold.sigma;
+    Eigen::MatrixXd covariance = Eigen::MatrixXd::Zero(parameters, parameters);
+    const Eigen::MatrixXd othersCovariance =
+        inverse * variance * factor + sensitivity * sensitivity.transpose() * radiusVariance;
+    for (int a = 0; a < fitted; ++a) {
+        covariance(others[a], 2) = covariance(2, others[a]) = sensitivity(a) * radiusVariance;
+        for (int b = 0; b < fitted; ++b)
+            covariance(others[a], others[b]) = othersCovariance(a, b);
+    }
+    covariance(2, 2) = radiusVariance;
+    return covariance;
 }
 
 // Over the disc and its blur: how far the pixels lie from the model, as a share of the blocked
@@ -828,17 +932,18 @@ void JudgeCore(const MercuryWindow& window, const Evaluation& e, const std::vect
 }
 
 // The circle and its covariance from the model's. A disc blacker than black is a smaller disc's
-// blur mistaken for size: its radius is then taken as that of a black disc taking the same light
-// (the light taken is what the pixels measure well). Its variance follows from those of radius
-// and blocked light.
-void StoreCircle(const MercuryModel& m, const Eigen::MatrixXd& covariance, double light, MercuryResult& result)
+// blur mistaken for size: its fitted radius is then taken as that of a black disc taking the
+// same light (the light taken is what the pixels measure well). Its variance follows from those
+// of radius and blocked light. A held radius stays.
+void StoreCircle(const MercuryModel& m, const Eigen::MatrixXd& covariance, double light, bool radiusHeld,
+                 MercuryResult& result)
 {
     const int parameters = int(covariance.cols());
     const int blocked = parameters - 1;
     Eigen::MatrixXd change = Eigen::MatrixXd::Zero(3, parameters);
     change(0, 0) = 1;
     change(1, 1) = 1;
-    if (result.darkness > 1) {
+    if (result.darkness > 1 && !radiusHeld) {
         result.model.radius = result.lightRadius;
         change(2, 2) = std::sqrt(result.darkness);
         change(2, blocked) = m.radius / (2 * std::sqrt(m.blocked * light));
@@ -854,19 +959,19 @@ void StoreCircle(const MercuryModel& m, const Eigen::MatrixXd& covariance, doubl
 // The fit of the model from its start, then twice again with Tukey's weights; and what the
 // result shows of the candidate.
 MercuryResult SolveModel(ShadowModel& model, MercuryModel m, const MercuryWindow& window, double expected,
-                         double noise, int most, const EvaluationBudget& budget, bool atLimb)
+                         double noise, int most, const EvaluationBudget& budget, bool atLimb, const RadiusHold& hold)
 {
     MercuryResult result;
     std::vector<double> weights(window.pixels.size(), 1.0);
     Evaluation e;
-    if (!Iterate(model, m, weights, window, expected, most, budget, e))
+    if (!Iterate(model, m, weights, window, expected, most, budget, hold.held, e))
         return result;
     for (int round = 0; round < 2; ++round) {
         WeighResiduals(e, m, noise, weights);
-        if (!Iterate(model, m, weights, window, expected, most, budget, e))
+        if (!Iterate(model, m, weights, window, expected, most, budget, hold.held, e))
             return result;
     }
-    const Eigen::MatrixXd covariance = ParameterCovariance(window, e, weights);
+    const Eigen::MatrixXd covariance = ParameterCovariance(window, e, weights, hold);
     if (covariance.size() == 0)
         return result;
     const double light = model.LightAt(m);
@@ -879,72 +984,10 @@ MercuryResult SolveModel(ShadowModel& model, MercuryModel m, const MercuryWindow
     result.lightRadius = m.radius * std::sqrt(result.darkness);
     JudgeCore(window, e, weights, m, result);
     result.noiseShare = noise / m.blocked;
-    StoreCircle(m, covariance, light, result);
+    result.radiusHeld = hold.held;
+    StoreCircle(m, covariance, light, hold.held, result);
     return result;
 }
-
-// Fits candidates for Mercury on one Sun, sharing the budget of model evaluations.
-class MercuryFitter {
-public:
-    // limb: the Sun's circle with its limb's shape, where the Sun's fit gave it; else null, and
-    // Mercury is measured only clear of the limb.
-    MercuryFitter(const PixelView& picture, const FittedCircle& sun, const LimbCircle* limb, double sky,
-                  double expectedRadius)
-        : picture_(picture), sun_(sun), sky_(sky), expected_(expectedRadius)
-    {
-        if (limb) {
-            limb_ = *limb;
-            limbKnown_ = true;
-        }
-    }
-
-    // Whether a Mercury at (x, y) comes so near the limb that the limb must be modelled: its
-    // shadow would reach the pixels the window leaves out otherwise.
-    bool AtLimb(double x, double y, double sigma) const
-    {
-        return sun_.Radius - std::hypot(x - sun_.X, y - sun_.Y) < LimbDepth(sigma);
-    }
-
-    // The depth (pixels) inside the limb within which a Mercury is measured with the limb.
-    double LimbDepth(double sigma) const { return limbKnown_ ? expected_ + 5.5 * sigma + 2 : 0; }
-
-    // The candidate at (startX, startY) fitted: the window gathered, the model started and
-    // solved.
-    MercuryResult Fit(double startX, double startY, double sigma, bool fitSigma)
-    {
-        const bool atLimb = !fitSigma && limbKnown_ && AtLimb(startX, startY, sigma);
-        const int most = EvaluationBudget::Most(fitSigma);
-        if (budget_.spent >= most)
-            return {};
-        MercuryWindow window;
-        if (!GatherWindow(picture_, sun_, startX, startY, sigma, expected_, atLimb, window))
-            return {};
-        const double noise = PixelNoise(picture_, sun_, sun_.Radius - 2.5 * sigma, startX, startY, window.half,
-                                        expected_ + 3 * sigma + 1);
-        MercuryModel m;
-        m.x = startX;
-        m.y = startY;
-        m.radius = expected_;
-        m.sigma = sigma;
-        std::unique_ptr<ShadowModel> model;
-        if (atLimb)
-            model = std::make_unique<ShadowAtLimb>(window, limb_, noise, budget_);
-        else
-            model = std::make_unique<ShadowOnBackground>(window, sky_, noise, fitSigma, budget_);
-        if (!model->Start(m))
-            return {};
-        return SolveModel(*model, m, window, expected_, noise, most, budget_, atLimb);
-    }
-
-private:
-    const PixelView& picture_;
-    const FittedCircle& sun_;
-    double sky_;
-    double expected_;
-    LimbCircle limb_;
-    bool limbKnown_ = false;
-    EvaluationBudget budget_;
-};
 
 bool MercuryLike(const MercuryResult& r, double sunRadius)
 {
@@ -967,6 +1010,93 @@ bool Finite(const FittedCircle& c)
 {
     return std::isfinite(c.X) && std::isfinite(c.Y) && std::isfinite(c.Radius);
 }
+
+// What the Sun tells of the picture around Mercury: the blur and the sky, and the limb's shape
+// for a Mercury at the limb; from the Sun's fit, else measured at the limb now, else guessed
+// (the blur is then fitted with Mercury).
+struct SunSurroundings {
+    double sigma = 1.5;         // pixels
+    double sky = 0;
+    bool fitSigma = false;
+    bool limbKnown = false;
+    double root = 0;            // limb darkening just inside the edge (as LimbCircle)
+    double linear = 0;
+    SunDisc disc;
+};
+
+// Fits candidates for Mercury on one Sun, sharing the budget of model evaluations.
+class MercuryFitter {
+public:
+    // known: Mercury's radius as known beside the picture, held where the pixels cannot tell it.
+    MercuryFitter(const PixelView& picture, const SunSurroundings& around, double expectedRadius,
+                  const RadiusHold& known)
+        : picture_(picture), around_(around), expected_(expectedRadius), known_(known)
+    {
+    }
+
+    // Whether a Mercury at (x, y) comes so near the limb that the limb must be modelled: its
+    // shadow would reach the pixels the window leaves out otherwise.
+    bool AtLimb(double x, double y) const { return around_.disc.Depth(x, y) < LimbDepth(); }
+
+    // The depth (pixels) inside the limb within which a Mercury is measured with the limb.
+    double LimbDepth() const { return around_.limbKnown ? expected_ + 5.5 * around_.sigma + 2 : 0; }
+
+    // The candidate at (startX, startY) fitted. At the limb its radius is fitted while it stands
+    // inside the limb (up to a pixel beyond internal contact), and held in the notch it makes in
+    // the limb further out.
+    MercuryResult Fit(double startX, double startY)
+    {
+        constexpr double Beyond = 1;   // pixels beyond internal contact, for a fitted radius
+        const bool atLimb = !around_.fitSigma && around_.limbKnown && AtLimb(startX, startY);
+        if (!atLimb)
+            return FitOnce(startX, startY, false, {});
+        const SunDisc& sun = around_.disc;
+        MercuryResult free;
+        // The dark spot found at the limb may lie a little outside it.
+        if (sun.Depth(startX, startY) >= -known_.radius) {
+            free = FitOnce(startX, startY, true, {});
+            if (MercuryLike(free, sun.Radius) && sun.Depth(free.model.x, free.model.y) >= free.model.radius - Beyond)
+                return free;
+        }
+        const MercuryResult held = FitOnce(startX, startY, true, known_);
+        return held.ok ? held : free;
+    }
+
+private:
+    // One fit of the candidate: the window gathered, the model started and solved.
+    MercuryResult FitOnce(double startX, double startY, bool atLimb, const RadiusHold& hold)
+    {
+        const double sigma = around_.sigma;
+        const int most = EvaluationBudget::Most(around_.fitSigma);
+        if (budget_.spent >= most)
+            return {};
+        MercuryWindow window;
+        if (!GatherWindow(picture_, around_.disc, startX, startY, sigma, expected_, atLimb, window))
+            return {};
+        const double noise = PixelNoise(picture_, around_.disc, 2.5 * sigma, startX, startY, window.half,
+                                        expected_ + 3 * sigma + 1);
+        MercuryModel m;
+        m.x = startX;
+        m.y = startY;
+        m.radius = hold.held ? hold.radius : expected_;
+        m.sigma = sigma;
+        std::unique_ptr<ShadowModel> model;
+        if (atLimb)
+            model = std::make_unique<ShadowAtLimb>(
+                window, around_.disc.LimbNear(startX, startY, around_.root, around_.linear), noise, budget_);
+        else
+            model = std::make_unique<ShadowOnBackground>(window, around_.sky, noise, around_.fitSigma, budget_);
+        if (!model->Start(m))
+            return {};
+        return SolveModel(*model, m, window, expected_, noise, most, budget_, atLimb, hold);
+    }
+
+    const PixelView& picture_;
+    const SunSurroundings& around_;
+    double expected_;
+    RadiusHold known_;
+    EvaluationBudget budget_;
+};
 
 // ---- the steps of the whole fit ------------------------------------------------------------------
 
@@ -991,43 +1121,44 @@ FitFailure CheckMercuryStart(const PixelView& picture, double startX, double sta
     return FitFailure::None;
 }
 
-// What the Sun tells of the picture around Mercury: the blur and the sky, and the limb's shape
-// for a Mercury at the limb; from the Sun's fit, else measured at the limb now, else guessed
-// (the blur is then fitted with Mercury).
-struct SunSurroundings {
-    double sigma = 1.5;         // pixels
-    double sky = 0;
-    bool fitSigma = false;
-    bool limbKnown = false;
-    LimbCircle limb;            // on the given circle
-};
 
 SunSurroundings LearnFromSun(const PixelView& picture, const FittedCircle& sun, const SunFit* sunFit)
 {
     SunSurroundings s;
-    s.limb = LimbCircle{sun.X, sun.Y, sun.Radius, 0, 0};
-    if (sunFit && sunFit->Failure == FitFailure::None && sunFit->BlurSigma > 0) {
-        s.sigma = sunFit->BlurSigma;
-        s.sky = sunFit->SkyLevel;
-        s.limb.root = sunFit->LimbRoot;
-        s.limb.linear = sunFit->LimbLinear;
+    auto learn = [&](const SunFit& fit) {
+        s.sigma = fit.BlurSigma;
+        s.sky = fit.SkyLevel;
+        s.root = fit.LimbRoot;
+        s.linear = fit.LimbLinear;
         s.limbKnown = true;
+        s.disc = DiscOf(sun, &fit);
+    };
+    if (sunFit && sunFit->Failure == FitFailure::None && sunFit->BlurSigma > 0) {
+        learn(*sunFit);
         return s;
     }
     const SunFit measured = FitSun(picture, sun.X, sun.Y, sun.Radius);
     if (measured.Failure == FitFailure::None
         && std::hypot(measured.Circle.X - sun.X, measured.Circle.Y - sun.Y) < 0.2 * sun.Radius) {
-        s.sigma = measured.BlurSigma;
-        s.sky = measured.SkyLevel;
-        s.limb.root = measured.LimbRoot;
-        s.limb.linear = measured.LimbLinear;
-        s.limbKnown = true;
+        learn(measured);
         return s;
     }
+    s.disc = DiscOf(sun, nullptr);
     s.sigma = 1.5;
-    s.sky = SkyNear(picture, sun);
+    s.sky = SkyNear(picture, s.disc);
     s.fitSigma = true;
     return s;
+}
+
+// Mercury's radius held where the pixels cannot tell it: the known share of the Sun's radius,
+// else the mean over all transits with their spread.
+RadiusHold HeldRadius(const KnownMercuryShare& known, double sunRadius)
+{
+    constexpr double Spread = (MercuryGreatestRadius - MercuryLeastRadius) / 3.4641016151377544;   // uniform: / sqrt 12
+    const bool given = known.Share > 0 && std::isfinite(known.Share) && std::isfinite(known.Sigma);
+    const double share = given ? known.Share : ExpectedRadius;
+    const double sigma = given ? std::max(known.Sigma, 0.0) : Spread;
+    return RadiusHold{true, share * sunRadius, sigma * sunRadius};
 }
 
 // The search's squares for a Mercury of the expected radius under the blur, and the contrast
@@ -1052,35 +1183,68 @@ SearchSetting SearchSettingFor(double expected, double sigma, double sky)
     return setting;
 }
 
+// Why a Mercury-like candidate is still no fit, or None: a real Mercury stands on the Sun's
+// disc (its centre at most its radius beyond the limb), has Mercury's size and is measured to
+// better than MercuryGreatestSigma.
+FitFailure Refusal(const MercuryResult& r, const SunDisc& sun)
+{
+    const double least = LeastRadiusShare * MercuryLeastRadius * sun.Radius;
+    const double greatest = GreatestRadiusShare * MercuryGreatestRadius * sun.Radius;
+    const double radius = r.model.radius;
+    if (!(sun.Depth(r.model.x, r.model.y) >= -std::min(radius, greatest)))
+        return FitFailure::OffTheSun;
+    if (!(radius >= least && radius <= greatest))
+        return FitFailure::NotMercurysSize;
+    constexpr double Greatest = MercuryGreatestSigma * MercuryGreatestSigma;
+    if (!(r.covariance[0][0] <= Greatest && r.covariance[1][1] <= Greatest))
+        return FitFailure::TooUncertain;
+    return FitFailure::None;
+}
+
+// The best candidate of a search, and why the most Mercury-like one refused was no fit.
+struct SpotChoice {
+    MercuryResult best;
+    FitFailure refused = FitFailure::None;
+    double refusedLikeness = -HUGE_VAL;
+};
+
 // The most Mercury-like of the dark spots within reach of the start, each fitted once though
 // several searches find it (tried holds the spots fitted before).
-MercuryResult BestSpot(const PixelView& picture, const FittedCircle& sun, double startX, double startY, double reach,
-                       const SearchSetting& setting, const SunSurroundings& around, MercuryFitter& fitter,
-                       std::vector<Spot>& tried)
+SpotChoice BestSpot(const PixelView& picture, double startX, double startY, double reach,
+                    const SearchSetting& setting, const SunSurroundings& around, MercuryFitter& fitter,
+                    std::vector<Spot>& tried)
 {
+    const SunDisc& sun = around.disc;
     std::vector<Spot> spots = DarkSpots(picture, sun, startX, startY, reach, setting);
     if (around.limbKnown && !around.fitSigma) {
         const std::vector<Spot> atLimb =
-            LimbSpots(picture, sun, startX, startY, reach, setting, fitter.LimbDepth(around.sigma) + 2);
+            LimbSpots(picture, sun, startX, startY, reach, setting, fitter.LimbDepth() + 2);
         spots.insert(spots.end(), atLimb.begin(), atLimb.end());
     }
-    MercuryResult best;
+    SpotChoice choice;
     double bestLikeness = -HUGE_VAL;
     for (const Spot& spot : spots) {
         if (std::any_of(tried.begin(), tried.end(),
                         [&](const Spot& t) { return std::abs(t.x - spot.x) + std::abs(t.y - spot.y) <= 2; }))
             continue;
         tried.push_back(spot);
-        const MercuryResult r = fitter.Fit(spot.x, spot.y, around.sigma, around.fitSigma);
+        const MercuryResult r = fitter.Fit(spot.x, spot.y);
         if (!MercuryLike(r, sun.Radius))
             continue;
         const double likeness = Likeness(r);
+        if (const FitFailure refused = Refusal(r, sun); refused != FitFailure::None) {
+            if (likeness > choice.refusedLikeness) {
+                choice.refusedLikeness = likeness;
+                choice.refused = refused;
+            }
+            continue;
+        }
         if (likeness > bestLikeness) {
             bestLikeness = likeness;
-            best = r;
+            choice.best = r;
         }
     }
-    return best;
+    return choice;
 }
 
 void StoreMercury(const MercuryResult& best, MercuryFit& fit)
@@ -1099,7 +1263,7 @@ void StoreMercury(const MercuryResult& best, MercuryFit& fit)
 } // namespace
 
 MercuryFit FitMercury(const PixelView& picture, double startX, double startY, double startRadius,
-                      const FittedCircle& sun, const SunFit* sunFit)
+                      const FittedCircle& sun, const SunFit* sunFit, const KnownMercuryShare& known)
 {
     MercuryFit fit;
     fit.Circle.X = startX;
@@ -1114,20 +1278,24 @@ MercuryFit FitMercury(const PixelView& picture, double startX, double startY, do
     fit.BlurSigma = around.sigma;
     SearchSetting setting = SearchSettingFor(expected, around.sigma, around.sky);
     const double searchReach = MercurySearchReach * sun.Radius;
-    setting.noise = PixelNoise(picture, sun, sun.Radius - 3 * around.sigma, startX, startY,
+    setting.noise = PixelNoise(picture, around.disc, 3 * around.sigma, startX, startY,
                                int(std::min(searchReach, 60.0)), 0);
 
-    MercuryFitter fitter(picture, sun, around.limbKnown ? &around.limb : nullptr, around.sky, expected);
+    MercuryFitter fitter(picture, around, expected, HeldRadius(known, sun.Radius));
     // First close to the start circle, then within the whole reach.
     const double nearReach = std::max(std::max(startRadius, 0.0), expected) + 2 * expected + 2 * around.sigma + 4;
     std::vector<Spot> tried;
+    FitFailure refused = FitFailure::None;
     for (double reach : {std::min(nearReach, searchReach), searchReach}) {
-        const MercuryResult best = BestSpot(picture, sun, startX, startY, reach, setting, around, fitter, tried);
-        if (best.ok) {
-            StoreMercury(best, fit);
+        const SpotChoice choice = BestSpot(picture, startX, startY, reach, setting, around, fitter, tried);
+        if (choice.best.ok) {
+            StoreMercury(choice.best, fit);
             return fit;
         }
+        if (refused == FitFailure::None)
+            refused = choice.refused;
     }
-    fit.Failure = FitFailure::NothingMercuryLike;
+    // Nothing passed: the reason the nearest search refused its best candidate, if it had one.
+    fit.Failure = refused != FitFailure::None ? refused : FitFailure::NothingMercuryLike;
     return fit;
 }
