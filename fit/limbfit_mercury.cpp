@@ -22,9 +22,11 @@ constexpr int MostEvaluations = 240;
 
 // What a candidate must show to pass for Mercury.
 // A black disc in front of the Sun takes away all the light behind it, where the other image of
-// a double exposure overlaps about half; a blur wider than it makes the darkness uncertain.
+// a double exposure overlaps about half; a blur wider than it makes the darkness uncertain, and
+// a picture whose levels are not linear in the light (gamma-encoded, as phones and cameras
+// store it) shows it up to twice as dark.
 constexpr double LeastDarkness = 0.35;
-constexpr double GreatestDarkness = 1.6;
+constexpr double GreatestDarkness = 2.2;
 constexpr double LeastRadiusShare = 0.6;       // of Mercury's least radius, for the light taken away
 constexpr double GreatestRadiusShare = 1.5;    // of its greatest radius
 // At the limb Mercury is fitted as black, so its radius comes out as it is: a sunspot there, its
@@ -34,8 +36,17 @@ constexpr double GreatestLimbRadiusShare = 1.25;
 // Over the disc, the pixels may stray from the model by this share of the blocked light (or
 // three times the noise), and this share of them may be given up; a sunspot's penumbra and
 // ragged umbra do not fit a black disc so well.
-constexpr double GreatestMisfit = 0.04;
+constexpr double GreatestMisfit = 0.065;   // a sharp Mercury's edge rings in JPEG by some 5 %; a sunspot 11 % and more
 constexpr double GreatestLoss = 0.15;
+// Beside a sunspot: the pixels clearly darker than the photosphere around (by this share of its
+// light, or four times the noise) are left out, and a blur's width around them; Mercury is then
+// fitted with its radius held where at least this share of its edge is left.
+constexpr double SpotDarkening = 0.08;
+constexpr double LeastEdgeLeft = 0.4;
+constexpr double LeastMaskedDarkness = 0.8;
+// There the pixels left must lie close to the model: a spot's umbra, its penumbra taken away,
+// still strays from a black disc of Mercury's size.
+constexpr double GreatestMaskedMisfit = 0.025;
 
 // ---- the Sun that Mercury lies on ----------------------------------------------------------------
 
@@ -111,14 +122,17 @@ public:
 
     // Sum over the square of half-size h around (x, y), clipped to the rectangle; count is set
     // to the pixels summed.
-    double Square(int x, int y, int h, int& count) const
+    double Square(int x, int y, int h, int& count) const { return Rectangle(x - h, y - h, x + h, y + h, count); }
+
+    // Sum over the pixels from (fromX, fromY) to (toX, toY), inclusive, clipped to the rectangle.
+    double Rectangle(int fromX, int fromY, int toX, int toY, int& count) const
     {
-        const int x0 = std::clamp(x - h - left_, 0, width_);
-        const int x1 = std::clamp(x + h + 1 - left_, 0, width_);
-        const int y0 = std::clamp(y - h - top_, 0, height_);
-        const int y1 = std::clamp(y + h + 1 - top_, 0, height_);
-        count = (x1 - x0) * (y1 - y0);
-        return At(x1, y1) - At(x0, y1) - At(x1, y0) + At(x0, y0);
+        const int x0 = std::clamp(fromX - left_, 0, width_);
+        const int x1 = std::clamp(toX + 1 - left_, 0, width_);
+        const int y0 = std::clamp(fromY - top_, 0, height_);
+        const int y1 = std::clamp(toY + 1 - top_, 0, height_);
+        count = std::max(0, x1 - x0) * std::max(0, y1 - y0);
+        return count > 0 ? At(x1, y1) - At(x0, y1) - At(x1, y0) + At(x0, y0) : 0;
     }
 
 private:
@@ -235,8 +249,23 @@ std::vector<Spot> Peaks(const std::vector<float>& contrast, int left, int top, i
     return spots;
 }
 
+// The light around (x, y) in the square ring from half-size from + 1 to to: the middle two of its
+// four sides' means, so that a sunspot's penumbra on one side darkens it little.
+double RingLight(const SummedArea& sums, int x, int y, int from, int to)
+{
+    int counts[4];
+    double means[4] = {sums.Rectangle(x - to, y - to, x + to, y - from - 1, counts[0]),
+                       sums.Rectangle(x - to, y + from + 1, x + to, y + to, counts[1]),
+                       sums.Rectangle(x - to, y - from, x - from - 1, y + from, counts[2]),
+                       sums.Rectangle(x + from + 1, y - from, x + to, y + from, counts[3])};
+    for (int i = 0; i < 4; ++i)
+        means[i] /= std::max(1, counts[i]);
+    std::sort(means, means + 4);
+    return 0.5 * (means[1] + means[2]);
+}
+
 // The dark spots within reach of (x, y) on the Sun, darkest first: the mean of a small square
-// against the mean of a square ring around it, local minima only.
+// against the light in a square ring around it, local minima only.
 std::vector<Spot> DarkSpots(const PixelView& picture, const SunDisc& sun, double x, double y, double reach,
                             const SearchSetting& setting)
 {
@@ -259,11 +288,9 @@ std::vector<Spot> DarkSpots(const PixelView& picture, const SunDisc& sun, double
         for (int px = left + setting.ringTo; px <= right - setting.ringTo; ++px) {
             if (std::hypot(px - x, py - y) > reach || sun.Depth(px, py) < margin)
                 continue;
-            int innerCount, fromCount, toCount;
+            int innerCount;
             const double inner = sums.Square(px, py, setting.inner, innerCount);
-            const double from = sums.Square(px, py, setting.ringFrom, fromCount);
-            const double to = sums.Square(px, py, setting.ringTo, toCount);
-            const double ring = (to - from) / std::max(1, toCount - fromCount);
+            const double ring = RingLight(sums, px, py, setting.ringFrom, setting.ringTo);
             const double middle = inner / std::max(1, innerCount);
             const double light = ring - setting.sky;
             if (light <= 5 * setting.noise)
@@ -273,7 +300,9 @@ std::vector<Spot> DarkSpots(const PixelView& picture, const SunDisc& sun, double
                 continue;
             contrast[size_t(py - top) * width + (px - left)] = float(missing / light);
         }
-    return Peaks(contrast, left, top, width, height, setting.ringFrom, setting.leastContrast);
+    // Peaks apart by Mercury's diameter, so that Mercury beside a larger spot stands on its own.
+    const int apart = std::max(2, int(std::ceil(2 * setting.expectedRadius)));
+    return Peaks(contrast, left, top, width, height, apart, setting.leastContrast);
 }
 
 // Sums over a rectangle of a map, for box sums in constant time.
@@ -548,7 +577,7 @@ public:
     Evaluation Evaluate(const MercuryModel& m) override
     {
         const bool sharp = m.sigma * m.sigma - 1.0 / 12 < 1.2 * 1.2;
-        const int points = sharp ? 3 : 1;
+        const int points = sharp ? (m.sigma < 0.6 ? 7 : 3) : 1;
         ++budget_.spent;
         const int nonlinear = fitSigma_ ? 4 : 3;
         const std::vector<WindowPixel>& pixels = window_.pixels;
@@ -749,6 +778,7 @@ struct MercuryResult {
     double coreLost = 0;
     bool atLimb = false;            // measured with the limb in the model
     bool radiusHeld = false;        // with the radius held at a known value
+    bool masked = false;            // with a sunspot's pixels beside it left out
 };
 
 // Mercury's radius held at a value known beside the picture, with its 1-sigma (pixels), where the
@@ -813,99 +843,166 @@ bool Iterate(ShadowModel& model, MercuryModel& m, const std::vector<double>& wei
     return Reasonable(m, window, expected);
 }
 
-// Neighbouring pixels' residuals are correlated (JPEG compresses blocks of them together), so
-// the pixels count for fewer independent ones than they are: the factor on the variances,
-// (1 + c) / (1 - c) along each axis for the correlation c of neighbours.
-double CorrelationFactor(const MercuryWindow& window, const Eigen::VectorXd& residual,
-                         const std::vector<double>& weights)
-{
-    const int side = window.Side();
-    std::vector<double> grid(size_t(side) * side, std::nan(""));
-    for (size_t i = 0; i < window.pixels.size(); ++i)
-        if (weights[i] > 0)
-            grid[size_t(window.pixels[i].row) * side + window.pixels[i].column] = residual(i);
-    double factor = 1;
-    for (int axis = 0; axis < 2; ++axis) {
-        double products = 0, squares = 0;
-        for (int r = 0; r < side; ++r)
-            for (int c = 0; c < side; ++c) {
-                const int r2 = axis == 0 ? r : r + 1;
-                const int c2 = axis == 0 ? c + 1 : c;
-                if (r2 >= side || c2 >= side)
-                    continue;
-                const double a = grid[size_t(r) * side + c];
-                const double b = grid[size_t(r2) * side + c2];
-                if (std::isnan(a) || std::isnan(b))
-                    continue;
-                products += a * b;
-                squares += 0.5 * (a * a + b * b);
-            }
-        const double correlation = squares > 0 ? std::clamp(products / squares, 0.0, 0.9) : 0;
-        factor *= (1 + correlation) / (1 - correlation);
-    }
-    return factor;
-}
+// The covariance of the pixels' residuals as the fit leaves them: neighbouring pixels' errors go
+// together (JPEG compresses blocks of them at once, and a picture's processing smooths them),
+// and the pixels over Mercury's disc and its blur scatter more than the background. Each pixel's
+// scatter is its part's (core or background) root mean square residual; the correlation of
+// pixels up to Lag apart across and down is measured on the residuals so scaled, tapered
+// linearly to nothing beyond (so that the whole stays a covariance).
+class ResidualCovariance {
+public:
+    static constexpr int Lag = 3;
 
-// Tukey's weights on the pixels' residuals: a sunspot's pixels at the window's side count for
-// nothing. The scale is never below the noise, nor below half a percent of Mercury's depth (what
-// the model itself may miss in a noiseless picture).
-void WeighResiduals(const Evaluation& e, const MercuryModel& m, double noise, std::vector<double>& weights)
+    ResidualCovariance(const MercuryWindow& window, const Evaluation& e, const std::vector<double>& weights,
+                       const MercuryModel& m)
+        : side_(window.Side()), scale_(window.pixels.size(), 0.0), grid_(size_t(side_) * side_, -1)
+    {
+        const double core = m.radius + 2 * m.sigma + 1;
+        double sums[2] = {0, 0};
+        int counts[2] = {0, 0};
+        std::vector<int> part(window.pixels.size());
+        for (size_t i = 0; i < window.pixels.size(); ++i) {
+            part[i] = std::hypot(window.pixels[i].x - m.x, window.pixels[i].y - m.y) < core ? 1 : 0;
+            if (weights[i] > 0) {
+                sums[part[i]] += e.residual(i) * e.residual(i);
+                ++counts[part[i]];
+            }
+        }
+        const double background = counts[0] > 0 ? std::sqrt(sums[0] / counts[0]) : 0;
+        const double disc = counts[1] > 0 ? std::max(background, std::sqrt(sums[1] / counts[1])) : background;
+        for (size_t i = 0; i < window.pixels.size(); ++i) {
+            scale_[i] = part[i] ? disc : background;
+            if (weights[i] > 0)
+                grid_[size_t(window.pixels[i].row) * side_ + window.pixels[i].column] = int(i);
+        }
+        // The correlation at each lag, from the standardized residuals.
+        for (int dy = -Lag; dy <= Lag; ++dy)
+            for (int dx = -Lag; dx <= Lag; ++dx) {
+                double products = 0, squares = 0;
+                for (int r = 0; r < side_; ++r)
+                    for (int c = 0; c < side_; ++c) {
+                        const int r2 = r + dy, c2 = c + dx;
+                        if (r2 < 0 || c2 < 0 || r2 >= side_ || c2 >= side_)
+                            continue;
+                        const int i = grid_[size_t(r) * side_ + c], j = grid_[size_t(r2) * side_ + c2];
+                        if (i < 0 || j < 0 || !(scale_[i] > 0) || !(scale_[j] > 0))
+                            continue;
+                        const double zi = e.residual(i) / scale_[i], zj = e.residual(j) / scale_[j];
+                        products += zi * zj;
+                        squares += 0.5 * (zi * zi + zj * zj);
+                    }
+                const double taper = (1 - std::abs(dx) / (Lag + 1.0)) * (1 - std::abs(dy) / (Lag + 1.0));
+                correlation_[dy + Lag][dx + Lag] = squares > 0 ? taper * products / squares : 0;
+            }
+        correlation_[Lag][Lag] = 1;
+    }
+
+    // Cov(r) times the matrix (one row per pixel).
+    Eigen::MatrixXd Times(const MercuryWindow& window, const Eigen::MatrixXd& matrix) const
+    {
+        Eigen::MatrixXd product = Eigen::MatrixXd::Zero(matrix.rows(), matrix.cols());
+        for (size_t i = 0; i < window.pixels.size(); ++i) {
+            const int row = window.pixels[i].row, column = window.pixels[i].column;
+            for (int dy = -Lag; dy <= Lag; ++dy)
+                for (int dx = -Lag; dx <= Lag; ++dx) {
+                    const int r2 = row + dy, c2 = column + dx;
+                    if (r2 < 0 || c2 < 0 || r2 >= side_ || c2 >= side_)
+                        continue;
+                    const int j = grid_[size_t(r2) * side_ + c2];
+                    if (j < 0)
+                        continue;
+                    const double c = correlation_[dy + Lag][dx + Lag] * scale_[i] * scale_[j];
+                    if (c != 0)
+                        product.row(Eigen::Index(i)) += c * matrix.row(j);
+                }
+        }
+        return product;
+    }
+
+private:
+    int side_;
+    std::vector<double> scale_;   // per pixel
+    std::vector<int> grid_;       // pixel number at each place of the square, -1 for none or given up
+    double correlation_[2 * Lag + 1][2 * Lag + 1] = {};
+};
+
+// Tukey's weights on the pixels' residuals, so that a sunspot's pixels at the window's side count
+// for nothing, each pixel weighed by the scatter of its part of the window: the pixels over
+// Mercury's disc and its blur scatter more than the background where its edge is sharp (JPEG
+// rings there). A scale is never below the noise, nor below half a percent of Mercury's depth
+// (what the model itself may miss in a noiseless picture).
+void WeighResiduals(const MercuryWindow& window, const Evaluation& e, const MercuryModel& m, double noise,
+                    std::vector<double>& weights)
 {
     constexpr double Tukey = 4.685;
-    std::vector<double> residuals(e.residual.data(), e.residual.data() + e.residual.size());
-    const double scale = std::max({noise, 1.4826 * MedianAbsoluteDeviation(residuals, Median(residuals)),
-                                   0.005 * std::fabs(m.blocked)});
-    for (size_t i = 0; i < weights.size(); ++i)
-        weights[i] = TukeyWeight(e.residual(i) / (Tukey * scale));
+    const double core = m.radius + 2 * m.sigma + 1;
+    std::vector<double> inside, outside;
+    std::vector<char> isCore(weights.size());
+    for (size_t i = 0; i < weights.size(); ++i) {
+        isCore[i] = std::hypot(window.pixels[i].x - m.x, window.pixels[i].y - m.y) < core;
+        (isCore[i] ? inside : outside).push_back(e.residual(i));
+    }
+    const double least = std::max(noise, 0.005 * std::fabs(m.blocked));
+    auto scaleOf = [&](const std::vector<double>& residuals) {
+        return residuals.size() < 5 ? least
+                                    : std::max(least, 1.4826 * MedianAbsoluteDeviation(residuals, Median(residuals)));
+    };
+    const double outsideScale = scaleOf(outside);
+    const double coreScale = std::max(outsideScale, scaleOf(inside));
+    for (size_t i = 0; i < weights.size(); ++i) {
+        const double scale = isCore[i] ? coreScale : outsideScale;
+        const double relative = outsideScale / scale;
+        weights[i] = TukeyWeight(e.residual(i) / (Tukey * scale)) * relative * relative;
+    }
 }
 
-// The covariance of all the model's terms: the inverse normal matrix times the weighted
-// residuals' variance and the neighbours' correlation factor. With the radius held, the other
-// terms' covariance with it fixed, plus what the held radius's own uncertainty moves them by
-// (their sensitivity to it, from the normal equations). Empty when it cannot be had.
+// The covariance of all the model's terms: the fit's estimate moves with the residuals r as
+// H^-1 J^T W r (H = J^T W J), so its covariance is H^-1 J^T W Cov(r) W J H^-1 with the residuals'
+// covariance as the fit leaves them (ResidualCovariance). With the radius held, the other terms'
+// covariance with it fixed, plus what the held radius's own uncertainty moves them by (their
+// sensitivity to it, from the normal equations). Empty when it cannot be had.
 Eigen::MatrixXd ParameterCovariance(const MercuryWindow& window, const Evaluation& e,
-                                    const std::vector<double>& weights, const RadiusHold& hold)
+                                    const std::vector<double>& weights, const MercuryModel& m, const RadiusHold& hold)
 {
     const Eigen::Map<const Eigen::VectorXd> w(weights.data(), Eigen::Index(weights.size()));
     const int parameters = int(e.jacobian.cols());
     const int fitted = hold.held ? parameters - 1 : parameters;
-    const double dof = w.sum() - fitted;
-    if (dof < 5)
+    const double used = double((w.array() > 0).count());
+    if (used - fitted < 5)
         return {};
-    const double variance = (e.residual.array().square() * w.array()).sum() / dof;
-    const double factor = CorrelationFactor(window, e.residual, weights);
-    const Eigen::MatrixXd h = e.jacobian.transpose() * w.asDiagonal() * e.jacobian;
-    if (!hold.held) {
-        const Eigen::FullPivLU<Eigen::MatrixXd> lu(h);
-        if (!lu.isInvertible())
-            return {};
-        return lu.inverse() * variance * factor;
-    }
-    // The terms but the radius (column 2), in order.
-    std::vector<int> others;
+    // The terms fitted (all but a held radius, column 2), in order.
+    std::vector<int> columns;
     for (int i = 0; i < parameters; ++i)
-        if (i != 2)
-            others.push_back(i);
-    Eigen::MatrixXd hoo(fitted, fitted);
-    Eigen::VectorXd hor(fitted);
-    for (int a = 0; a < fitted; ++a) {
-        hor(a) = h(others[a], 2);
-        for (int b = 0; b < fitted; ++b)
-            hoo(a, b) = h(others[a], others[b]);
-    }
-    const Eigen::FullPivLU<Eigen::MatrixXd> lu(hoo);
+        if (!hold.held || i != 2)
+            columns.push_back(i);
+    Eigen::MatrixXd jacobian(e.jacobian.rows(), fitted);
+    for (int a = 0; a < fitted; ++a)
+        jacobian.col(a) = e.jacobian.col(columns[a]);
+    const Eigen::MatrixXd weighted = w.asDiagonal() * jacobian;
+    const Eigen::MatrixXd h = jacobian.transpose() * weighted;
+    const Eigen::FullPivLU<Eigen::MatrixXd> lu(h);
     if (!lu.isInvertible())
         return {};
     const Eigen::MatrixXd inverse = lu.inverse();
-    const Eigen::VectorXd sensitivity = -inverse * hor;   // of the others to the radius
-    const double radiusVariance = hold.sigma * hold.sigma;
+    const ResidualCovariance residuals(window, e, weights, m);
+    const Eigen::MatrixXd meat = weighted.transpose() * residuals.Times(window, weighted);
+    // The residuals scatter less than the errors by the terms they fitted.
+    const Eigen::MatrixXd fittedCovariance = inverse * meat * inverse * (used / (used - fitted));
     Eigen::MatrixXd covariance = Eigen::MatrixXd::Zero(parameters, parameters);
-    const Eigen::MatrixXd othersCovariance =
-        inverse * variance * factor + sensitivity * sensitivity.transpose() * radiusVariance;
-    for (int a = 0; a < fitted; ++a) {
-        covariance(others[a], 2) = covariance(2, others[a]) = sensitivity(a) * radiusVariance;
+    for (int a = 0; a < fitted; ++a)
         for (int b = 0; b < fitted; ++b)
-            covariance(others[a], others[b]) = othersCovariance(a, b);
+            covariance(columns[a], columns[b]) = fittedCovariance(a, b);
+    if (!hold.held)
+        return covariance;
+    Eigen::VectorXd byRadius(fitted);
+    for (int a = 0; a < fitted; ++a)
+        byRadius(a) = h.rows() > 0 ? (e.jacobian.col(2).transpose() * w.asDiagonal() * jacobian.col(a))(0) : 0;
+    const Eigen::VectorXd sensitivity = -inverse * byRadius;   // of the others to the radius
+    const double radiusVariance = hold.sigma * hold.sigma;
+    for (int a = 0; a < fitted; ++a) {
+        covariance(columns[a], 2) = covariance(2, columns[a]) = sensitivity(a) * radiusVariance;
+        for (int b = 0; b < fitted; ++b)
+            covariance(columns[a], columns[b]) += sensitivity(a) * sensitivity(b) * radiusVariance;
     }
     covariance(2, 2) = radiusVariance;
     return covariance;
@@ -967,11 +1064,11 @@ MercuryResult SolveModel(ShadowModel& model, MercuryModel m, const MercuryWindow
     if (!Iterate(model, m, weights, window, expected, most, budget, hold.held, e))
         return result;
     for (int round = 0; round < 2; ++round) {
-        WeighResiduals(e, m, noise, weights);
+        WeighResiduals(window, e, m, noise, weights);
         if (!Iterate(model, m, weights, window, expected, most, budget, hold.held, e))
             return result;
     }
-    const Eigen::MatrixXd covariance = ParameterCovariance(window, e, weights, hold);
+    const Eigen::MatrixXd covariance = ParameterCovariance(window, e, weights, m, hold);
     if (covariance.size() == 0)
         return result;
     const double light = model.LightAt(m);
@@ -989,14 +1086,20 @@ MercuryResult SolveModel(ShadowModel& model, MercuryModel m, const MercuryWindow
     return result;
 }
 
+// A disc smaller than the blur shows only the light it takes, not its radius and darkness apart:
+// a darkness beyond black is then no sign against it.
 bool MercuryLike(const MercuryResult& r, double sunRadius)
 {
     const double least = r.atLimb ? LeastLimbRadiusShare : LeastRadiusShare;
     const double greatest = r.atLimb ? GreatestLimbRadiusShare : GreatestRadiusShare;
-    return r.ok && r.darkness >= LeastDarkness && r.darkness <= GreatestDarkness
+    const bool resolved = r.lightRadius > 1.5 * r.model.sigma;
+    // Beside a sunspot, whose pixels were left out, Mercury must be black: an umbra is not.
+    const double leastDarkness = r.masked ? LeastMaskedDarkness : LeastDarkness;
+    const double greatestMisfit = r.masked ? GreatestMaskedMisfit : GreatestMisfit;
+    return r.ok && r.darkness >= leastDarkness && (r.darkness <= GreatestDarkness || !resolved)
            && r.lightRadius >= least * MercuryLeastRadius * sunRadius
            && r.lightRadius <= greatest * MercuryGreatestRadius * sunRadius
-           && r.coreMisfit <= std::max(GreatestMisfit, 3 * r.noiseShare) && r.coreLost <= GreatestLoss;
+           && r.coreMisfit <= std::max(greatestMisfit, 3 * r.noiseShare) && r.coreLost <= GreatestLoss;
 }
 
 // How much a candidate looks like Mercury: dark (all the light behind it gone) and round (the
@@ -1009,6 +1112,24 @@ double Likeness(const MercuryResult& r)
 bool Finite(const FittedCircle& c)
 {
     return std::isfinite(c.X) && std::isfinite(c.Y) && std::isfinite(c.Radius);
+}
+
+// Why a Mercury-like candidate is still no fit, or None: a real Mercury stands on the Sun's
+// disc (its centre at most its radius beyond the limb), has Mercury's size and is measured to
+// better than MercuryGreatestSigma.
+FitFailure Refusal(const MercuryResult& r, const SunDisc& sun)
+{
+    const double least = LeastRadiusShare * MercuryLeastRadius * sun.Radius;
+    const double greatest = GreatestRadiusShare * MercuryGreatestRadius * sun.Radius;
+    const double radius = r.model.radius;
+    if (!(sun.Depth(r.model.x, r.model.y) >= -std::min(radius, greatest)))
+        return FitFailure::OffTheSun;
+    if (!(radius >= least && radius <= greatest))
+        return FitFailure::NotMercurysSize;
+    constexpr double Greatest = MercuryGreatestSigma * MercuryGreatestSigma;
+    if (!(r.covariance[0][0] <= Greatest && r.covariance[1][1] <= Greatest))
+        return FitFailure::TooUncertain;
+    return FitFailure::None;
 }
 
 // What the Sun tells of the picture around Mercury: the blur and the sky, and the limb's shape
@@ -1043,13 +1164,19 @@ public:
 
     // The candidate at (startX, startY) fitted. At the limb its radius is fitted while it stands
     // inside the limb (up to a pixel beyond internal contact), and held in the notch it makes in
-    // the limb further out.
+    // the limb further out. Off the limb, where it does not look like Mercury, once more with
+    // the pixels of a sunspot beside it left out and its radius held.
     MercuryResult Fit(double startX, double startY)
     {
         constexpr double Beyond = 1;   // pixels beyond internal contact, for a fitted radius
         const bool atLimb = !around_.fitSigma && around_.limbKnown && AtLimb(startX, startY);
-        if (!atLimb)
-            return FitOnce(startX, startY, false, {});
+        if (!atLimb) {
+            const MercuryResult free = FitOnce(startX, startY, false, {});
+            if (Accepted(free) || around_.fitSigma)
+                return free;
+            const MercuryResult masked = free.ok ? FitMasked(free.model.x, free.model.y) : FitMasked(startX, startY);
+            return Accepted(masked) ? masked : free;
+        }
         const SunDisc& sun = around_.disc;
         MercuryResult free;
         // The dark spot found at the limb may lie a little outside it.
@@ -1058,11 +1185,127 @@ public:
             if (MercuryLike(free, sun.Radius) && sun.Depth(free.model.x, free.model.y) >= free.model.radius - Beyond)
                 return free;
         }
+        // Held only in the notch: a dark spot further inside is a sunspot at the limb.
         const MercuryResult held = FitOnce(startX, startY, true, known_);
-        return held.ok ? held : free;
+        if (held.ok && sun.Depth(held.model.x, held.model.y) <= held.model.radius + Beyond)
+            return held;
+        return free;
     }
 
 private:
+    bool Accepted(const MercuryResult& r) const
+    {
+        return MercuryLike(r, around_.disc.Radius) && Refusal(r, around_.disc) == FitFailure::None;
+    }
+
+    // The photosphere's smooth light in the window, fitted to the pixels at least clear pixels
+    // from (x, y) with Tukey's weights (so that a sunspot covering part of them counts little):
+    // the six terms of the quadratic surface.
+    static bool Photosphere(const MercuryWindow& window, double x, double y, double clear, double noise,
+                            Eigen::Matrix<double, 6, 1>& terms)
+    {
+        std::vector<const WindowPixel*> around;
+        for (const WindowPixel& p : window.pixels)
+            if (std::hypot(p.x - x, p.y - y) >= clear)
+                around.push_back(&p);
+        if (around.size() < 20)
+            return false;
+        std::vector<double> weights(around.size(), 1.0);
+        for (int round = 0; round < 6; ++round) {
+            Eigen::Matrix<double, 6, 6> h = Eigen::Matrix<double, 6, 6>::Zero();
+            Eigen::Matrix<double, 6, 1> g = Eigen::Matrix<double, 6, 1>::Zero();
+            for (size_t i = 0; i < around.size(); ++i) {
+                double t[6];
+                window.Terms(around[i]->x, around[i]->y, t);
+                const Eigen::Map<const Eigen::Matrix<double, 6, 1>> v(t);
+                h += weights[i] * v * v.transpose();
+                g += weights[i] * around[i]->v * v;
+            }
+            terms = h.ldlt().solve(g);
+            if (!terms.allFinite())
+                return false;
+            std::vector<double> residuals(around.size());
+            for (size_t i = 0; i < around.size(); ++i) {
+                double t[6];
+                window.Terms(around[i]->x, around[i]->y, t);
+                residuals[i] = around[i]->v - Eigen::Map<const Eigen::Matrix<double, 6, 1>>(t).dot(terms);
+            }
+            const double scale = std::max(noise, 1.4826 * MedianAbsoluteDeviation(residuals, Median(residuals)));
+            for (size_t i = 0; i < around.size(); ++i)
+                weights[i] = TukeyWeight(residuals[i] / (4.685 * scale));
+        }
+        return true;
+    }
+
+    // Mercury beside a sunspot: the window without the spot's pixels (those clearly darker than
+    // the photosphere around, beyond Mercury's disc and blur, and a blur's width around them),
+    // Mercury's radius held.
+    MercuryResult FitMasked(double x, double y)
+    {
+        const double sigma = around_.sigma;
+        const int most = EvaluationBudget::Most(false);
+        if (budget_.spent >= most)
+            return {};
+        MercuryWindow window;
+        if (!GatherWindow(picture_, around_.disc, x, y, sigma, expected_, false, window))
+            return {};
+        const double noise = PixelNoise(picture_, around_.disc, 2.5 * sigma, x, y, window.half,
+                                        expected_ + 3 * sigma + 1);
+        const double clear = known_.radius + 2 * sigma + 1;
+        Eigen::Matrix<double, 6, 1> terms;
+        if (!Photosphere(window, x, y, clear, noise, terms))
+            return {};
+        auto photosphere = [&](double px, double py) {
+            double t[6];
+            window.Terms(px, py, t);
+            return Eigen::Map<const Eigen::Matrix<double, 6, 1>>(t).dot(terms);
+        };
+        const double light = photosphere(x, y) - around_.sky;
+        if (!(light > 5 * noise))
+            return {};
+        const double darker = std::max(4 * noise, SpotDarkening * light);
+        const int side = window.Side();
+        std::vector<char> spot(size_t(side) * side, 0);
+        for (const WindowPixel& p : window.pixels)
+            if (std::hypot(p.x - x, p.y - y) >= clear && p.v < photosphere(p.x, p.y) - darker)
+                spot[size_t(p.row) * side + p.column] = 1;
+        // A blur's width around the spot's pixels goes too; of Mercury's edge (its radius, a blur
+        // either way) enough must be left.
+        const int reach = int(std::ceil(1.5 * sigma));
+        auto nearSpot = [&](const WindowPixel& p) {
+            for (int r = std::max(0, p.row - reach); r <= std::min(side - 1, p.row + reach); ++r)
+                for (int c = std::max(0, p.column - reach); c <= std::min(side - 1, p.column + reach); ++c)
+                    if (spot[size_t(r) * side + c])
+                        return true;
+            return false;
+        };
+        MercuryWindow kept = window;
+        kept.pixels.clear();
+        int edge = 0, edgeKept = 0;
+        for (const WindowPixel& p : window.pixels) {
+            const bool left = nearSpot(p);
+            const bool onEdge = std::fabs(std::hypot(p.x - x, p.y - y) - known_.radius) < sigma + 0.5;
+            edge += onEdge;
+            edgeKept += onEdge && !left;
+            if (!left)
+                kept.pixels.push_back(p);
+        }
+        if (kept.pixels.size() == window.pixels.size() || edge == 0 || edgeKept < LeastEdgeLeft * edge
+            || kept.pixels.size() < 0.4 * window.pixels.size())
+            return {};
+        MercuryModel m;
+        m.x = x;
+        m.y = y;
+        m.radius = known_.radius;
+        m.sigma = sigma;
+        ShadowOnBackground model(kept, around_.sky, noise, false, budget_);
+        if (!model.Start(m))
+            return {};
+        MercuryResult result = SolveModel(model, m, kept, expected_, noise, most, budget_, false, known_);
+        result.masked = true;
+        return result;
+    }
+
     // One fit of the candidate: the window gathered, the model started and solved.
     MercuryResult FitOnce(double startX, double startY, bool atLimb, const RadiusHold& hold)
     {
@@ -1183,24 +1426,6 @@ SearchSetting SearchSettingFor(double expected, double sigma, double sky)
     return setting;
 }
 
-// Why a Mercury-like candidate is still no fit, or None: a real Mercury stands on the Sun's
-// disc (its centre at most its radius beyond the limb), has Mercury's size and is measured to
-// better than MercuryGreatestSigma.
-FitFailure Refusal(const MercuryResult& r, const SunDisc& sun)
-{
-    const double least = LeastRadiusShare * MercuryLeastRadius * sun.Radius;
-    const double greatest = GreatestRadiusShare * MercuryGreatestRadius * sun.Radius;
-    const double radius = r.model.radius;
-    if (!(sun.Depth(r.model.x, r.model.y) >= -std::min(radius, greatest)))
-        return FitFailure::OffTheSun;
-    if (!(radius >= least && radius <= greatest))
-        return FitFailure::NotMercurysSize;
-    constexpr double Greatest = MercuryGreatestSigma * MercuryGreatestSigma;
-    if (!(r.covariance[0][0] <= Greatest && r.covariance[1][1] <= Greatest))
-        return FitFailure::TooUncertain;
-    return FitFailure::None;
-}
-
 // The best candidate of a search, and why the most Mercury-like one refused was no fit.
 struct SpotChoice {
     MercuryResult best;
@@ -1221,6 +1446,7 @@ SpotChoice BestSpot(const PixelView& picture, double startX, double startY, doub
             LimbSpots(picture, sun, startX, startY, reach, setting, fitter.LimbDepth() + 2);
         spots.insert(spots.end(), atLimb.begin(), atLimb.end());
     }
+    // A Mercury with its radius fitted is taken before one in the notch, whose radius is held.
     SpotChoice choice;
     double bestLikeness = -HUGE_VAL;
     for (const Spot& spot : spots) {
@@ -1239,7 +1465,9 @@ SpotChoice BestSpot(const PixelView& picture, double startX, double startY, doub
             }
             continue;
         }
-        if (likeness > bestLikeness) {
+        const bool better = choice.best.ok && choice.best.radiusHeld != r.radiusHeld ? choice.best.radiusHeld
+                                                                                       : likeness > bestLikeness;
+        if (!choice.best.ok || better) {
             bestLikeness = likeness;
             choice.best = r;
         }
