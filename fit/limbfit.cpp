@@ -62,6 +62,13 @@ using namespace limbfit;
 
 constexpr double LeastUsedShare = 0.25;        // of the limb's sectors, for a fit
 constexpr int JackknifeGroups = 24;
+// What the limb model's two terms of limb darkening miss of a real limb moves the edge alike all
+// round: its 1-sigma, as a share of the blur (the Sun's own law leaves the edge 0.01 to 0.02 blur
+// widths inside).
+constexpr double ShapeMisfitShare = 0.01;
+// And what a Gaussian blur misses of a pixel's square, where the pixel is most of the blur: its
+// 1-sigma in pixels times the square's share of the blur's variance (1/12 of sigma^2).
+constexpr double PixelMisfit = 0.02;
 
 // The shape of the limb beyond its sharp step: the blur, and the limb darkening's terms in
 // powers 1/2 and 1 of the depth relative to the step. Shared by the whole limb. (A term in the
@@ -1088,13 +1095,15 @@ RoughLimb RoughLimbOf(const PixelView& picture, const DiscSurvey& survey, const 
 }
 
 // The larger of the jackknife's and the formal covariance of the outline, the radius's share
-// from the shared shape, and the move with the narrower window.
+// from the shared shape and from what the shape misses, and the move with the narrower window.
 OutlineCovariance OutlineUncertainty(const PreciseLimb& limb)
 {
     const OutlineCovariance jackknife = JackknifeOutline(limb.points, limb.estimate.weights, limb.outline, limb.squeezed);
     OutlineCovariance covariance =
         jackknife.trace() >= limb.estimate.covariance.trace() ? jackknife : limb.estimate.covariance;
-    covariance(2, 2) += limb.radiusShapeVariance;
+    const double sigma = limb.shape.sigma;
+    const double misfit = std::hypot(ShapeMisfitShare * sigma, PixelMisfit / (12 * sigma * sigma));
+    covariance(2, 2) += limb.radiusShapeVariance + misfit * misfit;
     covariance += limb.variant * limb.variant.transpose();
     return covariance;
 }

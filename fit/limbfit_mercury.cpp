@@ -38,6 +38,11 @@ constexpr double GreatestLimbRadiusShare = 1.25;
 // ragged umbra do not fit a black disc so well.
 constexpr double GreatestMisfit = 0.065;   // a sharp Mercury's edge rings in JPEG by some 5 %; a sunspot 11 % and more
 constexpr double GreatestLoss = 0.15;
+// The blur at Mercury may differ from the blur the limb's fit measured by this share of it; and
+// where the pixel's square is most of the blur a Gaussian misses of it this (1-sigma, pixels,
+// times the square's share of the blur's variance).
+constexpr double BlurMismatch = 0.007;
+constexpr double PixelMismatch = 0.03;
 // Beside a sunspot: the pixels clearly darker than the photosphere around (by this share of its
 // light, or four times the noise) are left out, and a blur's width around them; Mercury is then
 // fitted with its radius held where at least this share of its edge is left.
@@ -1475,14 +1480,27 @@ SpotChoice BestSpot(const PixelView& picture, double startX, double startY, doub
     return choice;
 }
 
-void StoreMercury(const MercuryResult& best, MercuryFit& fit)
+// The circle found; on a Sun squeezed by refraction Mercury's image is squeezed alike, and its
+// fitted radius, the mean of its semi-axes, is stretched back to the round Sun's. A fitted
+// radius carries besides what the blur taken from the limb misses of the blur at Mercury: the
+// shadow's spread is the disc's and the blur's together, so a blur off by a share of itself
+// moves the radius by about four times that share times sigma^2 / r; and where the blur is
+// little more than the pixel's square, what a Gaussian misses of the square.
+void StoreMercury(const MercuryResult& best, const SunDisc& sun, MercuryFit& fit)
 {
+    const double stretch = best.radiusHeld ? 1 : 1 + sun.outline.Stretch();
     fit.Circle.X = best.model.x;
     fit.Circle.Y = best.model.y;
-    fit.Circle.Radius = best.model.radius;
+    fit.Circle.Radius = best.model.radius * stretch;
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
-            fit.Circle.Covariance[i][j] = best.covariance[i][j];
+            fit.Circle.Covariance[i][j] = best.covariance[i][j] * (i == 2 ? stretch : 1) * (j == 2 ? stretch : 1);
+    if (!best.radiusHeld && best.model.radius > 0) {
+        const double s2 = best.model.sigma * best.model.sigma;
+        const double blurred = 4 * BlurMismatch * s2 / best.model.radius;
+        const double square = PixelMismatch / (12 * s2);
+        fit.Circle.Covariance[2][2] += blurred * blurred + square * square;
+    }
     fit.BlurSigma = best.model.sigma;
     fit.Darkness = best.darkness;
     fit.Failure = FitFailure::None;
@@ -1517,7 +1535,7 @@ MercuryFit FitMercury(const PixelView& picture, double startX, double startY, do
     for (double reach : {std::min(nearReach, searchReach), searchReach}) {
         const SpotChoice choice = BestSpot(picture, startX, startY, reach, setting, around, fitter, tried);
         if (choice.best.ok) {
-            StoreMercury(choice.best, fit);
+            StoreMercury(choice.best, around.disc, fit);
             return fit;
         }
         if (refused == FitFailure::None)

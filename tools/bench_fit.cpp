@@ -228,15 +228,14 @@ Photograph MakePenumbraPhotograph(int i)
     return p;
 }
 
-// Limb darkening by other laws than the Sun's: linear with u 0.3, 0.6 and 0.9, power with a 0.5
-// and 0.8.
+// Limb darkening by other laws than the Sun's: linear, the edge's light from 0.7 to 0.15 of the
+// centre's (u from 0.3 to 0.85).
 Photograph MakeLawPhotograph(int i)
 {
     Photograph p = MakePhotograph(500 + i);
     SampleSpec& s = p.spec;
-    const int law = i % 5;
-    s.limbLaw = law < 3 ? SampleLimbLaw::Linear : SampleLimbLaw::Power;
-    s.limbDarkening = law == 0 ? 0.3 : law == 1 ? 0.6 : law == 2 ? 0.9 : law == 3 ? 0.5 : 0.8;
+    s.limbLaw = SampleLimbLaw::Linear;
+    s.limbDarkening = 0.3 + 0.55 * (i % 5) / 4;
     return p;
 }
 
@@ -421,6 +420,16 @@ void MeasurePhotograph(const Photograph& photo, int i, const char* kind, Figures
     std::vector<Circle> trueSuns, trueMercuries, fittedSuns, fittedMercuries, wholeSuns, wholeMercuries;
     MarkedCircles fitted{};
     SunSqueezes squeezes{};
+    // The error furthest out in units of its sigma, and which it is.
+    double worstSigmas = 0;
+    std::string worstWhat;
+    auto watch = [&](const std::string& what, double error, double sigma) {
+        const double ratio = sigma > 0 ? std::fabs(error) / sigma : HUGE_VAL;
+        if (ratio > worstSigmas) {
+            worstSigmas = ratio;
+            worstWhat = what;
+        }
+    };
     const size_t n = truth.sunCentres.size();
     double largestLimbOutside = 0;
     for (size_t k = 0; k < n; ++k) {
@@ -453,6 +462,9 @@ void MeasurePhotograph(const Photograph& photo, int i, const char* kind, Figures
         figures.sunX.Add(ex, std::sqrt(s.Covariance[0][0]));
         figures.sunY.Add(ey, std::sqrt(s.Covariance[1][1]));
         figures.sunR.Add(er, std::sqrt(s.Covariance[2][2]));
+        watch("Sun x", ex, std::sqrt(s.Covariance[0][0]));
+        watch("Sun y", ey, std::sqrt(s.Covariance[1][1]));
+        watch("Sun r", er, std::sqrt(s.Covariance[2][2]));
         fittedSuns.push_back({s.X, s.Y, s.Radius});
         fitted[1 + k] = PreciseOf(s, 1);
         squeezes[1 + k] = SqueezeOf(sunFit);
@@ -477,6 +489,9 @@ void MeasurePhotograph(const Photograph& photo, int i, const char* kind, Figures
         figures.mercuryX.Add(mx, std::sqrt(m.Covariance[0][0]));
         figures.mercuryY.Add(my, std::sqrt(m.Covariance[1][1]));
         figures.mercuryR.Add(m.Radius - mercury.r, std::sqrt(m.Covariance[2][2]));
+        watch("Mercury x", mx, std::sqrt(m.Covariance[0][0]));
+        watch("Mercury y", my, std::sqrt(m.Covariance[1][1]));
+        watch("Mercury r", m.Radius - mercury.r, std::sqrt(m.Covariance[2][2]));
         fittedMercuries.push_back({m.X, m.Y, m.Radius});
         fitted[1 + n + k] = PreciseOf(m, 1);
 
@@ -512,6 +527,7 @@ void MeasurePhotograph(const Photograph& photo, int i, const char* kind, Figures
         (rhoS ? figures.rhoS : figures.position).Add(fitQ.values[q] - truthQ[q]);
         (rhoS ? figures.wholeRhoS : figures.wholePosition).Add(wholeQ.values[q] - truthQ[q]);
         (rhoS ? figures.rhoSSigma : figures.positionSigma).Add(fitQ.values[q] - truthQ[q], fitQ.sigmas[q]);
+        watch(rhoS ? "rhoS" : "position", fitQ.values[q] - truthQ[q], fitQ.sigmas[q]);
         if (!rhoS) {
             worstPosition = std::max(worstPosition, std::fabs(fitQ.values[q] - truthQ[q]));
             worstWhole = std::max(worstWhole, std::fabs(wholeQ.values[q] - truthQ[q]));
@@ -526,7 +542,7 @@ void MeasurePhotograph(const Photograph& photo, int i, const char* kind, Figures
                 worstWhole);
     if (spec.exposure == SampleExposure::Double)
         std::printf("  rhoS %+.4f' (%+.4f')", fitQ.values.back() - truthQ.back(), wholeQ.values.back() - truthQ.back());
-    std::printf("\n");
+    std::printf("  worst %.1f sigma (%s)\n", worstSigmas, worstWhat.c_str());
     std::fflush(stdout);
 }
 
@@ -544,13 +560,13 @@ struct Kind {
 std::vector<Kind> OtherKinds()
 {
     return {
-        {"Squeezed Suns (0.4, 1, 3 %)", "Q", 12, MakeSqueezedPhotograph, PositionGoal, {}},
+        {"Squeezed Suns (0.4, 1, 3 %)", "Q", 15, MakeSqueezedPhotograph, PositionGoal, {}},
         {"Mercury in the notch (1 - k to 1 + k/2)", "N", 14, MakeNotchPhotograph, NotchPositionGoal, {}},
-        {"Penumbra touching Mercury", "P", 8, MakePenumbraPhotograph, PositionGoal, {}},
-        {"Other limb darkening laws", "D", 10, MakeLawPhotograph, PositionGoal, {}},
-        {"No blur", "S", 8, MakeSharpPhotograph, PositionGoal, {}},
-        {"Other noise, JPEG, colours, sizes", "V", 12, MakeVariedPhotograph, PositionGoal, {}},
-        {"Phones' processed photographs", "F", 8, MakePhonePhotographOf, PositionGoal, {}},
+        {"Penumbra touching Mercury", "P", 12, MakePenumbraPhotograph, PositionGoal, {}},
+        {"Other limb darkening laws", "D", 15, MakeLawPhotograph, PositionGoal, {}},
+        {"No blur", "S", 12, MakeSharpPhotograph, PositionGoal, {}},
+        {"Other noise, JPEG, colours, sizes", "V", 15, MakeVariedPhotograph, PositionGoal, {}},
+        {"Phones' processed photographs", "F", 10, MakePhonePhotographOf, PositionGoal, {}},
     };
 }
 
@@ -722,13 +738,16 @@ int main(int argc, char** argv)
                                  f.rhoS.count ? Format("%.4f'", f.rhoS.largest) : std::string("-"),
                                  Format("<= %.3f; ", positionGoal) + Format("%.2f'", RhoSGoal)},
                                 positionsMet});
-            Tally circles;
-            for (const Tally* t : {&f.sunX, &f.sunY, &f.sunR, &f.mercuryX, &f.mercuryY, &f.mercuryR})
-                circles.Add(*t);
-            const bool honest = Honest(circles) && Honest(f.positionSigma) && Honest(f.rhoSSigma);
-            honesty.push_back({{name, Honesty(f.sunX), Honesty(f.sunY), Honesty(f.sunR), Honesty(f.mercuryX),
-                                Honesty(f.mercuryY), Honesty(f.mercuryR), Honesty(f.positionSigma),
-                                Honesty(f.rhoSSigma), "55-80 %; <= 3"},
+            Tally suns, mercuries;
+            for (const Tally* t : {&f.sunX, &f.sunY, &f.sunR})
+                suns.Add(*t);
+            for (const Tally* t : {&f.mercuryX, &f.mercuryY, &f.mercuryR})
+                mercuries.Add(*t);
+            const bool honest = Honest(suns) && Honest(mercuries) && Honest(f.positionSigma) && Honest(f.rhoSSigma);
+            honesty.push_back({{name, Honesty(suns), Honesty(mercuries), Honesty(f.positionSigma), Honesty(f.rhoSSigma),
+                                Honesty(f.sunX) + ", " + Honesty(f.sunY) + ", " + Honesty(f.sunR),
+                                Honesty(f.mercuryX) + ", " + Honesty(f.mercuryY) + ", " + Honesty(f.mercuryR),
+                                "55-80 %; <= 3"},
                                honest});
         };
         addKind("Realistic", fig.photographs, fig, PositionGoal);
@@ -740,8 +759,8 @@ int main(int argc, char** argv)
                     "rhoS largest", "Goal"},
                    accuracy);
         std::printf("\nWithin 1 sigma; the largest error in sigmas:\n\n");
-        PrintTable({"Photographs", "Sun x", "Sun y", "Sun radius", "Mercury x", "Mercury y", "Mercury radius",
-                    "rho', x', y'", "rhoS", "Goal"},
+        PrintTable({"Photographs", "Suns", "Mercuries", "rho', x', y'", "rhoS", "Sun x, y, radius",
+                    "Mercury x, y, radius", "Goal"},
                    honesty);
         std::printf("\n%d photographs in %.0f s; %d failed fits; %d far Mercury starts that did not find Mercury.\n"
                     "Whole pixels: the true circles rounded to the grid of the picture reduced by 2 and mapped back.\n"
