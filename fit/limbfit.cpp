@@ -1094,13 +1094,16 @@ RoughLimb RoughLimbOf(const PixelView& picture, const DiscSurvey& survey, const 
     return squeezedLimb;
 }
 
-// The larger of the jackknife's and the formal covariance of the outline, the radius's share
-// from the shared shape and from what the shape misses, and the move with the narrower window.
+OutlineCovariance EdgeScatter(const PreciseLimb& limb)
+{
+    return EdgeScatterCovariance(limb.points, limb.estimate, limb.squeezed);
+}
+
+// The edges' scatter, the radius's share from the shared shape and from what the shape misses,
+// and the move with the narrower window.
 OutlineCovariance OutlineUncertainty(const PreciseLimb& limb)
 {
-    const OutlineCovariance jackknife = JackknifeOutline(limb.points, limb.estimate.weights, limb.outline, limb.squeezed);
-    OutlineCovariance covariance =
-        jackknife.trace() >= limb.estimate.covariance.trace() ? jackknife : limb.estimate.covariance;
+    OutlineCovariance covariance = EdgeScatter(limb);
     const double sigma = limb.shape.sigma;
     const double misfit = std::hypot(ShapeMisfitShare * sigma, PixelMisfit / (12 * sigma * sigma));
     covariance(2, 2) += limb.radiusShapeVariance + misfit * misfit;
@@ -1127,7 +1130,8 @@ PreciseLimb SqueezedWhereClear(const PixelView& picture, const PreciseLimb& roun
 
 // The circle (centre and long semi-axis) and the squeeze with their covariance, from the
 // outline's: the long semi-axis is r / (1 - m).
-void StoreOutline(const PreciseLimb& limb, const OutlineCovariance& covariance, SunFit& fit)
+void StoreOutline(const PreciseLimb& limb, const OutlineCovariance& covariance, const OutlineCovariance& scatter,
+                  SunFit& fit)
 {
     const Outline& o = limb.outline;
     Eigen::Matrix<double, 5, 5> change = Eigen::Matrix<double, 5, 5>::Identity();
@@ -1138,12 +1142,15 @@ void StoreOutline(const PreciseLimb& limb, const OutlineCovariance& covariance, 
         change(2, 4) = o.r * o.q / (m * (1 - m) * (1 - m));
     }
     const Eigen::Matrix<double, 5, 5> reported = change * covariance * change.transpose();
+    const Eigen::Matrix<double, 5, 5> scattered = change * scatter * change.transpose();
     fit.Circle.X = o.x;
     fit.Circle.Y = o.y;
     fit.Circle.Radius = limb.squeezed ? o.LongAxis() : o.r;
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
+        for (int j = 0; j < 3; ++j) {
             fit.Circle.Covariance[i][j] = reported(i, j);
+            fit.ScatterCovariance[i][j] = scattered(i, j);
+        }
     fit.Squeeze = FittedSqueeze{};
     if (limb.squeezed) {
         fit.Squeeze.P = o.p;
@@ -1226,7 +1233,7 @@ SunFit FitSun(const PixelView& picture, double startX, double startY, double sta
     if (!limb.squeezed)
         limb = SqueezedWhereClear(picture, limb);
     SunFit fitted = fit;
-    StoreOutline(limb, OutlineUncertainty(limb), fitted);
+    StoreOutline(limb, OutlineUncertainty(limb), EdgeScatter(limb), fitted);
     if (!CertainEnough(fitted.Circle)) {
         fit.Failure = FitFailure::TooUncertain;
         return fit;

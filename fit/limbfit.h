@@ -71,6 +71,10 @@ struct SunFit {
     FitFailure Failure = FitFailure::None;
     FittedCircle Circle;     // of a squeezed Sun: the centre and the long semi-axis
     FittedSqueeze Squeeze;   // none (0, 0) where the limb is round within its uncertainty
+    // The part of Circle.Covariance that the edges' own scatter shows (noise, JPEG, local
+    // flaws), without what the limb model may miss alike all round (its shape, the window, the
+    // pixel's square).
+    std::array<std::array<double, 3>, 3> ScatterCovariance{};
     double BlurSigma = 0;    // pixels: standard deviation of the Gaussian blur at the limb (optics, air, pixels)
     double SkyLevel = 0;     // luminance (0 to 255) just outside the limb, the middle over the limb
     double LimbLevel = 0;    // luminance step at the very edge of the disc, above the sky
@@ -92,6 +96,9 @@ SunFit FitSun(const PixelView& picture, double startX, double startY, double sta
 struct MercuryFit {
     FitFailure Failure = FitFailure::None;
     FittedCircle Circle;
+    // The part of Circle.Covariance that the pixels' own scatter shows, without a held radius's
+    // uncertainty and what the blur taken from the limb may miss.
+    std::array<std::array<double, 3>, 3> ScatterCovariance{};
     double BlurSigma = 0;    // pixels: the blur used (from the Sun fit, or estimated)
     // Share of the photosphere's light around it that the disc takes away: about 1 for Mercury
     // (less where the other image of a double exposure adds its light).

@@ -567,6 +567,13 @@ OutlineEstimate RobustOutline(const std::vector<EdgePoint>& points, const Outlin
     return estimate;
 }
 
+OutlineCovariance EdgeScatterCovariance(const std::vector<EdgePoint>& points, const OutlineEstimate& estimate,
+                                        bool squeezed)
+{
+    const OutlineCovariance jackknife = JackknifeOutline(points, estimate.weights, estimate.outline, squeezed);
+    return jackknife.trace() >= estimate.covariance.trace() ? jackknife : estimate.covariance;
+}
+
 OutlineCovariance JackknifeOutline(const std::vector<EdgePoint>& points, const std::vector<double>& weights,
                                    const Outline& outline, bool squeezed)
 {

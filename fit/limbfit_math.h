@@ -229,6 +229,12 @@ bool WeightedOutline(const std::vector<EdgePoint>& points, const std::vector<dou
 OutlineCovariance JackknifeOutline(const std::vector<EdgePoint>& points, const std::vector<double>& weights,
                                    const Outline& outline, bool squeezed);
 
+// How much the outline through the edge points scatters: the larger (by its trace) of the
+// jackknife's covariance over the points' groups, which shows errors that neighbouring points
+// share (JPEG blocks, local flaws), and the formal one of the estimate.
+OutlineCovariance EdgeScatterCovariance(const std::vector<EdgePoint>& points, const OutlineEstimate& estimate,
+                                        bool squeezed);
+
 // The circle through the points with fixed weights (WeightedOutline for a circle).
 bool WeightedCircle(const std::vector<EdgePoint>& points, const std::vector<double>& weights, double& x, double& y,
                     double& radius);

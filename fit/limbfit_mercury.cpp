@@ -774,6 +774,7 @@ struct MercuryResult {
     bool ok = false;
     MercuryModel model;
     double covariance[3][3] = {};   // of x, y, radius
+    double scatter[3][3] = {};      // its part from the pixels' scatter alone
     double darkness = 0;            // blocked light over the photosphere's light at the centre
     double lightRadius = 0;         // radius of a black disc taking the same light away, pixels
     // Over the disc and its blur: the pixels' scatter about the model, and the noise of single
@@ -967,7 +968,8 @@ void WeighResiduals(const MercuryWindow& window, const Evaluation& e, const Merc
 // covariance with it fixed, plus what the held radius's own uncertainty moves them by (their
 // sensitivity to it, from the normal equations). Empty when it cannot be had.
 Eigen::MatrixXd ParameterCovariance(const MercuryWindow& window, const Evaluation& e,
-                                    const std::vector<double>& weights, const MercuryModel& m, const RadiusHold& hold)
+                                    const std::vector<double>& weights, const MercuryModel& m, const RadiusHold& hold,
+                                    Eigen::MatrixXd& scatter)
 {
     const Eigen::Map<const Eigen::VectorXd> w(weights.data(), Eigen::Index(weights.size()));
     const int parameters = int(e.jacobian.cols());
@@ -997,6 +999,7 @@ Eigen::MatrixXd ParameterCovariance(const MercuryWindow& window, const Evaluatio
     for (int a = 0; a < fitted; ++a)
         for (int b = 0; b < fitted; ++b)
             covariance(columns[a], columns[b]) = fittedCovariance(a, b);
+    scatter = covariance;
     if (!hold.held)
         return covariance;
     Eigen::VectorXd byRadius(fitted);
@@ -1037,8 +1040,8 @@ void JudgeCore(const MercuryWindow& window, const Evaluation& e, const std::vect
 // blur mistaken for size: its fitted radius is then taken as that of a black disc taking the
 // same light (the light taken is what the pixels measure well). Its variance follows from those
 // of radius and blocked light. A held radius stays.
-void StoreCircle(const MercuryModel& m, const Eigen::MatrixXd& covariance, double light, bool radiusHeld,
-                 MercuryResult& result)
+void StoreCircle(const MercuryModel& m, const Eigen::MatrixXd& covariance, const Eigen::MatrixXd& scatter, double light,
+                 bool radiusHeld, MercuryResult& result)
 {
     const int parameters = int(covariance.cols());
     const int blocked = parameters - 1;
@@ -1053,9 +1056,12 @@ void StoreCircle(const MercuryModel& m, const Eigen::MatrixXd& covariance, doubl
         change(2, 2) = 1;
     }
     const Eigen::MatrixXd circle = change * covariance * change.transpose();
+    const Eigen::MatrixXd scattered = change * scatter * change.transpose();
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
+        for (int j = 0; j < 3; ++j) {
             result.covariance[i][j] = circle(i, j);
+            result.scatter[i][j] = scattered(i, j);
+        }
 }
 
 // The fit of the model from its start, then twice again with Tukey's weights; and what the
@@ -1073,7 +1079,8 @@ MercuryResult SolveModel(ShadowModel& model, MercuryModel m, const MercuryWindow
         if (!Iterate(model, m, weights, window, expected, most, budget, hold.held, e))
             return result;
     }
-    const Eigen::MatrixXd covariance = ParameterCovariance(window, e, weights, m, hold);
+    Eigen::MatrixXd scatter;
+    const Eigen::MatrixXd covariance = ParameterCovariance(window, e, weights, m, hold, scatter);
     if (covariance.size() == 0)
         return result;
     const double light = model.LightAt(m);
@@ -1087,7 +1094,7 @@ MercuryResult SolveModel(ShadowModel& model, MercuryModel m, const MercuryWindow
     JudgeCore(window, e, weights, m, result);
     result.noiseShare = noise / m.blocked;
     result.radiusHeld = hold.held;
-    StoreCircle(m, covariance, light, hold.held, result);
+    StoreCircle(m, covariance, scatter, light, hold.held, result);
     return result;
 }
 
@@ -1493,8 +1500,11 @@ void StoreMercury(const MercuryResult& best, const SunDisc& sun, MercuryFit& fit
     fit.Circle.Y = best.model.y;
     fit.Circle.Radius = best.model.radius * stretch;
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            fit.Circle.Covariance[i][j] = best.covariance[i][j] * (i == 2 ? stretch : 1) * (j == 2 ? stretch : 1);
+        for (int j = 0; j < 3; ++j) {
+            const double scale = (i == 2 ? stretch : 1) * (j == 2 ? stretch : 1);
+            fit.Circle.Covariance[i][j] = best.covariance[i][j] * scale;
+            fit.ScatterCovariance[i][j] = best.scatter[i][j] * scale;
+        }
     if (!best.radiusHeld && best.model.radius > 0) {
         const double s2 = best.model.sigma * best.model.sigma;
         const double blurred = 4 * BlurMismatch * s2 / best.model.radius;
