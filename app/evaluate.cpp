@@ -197,6 +197,14 @@ MarkedCircles MarkedCirclesNow()
     return marked;
 }
 
+// The squeeze of each Sun whose fit found it squeezed by refraction.
+SunSqueezes SunSqueezesNow()
+{
+    SunSqueezes squeezes{};
+    for (int slot = 1; slot <= State.SunImageCount; ++slot) squeezes[slot] = SqueezeOf(State.MarkedSunFit[slot]);
+    return squeezes;
+}
+
 std::vector<std::string> ResultsScreenRows(const PhotographEvaluation& e)
 {
     const std::array<std::string, TextSlots>& texts = State.TextTable[State.Language];
@@ -220,7 +228,7 @@ void ClosingDrawing()
 void Evaluate()
 {
     const PhotographSetting setting = SettingNow();
-    const PhotographEvaluation evaluation = EvaluatePhotograph(setting, MarkedCirclesNow());
+    const PhotographEvaluation evaluation = EvaluatePhotograph(setting, MarkedCirclesNow(), SunSqueezesNow());
     State.ResultsRows = ResultsScreenRows(evaluation);
     ShowResultsScreen();
     TTextFile* pixels = State.SunImageCount == 2 ? State.PixelFile.get() : nullptr;

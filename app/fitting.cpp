@@ -11,6 +11,25 @@
 #include "core/picturefile.h"
 #include "library/bitmap.h"
 #include "library/busy.h"
+#include "library/textfile.h"
+
+namespace {
+
+// Mercury's size relative to the Sun's as the circles fitted before tell it: Mercury 1 of this
+// photograph, and every fitted Mercury the record file holds (this run's and earlier ones').
+KnownMercuryShare KnownMercuryShareNow()
+{
+    std::vector<double> shares;
+    if (State.SunImageCount == 2 && State.MarkedCount == 3 && State.MarkedFit[1] && State.MarkedFit[3])
+        shares.push_back(double(State.MarkedFit[3]->Radius / State.MarkedFit[1]->Radius));
+    if (!State.RecordFileName.empty() && FileExists(State.RecordFileName)) {
+        const std::vector<double> recorded = FittedMercuryShares(ReadWholeFile(State.RecordFileName));
+        shares.insert(shares.end(), recorded.begin(), recorded.end());
+    }
+    return MercuryShareOf(shares);
+}
+
+} // namespace
 
 void FitCurrentCircle()
 {
@@ -26,7 +45,8 @@ void FitCurrentCircle()
     if (mercury) {
         const int sunSlot = SunSlotOfMercury();
         const SunFit* sunFit = State.MarkedSunFit[sunSlot] ? &*State.MarkedSunFit[sunSlot] : nullptr;
-        const MercuryCircle fit = FitMercuryCircle(view, start, MarkedPrecise(sunSlot), sunFit, State.ReductionFactor);
+        const MercuryCircle fit =
+            FitMercuryCircle(view, start, MarkedPrecise(sunSlot), sunFit, State.ReductionFactor, KnownMercuryShareNow());
         failure = fit.failure;
         circle = fit.circle;
     } else {
@@ -67,6 +87,15 @@ std::string FitFailureText(FitFailure failure, int language)
     case FitFailure::NothingMercuryLike:
         return german ? " Anpassung nicht m\u00f6glich: nichts Merkurartiges nahe dem Kreis"
                       : " No fit: nothing like Mercury near the circle";
+    case FitFailure::OffTheSun:
+        return german ? " Anpassung nicht m\u00f6glich: das Gefundene liegt nicht auf der Sonnenscheibe"
+                      : " No fit: what was found lies off the Sun's disc";
+    case FitFailure::NotMercurysSize:
+        return german ? " Anpassung nicht m\u00f6glich: das Gefundene hat nicht Merkurs Gr\u00f6\u00dfe"
+                      : " No fit: what was found is not the size of Mercury";
+    case FitFailure::TooUncertain:
+        return german ? " Anpassung nicht m\u00f6glich: das Ergebnis ist zu unsicher"
+                      : " No fit: the result is too uncertain";
     }
     return "";
 }

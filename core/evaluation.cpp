@@ -1,5 +1,6 @@
 #include "core/evaluation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -45,11 +46,27 @@ Real ReducedOnce(Real theta)
     return theta;
 }
 
-// Mercury k against Sun k; psi (degrees) is the reference direction. Values only.
-MercuryEvaluation EvaluateMercury(const PreciseCircle& sun, const PreciseCircle& mercury, Real psi)
+// Mercury's offset from its Sun's centre on the round Sun, full-size pixels to the right (dx)
+// and up (dy): of a squeezed Sun stretched back along the short axis.
+void RoundOffset(const PreciseCircle& sun, const PreciseCircle& mercury, const SunSqueeze& squeeze, Real& dx, Real& dy)
 {
-    const Real dx = mercury.X - sun.X;
-    const Real dy = sun.Y - mercury.Y;
+    dx = mercury.X - sun.X;
+    dy = sun.Y - mercury.Y;
+    if (!squeeze.Squeezed()) return;
+    const Real down = -dy;
+    const Real m = std::hypot(squeeze.P, squeeze.Q);
+    const Real right = ((1 + squeeze.P) * dx + squeeze.Q * down) / (1 - m);
+    const Real stretchedDown = (squeeze.Q * dx + (1 - squeeze.P) * down) / (1 - m);
+    dx = right;
+    dy = -stretchedDown;
+}
+
+// Mercury k against Sun k; psi (degrees) is the reference direction. Values only.
+MercuryEvaluation EvaluateMercury(const PreciseCircle& sun, const PreciseCircle& mercury, Real psi,
+                                  const SunSqueeze& squeeze)
+{
+    Real dx, dy;
+    RoundOffset(sun, mercury, squeeze, dx, dy);
     MercuryEvaluation e{};
     e.RhoPrime = InSolarRadii(std::sqrt(dx * dx + dy * dy), sun.Radius);
     e.ThetaPrime = Degrees(DirectionAngle(dy, dx)) - psi;
@@ -58,10 +75,11 @@ MercuryEvaluation EvaluateMercury(const PreciseCircle& sun, const PreciseCircle&
     return e;
 }
 
-MercuryEvaluation SingleImageValues(const PreciseCircle& sun, const PreciseCircle& mercury, Real beta)
+MercuryEvaluation SingleImageValues(const PreciseCircle& sun, const PreciseCircle& mercury, Real beta,
+                                    const SunSqueeze& squeeze)
 {
-    const Real dx = mercury.X - sun.X;
-    const Real dy = sun.Y - mercury.Y;
+    Real dx, dy;
+    RoundOffset(sun, mercury, squeeze, dx, dy);
     const Real alpha = DirectionAngle(dy, dx);                 // radians
     const Real theta = ReducedOnce(alpha - beta);              // radians
     MercuryEvaluation e{};
@@ -83,15 +101,15 @@ Real AngularSunRadius(Real declination, int32_t timeDifference, Real d, Real rad
 }
 
 DoubleEvaluation DoubleExposureValues(const std::array<PreciseCircle, 5>& marked, int32_t timeDifference,
-                                      Real declination)
+                                      Real declination, const SunSqueezes& squeezes)
 {
     const Real shiftX = marked[2].X - marked[1].X;
     const Real shiftY = marked[2].Y - marked[1].Y;
     DoubleEvaluation e{};
     e.D = std::sqrt(shiftX * shiftX + shiftY * shiftY);
     e.Psi = Degrees(DirectionAngle(-shiftY, shiftX));
-    e.Mercury[0] = EvaluateMercury(marked[1], marked[3], e.Psi);
-    e.Mercury[1] = EvaluateMercury(marked[2], marked[4], e.Psi);
+    e.Mercury[0] = EvaluateMercury(marked[1], marked[3], e.Psi, squeezes[1]);
+    e.Mercury[1] = EvaluateMercury(marked[2], marked[4], e.Psi, squeezes[2]);
     e.RhoS = AngularSunRadius(declination, timeDifference, e.D, marked[1].Radius, marked[2].Radius);
     return e;
 }
@@ -124,28 +142,55 @@ Real Difference(Real plus, Real minus, bool angle)
     return d;
 }
 
-// 1-sigma of each quantity: the circles' covariances carried through the quantities'
-// derivatives by the circles' values (central differences; the circles are independent).
-template <typename Compute>
-QuantityList Sigmas(const std::array<PreciseCircle, 5>& circles, int firstSlot, int lastSlot, Compute compute)
+// What the evaluation is computed from: the circles and the Suns' squeezes.
+struct Measured {
+    std::array<PreciseCircle, 5> circles{};
+    SunSqueezes squeezes{};
+};
+
+// The measured values of a slot: X, Y, Radius, and of a squeezed Sun P and Q.
+int ParameterCount(const Measured& m, int slot) { return m.squeezes[slot].Squeezed() ? 5 : 3; }
+
+Real& Parameter(Measured& m, int slot, int p)
 {
-    constexpr Real Step = 1e-3L;   // full-size pixels
+    switch (p) {
+    case 0: return m.circles[slot].X;
+    case 1: return m.circles[slot].Y;
+    case 2: return m.circles[slot].Radius;
+    case 3: return m.squeezes[slot].P;
+    default: return m.squeezes[slot].Q;
+    }
+}
+
+Real CovarianceOf(const Measured& m, int slot, int a, int b)
+{
+    return m.squeezes[slot].Squeezed() ? m.squeezes[slot].Covariance[a][b] : m.circles[slot].Covariance[a][b];
+}
+
+// 1-sigma of each quantity: the circles' (and squeezes') covariances carried through the
+// quantities' derivatives by the measured values (central differences; the slots are
+// independent).
+template <typename Compute>
+QuantityList Sigmas(const Measured& measured, int firstSlot, int lastSlot, Compute compute)
+{
+    constexpr Real Step = 1e-3L;          // full-size pixels
+    constexpr Real StretchStep = 1e-7L;   // of P and Q
     QuantityList variance{};
     for (int slot = firstSlot; slot <= lastSlot; ++slot) {
-        std::array<QuantityList, 3> derivative{};
-        for (int p = 0; p < 3; ++p) {
-            std::array<PreciseCircle, 5> plus = circles, minus = circles;
-            Real* const plusValue[] = {&plus[slot].X, &plus[slot].Y, &plus[slot].Radius};
-            Real* const minusValue[] = {&minus[slot].X, &minus[slot].Y, &minus[slot].Radius};
-            *plusValue[p] += Step;
-            *minusValue[p] -= Step;
+        const int count = ParameterCount(measured, slot);
+        std::array<QuantityList, 5> derivative{};
+        for (int p = 0; p < count; ++p) {
+            const Real step = p < 3 ? Step : StretchStep;
+            Measured plus = measured, minus = measured;
+            Parameter(plus, slot, p) += step;
+            Parameter(minus, slot, p) -= step;
             const QuantityList up = compute(plus), down = compute(minus);
-            for (int q = 0; q < Quantities; ++q) derivative[p][q] = Difference(up[q], down[q], IsAngle[q]) / (2 * Step);
+            for (int q = 0; q < Quantities; ++q) derivative[p][q] = Difference(up[q], down[q], IsAngle[q]) / (2 * step);
         }
-        const auto& c = circles[slot].Covariance;
         for (int q = 0; q < Quantities; ++q)
-            for (int a = 0; a < 3; ++a)
-                for (int b = 0; b < 3; ++b) variance[q] += derivative[a][q] * c[a][b] * derivative[b][q];
+            for (int a = 0; a < count; ++a)
+                for (int b = 0; b < count; ++b)
+                    variance[q] += derivative[a][q] * CovarianceOf(measured, slot, a, b) * derivative[b][q];
     }
     QuantityList sigma{};
     for (int q = 0; q < Quantities; ++q) sigma[q] = std::sqrt(variance[q]);
@@ -162,31 +207,76 @@ void SetSigmas(MercuryEvaluation& e, const QuantityList& sigma, int first)
 
 } // namespace
 
-SingleEvaluation EvaluateSingleImage(const PreciseCircle& sun, const PreciseCircle& mercury, Real beta)
+SingleEvaluation EvaluateSingleImage(const PreciseCircle& sun, const PreciseCircle& mercury, Real beta,
+                                     const SunSqueeze& squeeze)
 {
-    SingleEvaluation e = SingleImageValues(sun, mercury, beta);
-    std::array<PreciseCircle, 5> circles{};
-    circles[1] = sun;
-    circles[2] = mercury;
-    const QuantityList sigma = Sigmas(circles, 1, 2, [beta](const std::array<PreciseCircle, 5>& c) {
-        return ListOf(SingleImageValues(c[1], c[2], beta));
+    SingleEvaluation e = SingleImageValues(sun, mercury, beta, squeeze);
+    Measured measured;
+    measured.circles[1] = sun;
+    measured.circles[2] = mercury;
+    measured.squeezes[1] = squeeze;
+    const QuantityList sigma = Sigmas(measured, 1, 2, [beta](const Measured& m) {
+        return ListOf(SingleImageValues(m.circles[1], m.circles[2], beta, m.squeezes[1]));
     });
     SetSigmas(e, sigma, 0);
     return e;
 }
 
 DoubleEvaluation EvaluateDoubleExposure(const std::array<PreciseCircle, 5>& marked, int32_t timeDifference,
-                                        Real declination)
+                                        Real declination, const SunSqueezes& squeezes)
 {
-    DoubleEvaluation e = DoubleExposureValues(marked, timeDifference, declination);
-    const QuantityList sigma = Sigmas(marked, 1, 4, [=](const std::array<PreciseCircle, 5>& c) {
-        return ListOf(DoubleExposureValues(c, timeDifference, declination));
+    DoubleEvaluation e = DoubleExposureValues(marked, timeDifference, declination, squeezes);
+    const QuantityList sigma = Sigmas(Measured{marked, squeezes}, 1, 4, [=](const Measured& m) {
+        return ListOf(DoubleExposureValues(m.circles, timeDifference, declination, m.squeezes));
     });
     SetSigmas(e.Mercury[0], sigma, 0);
     SetSigmas(e.Mercury[1], sigma, 4);
     e.PsiSigma = sigma[8];
     e.RhoSSigma = sigma[9];
     return e;
+}
+
+Real SunSqueeze::Share() const
+{
+    const Real m = std::hypot(P, Q);
+    return 2 * m / (1 + m);
+}
+
+namespace {
+
+// The gradient of a function of (P, Q) carried through their covariance (rows 3 and 4).
+Real StretchSigma(const SunSqueeze& s, Real byP, Real byQ)
+{
+    const auto& c = s.Covariance;
+    const Real variance = byP * byP * c[3][3] + 2 * byP * byQ * c[3][4] + byQ * byQ * c[4][4];
+    return std::sqrt(std::max(variance, Real(0)));
+}
+
+} // namespace
+
+Real SunSqueeze::ShareSigma() const
+{
+    if (!Squeezed()) return 0;
+    const Real m = std::hypot(P, Q);
+    const Real byM = 2 / ((1 + m) * (1 + m));
+    return StretchSigma(*this, byM * P / m, byM * Q / m);
+}
+
+Real SunSqueeze::DirectionDegrees() const
+{
+    if (!Squeezed()) return NotComputable;
+    // 2 phi = atan2(Q, P) with y down; counter-clockwise with y up is -phi.
+    Real degrees = -Degrees(std::atan2(Q, P)) / 2;
+    if (degrees < 0) degrees += 180;
+    return degrees >= 180 ? degrees - 180 : degrees;
+}
+
+Real SunSqueeze::DirectionSigmaDegrees() const
+{
+    if (!Squeezed()) return NotComputable;
+    const Real m2 = P * P + Q * Q;
+    // d atan2(Q, P) = (P dQ - Q dP) / m^2; phi is half of it.
+    return Degrees(StretchSigma(*this, -Q / m2, P / m2)) / 2;
 }
 
 int32_t PredictedRadius(int32_t sunRadius)

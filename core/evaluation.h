@@ -12,6 +12,31 @@
 #include "core/pixels.h"
 #include "library/numbertext.h"
 
+// A Sun image squeezed by refraction near the horizon, as its fit measured it: the stretch
+// S = I + [[P, Q], [Q, -P]] about the centre (full-size pixels, x right, y down) makes its limb
+// round; the circle's Radius is then the long semi-axis. Mercury's position is taken on the
+// round Sun: its offset from the centre stretched back, S d / (1 - m) with m = sqrt(P^2 + Q^2).
+// Zero for a round Sun (and one placed by keys).
+struct SunSqueeze {
+    Real P = 0;
+    Real Q = 0;
+    // 1-sigma covariance of the Sun's (X, Y, Radius, P, Q); in place of the circle's own where
+    // the Sun is squeezed.
+    std::array<std::array<Real, 5>, 5> Covariance{};
+
+    bool Squeezed() const { return P != 0 || Q != 0; }
+    // 1 - short axis / long axis, and its 1-sigma.
+    Real Share() const;
+    Real ShareSigma() const;
+    // Direction of the short axis, degrees counter-clockwise from +x with y up, in [0, 180), and
+    // its 1-sigma; NaN for a round Sun.
+    Real DirectionDegrees() const;
+    Real DirectionSigmaDegrees() const;
+};
+
+// The squeeze of the Sun in each slot of the marked circles (slots 1 and 2; the others unused).
+using SunSqueezes = std::array<SunSqueeze, 5>;
+
 // Mercury against its Sun, with 1-sigma uncertainties in the same units.
 struct MercuryEvaluation {
     Real RhoPrime;          // solar radii
@@ -29,7 +54,8 @@ struct MercuryEvaluation {
 using SingleEvaluation = MercuryEvaluation;
 
 // beta: the entered rotation angle in radians (not negated), taken as exact.
-SingleEvaluation EvaluateSingleImage(const PreciseCircle& sun, const PreciseCircle& mercury, Real beta);
+SingleEvaluation EvaluateSingleImage(const PreciseCircle& sun, const PreciseCircle& mercury, Real beta,
+                                     const SunSqueeze& squeeze = {});
 
 struct DoubleEvaluation {
     Real Psi;                     // degrees: direction from Sun 1's centre to Sun 2's centre
@@ -41,9 +67,10 @@ struct DoubleEvaluation {
 };
 
 // marked: slots 1 to 4 are Sun 1, Sun 2, Mercury 1, Mercury 2 (slot 0 unused); timeDifference
-// in seconds and declination in radians, both taken as exact.
+// in seconds and declination in radians, both taken as exact. The shift between the Suns is
+// taken as the picture shows it; rhoS from the long semi-axes.
 DoubleEvaluation EvaluateDoubleExposure(const std::array<PreciseCircle, 5>& marked, int32_t timeDifference,
-                                        Real declination);
+                                        Real declination, const SunSqueezes& squeezes = {});
 
 // The start radius proposed for a Mercury circle on a Sun of radius sunRadius (displayed
 // pixels): Mercury's apparent size relative to the Sun's, nearest integer (halves to even),

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <stdexcept>
 
 #include "core/records.h"
 #include "core/resultlines.h"
@@ -71,18 +72,81 @@ SunCircle FitSunCircle(const PixelView& picture, const PreciseCircle& start, int
     return sun;
 }
 
+SunSqueeze SqueezeOf(const std::optional<SunFit>& fit)
+{
+    SunSqueeze squeeze;
+    if (!fit || fit->Failure != FitFailure::None || !fit->Squeeze.Squeezed()) return squeeze;
+    squeeze.P = fit->Squeeze.P;
+    squeeze.Q = fit->Squeeze.Q;
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j) squeeze.Covariance[i][j] = fit->Squeeze.Covariance[i][j];
+    return squeeze;
+}
+
 // ---------------------------------------------------------------- step 3: Mercury
 
 MercuryCircle FitMercuryCircle(const PixelView& picture, const PreciseCircle& start, const PreciseCircle& sun,
-                               const SunFit* sunFit, int32_t reductionFactor, double searchReachRadii)
+                               const SunFit* sunFit, int32_t reductionFactor, const KnownMercuryShare& known,
+                               double searchReachRadii)
 {
     const MercuryFit fit = FitMercury(picture, double(start.X), double(start.Y), double(start.Radius), FittedOf(sun),
-                                      sunFit, searchReachRadii);
+                                      sunFit, known, searchReachRadii);
     MercuryCircle mercury;
     mercury.failure = fit.Failure;
     mercury.darkness = fit.Darkness;
     mercury.circle = fit.Failure == FitFailure::None ? PreciseOf(fit.Circle, reductionFactor) : start;
     return mercury;
+}
+
+KnownMercuryShare MercuryShareOf(std::vector<double> shares)
+{
+    std::erase_if(shares, [](double share) { return !(share > 0 && share < 0.05); });
+    if (shares.empty()) return {};
+    std::vector<double> sorted = shares;
+    std::sort(sorted.begin(), sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    std::vector<double> deviations;
+    for (double share : shares) deviations.push_back(std::fabs(share - median));
+    std::sort(deviations.begin(), deviations.end());
+    const double scatter = 1.4826 * deviations[deviations.size() / 2];
+    double sum = 0, sumSquares = 0;
+    int count = 0;
+    for (double share : shares)
+        if (std::fabs(share - median) <= 3 * scatter) {
+            sum += share;
+            sumSquares += share * share;
+            ++count;
+        }
+    const double mean = sum / count;
+    const double variance = count > 1 ? std::max(0.0, (sumSquares - count * mean * mean) / (count - 1)) : 0;
+    constexpr double EdgeShare = 0.03;   // of the share: what a fit may take for Mercury's edge
+    return KnownMercuryShare{mean, std::sqrt(variance / count + EdgeShare * EdgeShare * mean * mean)};
+}
+
+std::vector<double> FittedMercuryShares(const std::string& recordFileText)
+{
+    std::vector<double> shares;
+    std::vector<std::string> header;
+    size_t at = 0;
+    while (at < recordFileText.size()) {
+        const size_t end = std::min(recordFileText.find('\n', at), recordFileText.size());
+        const std::string_view line(recordFileText.data() + at, end - at);
+        at = end + 1;
+        if (line.rfind(std::string(RecordColumns[0]) + "," + std::string(RecordColumns[1]) + ",", 0) == 0) {
+            header = RecordFields(line);
+            continue;
+        }
+        if (header.empty() || line.empty() || line == "\r") continue;
+        try {
+            const RecordRow row = ParseRecordLine(header, line);
+            const RecordCircle& sun = row.mercury == 2 && row.sun2 ? *row.sun2 : row.sun1;
+            const RecordCircle& mercury = row.mercury == 2 && row.mercury2 ? *row.mercury2 : row.mercury1;
+            if (sun.fitted && mercury.fitted && sun.r > 0) shares.push_back(mercury.r / sun.r);
+        } catch (const std::invalid_argument&) {
+            // a row this program did not write: not counted
+        }
+    }
+    return shares;
 }
 
 // ---------------------------------------------------------------- step 4: the evaluation
@@ -93,18 +157,36 @@ constexpr Real RadiansPerDegree = std::numbers::pi_v<Real> / 180;
 
 } // namespace
 
-PhotographEvaluation EvaluatePhotograph(const PhotographSetting& setting, const MarkedCircles& circles)
+PhotographEvaluation EvaluatePhotograph(const PhotographSetting& setting, const MarkedCircles& circles,
+                                        const SunSqueezes& squeezes)
 {
     PhotographEvaluation evaluation;
     evaluation.circles = circles;
+    evaluation.squeezes = squeezes;
     if (setting.sunImages == 2)
-        evaluation.twin = EvaluateDoubleExposure(circles, setting.timeDifferenceSeconds, setting.declinationRadians);
+        evaluation.twin =
+            EvaluateDoubleExposure(circles, setting.timeDifferenceSeconds, setting.declinationRadians, squeezes);
     else
-        evaluation.single = EvaluateSingleImage(circles[1], circles[2], setting.rotationRadians);
+        evaluation.single = EvaluateSingleImage(circles[1], circles[2], setting.rotationRadians, squeezes[1]);
     return evaluation;
 }
 
 // ---------------------------------------------------------------- step 5: the rows
+
+namespace {
+
+RecordSqueeze RecordSqueezeOf(const SunSqueeze& squeeze)
+{
+    RecordSqueeze record;
+    if (!squeeze.Squeezed()) return record;
+    record.share = double(squeeze.Share());
+    record.shareSigma = double(squeeze.ShareSigma());
+    record.directionDegrees = double(squeeze.DirectionDegrees());
+    record.directionSigmaDegrees = double(squeeze.DirectionSigmaDegrees());
+    return record;
+}
+
+} // namespace
 
 PhotographRows PhotographRowsOf(const PhotographSetting& setting, const PhotographEvaluation& evaluation)
 {
@@ -118,12 +200,17 @@ PhotographRows PhotographRowsOf(const PhotographSetting& setting, const Photogra
                                                           setting.pictureFolder, setting.pictureName))
             rows.results.push_back(line);
         rows.pixels = PixelRecordLine(setting.timeText, setting.timeDifferenceText, m, e.Psi);
-        for (const RecordRow& row : DoubleRecordRows(context, setting.timeDifferenceSeconds, m, e))
+        for (RecordRow row : DoubleRecordRows(context, setting.timeDifferenceSeconds, m, e)) {
+            row.sun1Squeeze = RecordSqueezeOf(evaluation.squeezes[1]);
+            row.sun2Squeeze = RecordSqueezeOf(evaluation.squeezes[2]);
             rows.records.push_back(RecordLine(row));
+        }
     } else if (evaluation.single) {
         const SingleEvaluation& e = *evaluation.single;
         rows.results.push_back(SingleResultsLine(setting.timeText, e, setting.pictureFolder, setting.pictureName));
-        rows.records.push_back(RecordLine(SingleRecordRow(context, setting.rotationRadians / RadiansPerDegree, m[1], m[2], e)));
+        RecordRow row = SingleRecordRow(context, setting.rotationRadians / RadiansPerDegree, m[1], m[2], e);
+        row.sun1Squeeze = RecordSqueezeOf(evaluation.squeezes[1]);
+        rows.records.push_back(RecordLine(row));
     }
     return rows;
 }

@@ -32,12 +32,15 @@ PreciseCircle PreciseOf(const FittedCircle& fitted, int32_t reductionFactor);
 
 // ---------------------------------------------------------------- step 2: the Suns
 
-// A fitted Sun: the circle and what the fit learnt of the picture (blur, sky, limb shape), which
-// the fit of the Mercury on it uses.
+// A fitted Sun: the circle and what the fit learnt of the picture (blur, sky, limb shape, the
+// squeeze of a Sun near the horizon), which the fit of the Mercury on it and the evaluation use.
 struct SunCircle {
     PreciseCircle circle;
     SunFit fit;
 };
+
+// The squeeze a Sun's fit measured, as the evaluation takes it; none for a Sun placed by keys.
+SunSqueeze SqueezeOf(const std::optional<SunFit>& fit);
 
 // The fit of a Sun started from the circle `start`. sun1, when given, is Sun 1 of a double
 // exposure and this fit is of Sun 2: a start that would find Sun 1 again is moved to the bright
@@ -55,10 +58,20 @@ struct MercuryCircle {
 
 // Mercury on the given Sun searched from the circle `start` (see FitMercury in fit/limbfit.h),
 // out to searchReachRadii solar radii (0: close to the start only); sunFit is that Sun's fit
-// where it has one.
+// where it has one; known, Mercury's size relative to the Sun's where it is known beside the
+// picture (held where the picture cannot tell it).
 MercuryCircle FitMercuryCircle(const PixelView& picture, const PreciseCircle& start, const PreciseCircle& sun,
-                               const SunFit* sunFit, int32_t reductionFactor,
+                               const SunFit* sunFit, int32_t reductionFactor, const KnownMercuryShare& known = {},
                                double searchReachRadii = MercurySearchReach);
+
+// Mercury's size relative to the Sun's from the shares (Mercury's radius over its Sun's) of
+// Mercury circles fitted before: their mean, with the mean's uncertainty and 3 % besides for
+// what a fit of a few pixels' radius may take for Mercury's edge; shares more than three
+// times their scatter from the median are left out. Not known without shares.
+KnownMercuryShare MercuryShareOf(std::vector<double> shares);
+
+// The shares of the Mercury circles a record file holds whose Mercury and Sun were both fitted.
+std::vector<double> FittedMercuryShares(const std::string& recordFileText);
 
 // ---------------------------------------------------------------- step 4: the evaluation
 
@@ -78,11 +91,14 @@ struct PhotographSetting {
 
 struct PhotographEvaluation {
     MarkedCircles circles{};
+    SunSqueezes squeezes{};                   // of the Suns in slots 1 and 2
     std::optional<SingleEvaluation> single;   // a single image
     std::optional<DoubleEvaluation> twin;     // a double exposure
 };
 
-PhotographEvaluation EvaluatePhotograph(const PhotographSetting& setting, const MarkedCircles& circles);
+// squeezes: of the Suns (slots 1 and 2) where their fits found them squeezed.
+PhotographEvaluation EvaluatePhotograph(const PhotographSetting& setting, const MarkedCircles& circles,
+                                        const SunSqueezes& squeezes = {});
 
 // ---------------------------------------------------------------- step 5: the rows
 

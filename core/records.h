@@ -11,9 +11,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The columns in file order.
-inline constexpr std::array<std::string_view, 48> RecordColumns{
+inline constexpr std::array<std::string_view, 56> RecordColumns{
     "ut", "picture", "sun_images", "mercury", "reduction_factor", "time_difference_s", "declination_deg",
     "rotation_deg",
     "sun1_x", "sun1_y", "sun1_r", "sun1_sigma_x", "sun1_sigma_y", "sun1_sigma_r", "sun1_fitted",
@@ -24,6 +25,8 @@ inline constexpr std::array<std::string_view, 48> RecordColumns{
     "mercury2_fitted",
     "psi_deg", "psi_sigma_deg", "rho", "rho_sigma", "theta_deg", "theta_sigma_deg", "x", "x_sigma", "y", "y_sigma",
     "rhos_arcmin", "rhos_sigma_arcmin",
+    "sun1_squeeze", "sun1_squeeze_sigma", "sun1_squeeze_deg", "sun1_squeeze_sigma_deg",
+    "sun2_squeeze", "sun2_squeeze_sigma", "sun2_squeeze_deg", "sun2_squeeze_sigma_deg",
 };
 
 // A circle in full-size pixels of the picture (x to the right, y downwards) with its 1-sigma
@@ -37,6 +40,16 @@ struct RecordCircle {
     double sigmaY = 0;
     double sigmaR = 0;
     bool fitted = false;
+};
+
+// A Sun's squeeze by refraction: 1 - short axis / long axis, and the direction of the short axis,
+// degrees counter-clockwise on the picture with y up, in [0, 180); each with its 1-sigma. A round
+// Sun (and one placed by keys) has the squeeze 0 and no direction.
+struct RecordSqueeze {
+    double share = 0;
+    double shareSigma = 0;
+    std::optional<double> directionDegrees;
+    std::optional<double> directionSigmaDegrees;
 };
 
 // One row. A value NaN is written "nan"; an empty optional leaves the field empty.
@@ -67,6 +80,8 @@ struct RecordRow {
     double ySigma = 0;
     std::optional<double> rhosArcmin;              // double exposure only: the Sun's angular radius
     std::optional<double> rhosSigmaArcmin;
+    RecordSqueeze sun1Squeeze;
+    std::optional<RecordSqueeze> sun2Squeeze;      // double exposure only
 };
 
 // The header row, without a line end.
@@ -74,6 +89,20 @@ std::string RecordHeader();
 
 // The row's fields joined by commas, quoted where needed, without a line end.
 std::string RecordLine(const RecordRow& row);
+
+// The fields of a line of the record file, unquoted as RFC 4180 says (the inverse of the quoting
+// RecordLine does); a line without a field gives one empty field.
+std::vector<std::string> RecordFields(std::string_view line);
+
+// The row a line of the record file holds, read by the header's column names (so that a file
+// with columns added at the end, or missing ones, still reads): what RecordLine wrote, numbers
+// back to the same doubles. Throws std::invalid_argument for a line with another count of
+// fields than the header, or a number that does not read.
+RecordRow ParseRecordLine(const std::vector<std::string>& header, std::string_view line);
+
+// True when the last header row of a record file's text is this program's header (else rows
+// appended to it need a header row of their own first).
+bool EndsUnderCurrentHeader(std::string_view fileText);
 
 // A field as it stands in the file: quoted in double quotes, with inner quotes doubled, when it
 // holds a comma, a double quote, a carriage return or a line feed, or begins or ends with a

@@ -19,7 +19,8 @@ ResultsAndRecord OpenResultsAndRecordFiles(const std::string& resultsFullName)
     const bool recordBegun = FileExists(files.recordName) && FileSize(files.recordName) > 0;
     files.record = recordBegun ? TTextFile::Append(files.recordName, TextEncoding::Utf8)
                                : TTextFile::Create(files.recordName, TextEncoding::Utf8);
-    if (!recordBegun) files.record->WriteLine(RecordHeader());
+    // A file begun by a version with fewer columns gets this version's header before its rows.
+    if (!recordBegun || !EndsUnderCurrentHeader(ReadWholeFile(files.recordName))) files.record->WriteLine(RecordHeader());
     return files;
 }
 

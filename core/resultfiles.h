@@ -15,7 +15,8 @@ class TTextFile;
 std::unique_ptr<TTextFile> ContinueOrCreate(const std::string& name);
 
 // The results file and the record file beside it, both or neither: the record file gets its
-// header row when it is begun (a spreadsheet takes one). The results file's header lines are
+// header row when it is begun (a spreadsheet takes one), and again when it ends under another
+// header (a file begun by a version with fewer columns). The results file's header lines are
 // the caller's (WriteResultsHeader), once per run. Throws std::runtime_error when either cannot
 // be opened.
 struct ResultsAndRecord {

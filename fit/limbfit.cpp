@@ -62,6 +62,13 @@ using namespace limbfit;
 
 constexpr double LeastUsedShare = 0.25;        // of the limb's sectors, for a fit
 constexpr int JackknifeGroups = 24;
+// What the limb model's two terms of limb darkening miss of a real limb moves the edge alike all
+// round: its 1-sigma, as a share of the blur (the Sun's own law leaves the edge 0.01 to 0.02 blur
+// widths inside).
+constexpr double ShapeMisfitShare = 0.01;
+// And what a Gaussian blur misses of a pixel's square, where the pixel is most of the blur: its
+// 1-sigma in pixels times the square's share of the blur's variance (1/12 of sigma^2).
+constexpr double PixelMisfit = 0.02;
 
 // The shape of the limb beyond its sharp step: the blur, and the limb darkening's terms in
 // powers 1/2 and 1 of the depth relative to the step. Shared by the whole limb. (A term in the
@@ -75,12 +82,6 @@ struct LimbShape {
     double linear = 0;       // per pixel
 };
 
-struct Circle3 {
-    double x = 0;
-    double y = 0;
-    double r = 0;
-};
-
 // ---- pixels sorted by distance and sector ------------------------------------------------------
 
 // Sums over the pixels of one bin; single precision is ample for the few dozen pixels a bin
@@ -92,9 +93,11 @@ struct Bin {
     float sumVV = 0;
 };
 
+// The pixels within halfWidth of the outline, by sector and distance; of an ellipse in the
+// frame that makes it round, where its sectors and distances are taken.
 struct Annulus {
-    Circle3 circle;
-    double halfWidth = 10;    // pixels gathered within this distance of the circle
+    Outline outline;
+    double halfWidth = 10;    // pixels gathered within this distance of the outline
     double binWidth = 1;      // pixels
     int sectors = 32;
     int bins = 0;
@@ -107,6 +110,62 @@ struct Annulus {
     const Bin& At(int sector, int bin) const { return cells[size_t(sector) * bins + bin]; }
 };
 
+// Of an ellipse: each pixel's offset stretched, its sector from the stretched direction.
+void GatherSqueezed(const PixelView& picture, Annulus& a)
+{
+    const Outline& o = a.outline;
+    const double low = o.r - a.halfWidth;
+    const double span = a.bins * a.binWidth;
+    const double perBin = 1 / a.binWidth;
+    const double perSector = a.sectors / (2 * Pi);
+    const int stride = a.stride;
+    auto aligned = [stride](int from) { return from + (stride - from % stride) % stride; };
+    // In the picture the ring lies between these distances from the centre.
+    const double m = o.Stretch();
+    const double high = (o.r + a.halfWidth) / (1 - m);
+    const double inner = low > 0 ? low / (1 + m) : -1;
+    const int yFrom = aligned(std::max(0, int(std::ceil(o.y - high))));
+    const int yTo = std::min(picture.Height - 1, int(std::floor(o.y + high)));
+    for (int y = yFrom; y <= yTo; y += stride) {
+        const double dy = y - o.y;
+        const double outer2 = high * high - dy * dy;
+        if (outer2 < 0)
+            continue;
+        const double xo = std::sqrt(outer2);
+        const double inner2 = inner > 0 ? inner * inner - dy * dy : -1;
+        const double xi = inner2 > 0 ? std::sqrt(inner2) : -1;
+        double ranges[2][2] = {{o.x - xo, o.x + xo}, {0, -1}};
+        if (xi > 0) {
+            ranges[0][1] = o.x - xi;
+            ranges[1][0] = o.x + xi;
+            ranges[1][1] = o.x + xo;
+        }
+        const uint32_t* row = RowOf(picture, y);
+        for (const auto& range : ranges) {
+            const int xFrom = aligned(std::max(0, int(std::ceil(range[0]))));
+            const int xTo = std::min(picture.Width - 1, int(std::floor(range[1])));
+            for (int x = xFrom; x <= xTo; x += stride) {
+                double sx, sy;
+                o.Stretched(x - o.x, dy, sx, sy);
+                const double rel = std::sqrt(sx * sx + sy * sy) - low;
+                if (rel < 0 || rel >= span)
+                    continue;
+                const int sector = std::clamp(int((FastAtan2(float(sy), float(sx)) + Pi) * perSector), 0, a.sectors - 1);
+                const int bin = std::min(a.bins - 1, int(rel * perBin));
+                const float v = Luminance(row[x]);
+                Bin& cell = a.cells[size_t(sector) * a.bins + bin];
+                cell.count += 1;
+                cell.sumR += float(rel);
+                cell.sumV += v;
+                cell.sumVV += v * v;
+                a.dirX[sector] += sx;
+                a.dirY[sector] += sy;
+                a.pixels[sector] += 1;
+            }
+        }
+    }
+}
+
 void Gather(const PixelView& picture, Annulus& a)
 {
     a.bins = std::max(1, int(std::ceil(2 * a.halfWidth / a.binWidth)));
@@ -114,10 +173,14 @@ void Gather(const PixelView& picture, Annulus& a)
     a.dirX.assign(a.sectors, 0.0);
     a.dirY.assign(a.sectors, 0.0);
     a.pixels.assign(a.sectors, 0.0);
-    const double cx = a.circle.x;
-    const double cy = a.circle.y;
-    const double low = a.circle.r - a.halfWidth;
-    const double high = a.circle.r + a.halfWidth;
+    if (!a.outline.Round()) {
+        GatherSqueezed(picture, a);
+        return;
+    }
+    const double cx = a.outline.x;
+    const double cy = a.outline.y;
+    const double low = a.outline.r - a.halfWidth;
+    const double high = a.outline.r + a.halfWidth;
     const double span = a.bins * a.binWidth;
     const double perBin = 1 / a.binWidth;
     const double perSector = a.sectors / (2 * Pi);
@@ -196,35 +259,53 @@ void Gather(const PixelView& picture, Annulus& a)
 // Pixels a sector would have if the picture held all of it.
 double FullSectorPixels(const Annulus& a)
 {
-    return 2 * a.halfWidth * 2 * Pi * a.circle.r / a.sectors / (a.stride * a.stride);
+    return 2 * a.halfWidth * 2 * Pi * a.outline.r / a.sectors / (a.stride * a.stride) / (1 + a.outline.Stretch());
+}
+
+// The point of the picture at the distance (pixels of the stretched frame) from the outline's
+// centre in the stretched direction (ux, uy).
+EdgePoint PointOf(const Outline& o, double ux, double uy, double distance, double variance, int group)
+{
+    EdgePoint p;
+    if (o.Round()) {
+        p.x = o.x + distance * ux;
+        p.y = o.y + distance * uy;
+    } else {
+        double dx, dy;
+        o.Unstretched(distance * ux, distance * uy, dx, dy);
+        p.x = o.x + dx;
+        p.y = o.y + dy;
+    }
+    p.variance = variance;
+    p.group = group;
+    return p;
 }
 
 // A sector's edge as a point of the limb.
 EdgePoint SectorPoint(const Annulus& a, int sector, double distance, double variance)
 {
     const double length = std::hypot(a.dirX[sector], a.dirY[sector]);
-    EdgePoint p;
-    p.x = a.circle.x + distance * a.dirX[sector] / length;
-    p.y = a.circle.y + distance * a.dirY[sector] / length;
-    p.variance = variance;
-    p.group = sector * JackknifeGroups / a.sectors;
-    return p;
+    return PointOf(a.outline, a.dirX[sector] / length, a.dirY[sector] / length, distance, variance,
+                   sector * JackknifeGroups / a.sectors);
 }
 
 // ---- the rough edge: where the brightness falls fastest ------------------------------------------
 
 struct RoughLimb {
     bool ok = false;
-    Circle3 circle;
-    double scatter = 0;       // pixels: of the sector edges about the circle
+    Outline outline;
+    double scatter = 0;       // pixels: of the sector edges about the outline
     double sigma = 1.5;       // pixels: a first guess of the blur
+    std::vector<EdgePoint> points;
+    std::vector<double> weights;
 };
 
-RoughLimb FindRoughLimb(const PixelView& picture, Circle3 start, double halfWidth, double contrast)
+RoughLimb FindRoughLimb(const PixelView& picture, const Outline& start, double halfWidth, double contrast,
+                        bool squeezed)
 {
     RoughLimb result;
     Annulus a;
-    a.circle = start;
+    a.outline = start;
     a.halfWidth = halfWidth;
     a.binWidth = 1;
     a.sectors = std::clamp(int(2 * Pi * start.r / 24), 24, 120);
@@ -292,12 +373,14 @@ RoughLimb FindRoughLimb(const PixelView& picture, Circle3 start, double halfWidt
     }
     if (points.size() < std::max<size_t>(8, size_t(LeastUsedShare * a.sectors)))
         return result;
-    const CircleEstimate circle = RobustCircle(points, start.x, start.y, start.r);
-    if (!circle.ok || circle.used < LeastUsedShare * a.sectors)
+    const OutlineEstimate estimate = RobustOutline(points, start, squeezed);
+    if (!estimate.ok || estimate.used < LeastUsedShare * a.sectors)
         return result;
     result.ok = true;
-    result.circle = {circle.x, circle.y, circle.radius};
-    result.scatter = circle.scale;
+    result.outline = estimate.outline;
+    result.scatter = estimate.scale;
+    result.points = std::move(points);
+    result.weights = estimate.weights;
     // The smoothing above widened the fall by one bin (variance 1).
     const double width = Median(widths);
     result.sigma = std::clamp(std::sqrt(std::max(0.0, width * width - 1.0)), 0.5, 12.0);
@@ -365,11 +448,24 @@ std::vector<SectorProfile> Profiles(const Annulus& a)
 // The sectors' distances taken from the circle to, instead of from: a small move of the circle
 // shifts each sector's pixels along its direction (the spread of directions inside a sector
 // changes this by far less than a thousandth of a pixel for the moves of the last passes).
-void Recentre(std::vector<SectorProfile>& profiles, std::vector<SectorState>& states, Circle3 from, Circle3 to)
+// Of an ellipse, a pixel at the distance r from the centre in the stretched direction u moves
+// by u . S' (c' - c) + r u . (S' S^-1 - 1) u for the new stretch S' and centre c'.
+void Recentre(std::vector<SectorProfile>& profiles, std::vector<SectorState>& states, const Outline& from,
+              const Outline& to)
 {
+    const bool round = from.Round() && to.Round();
+    double cx = to.x - from.x, cy = to.y - from.y;
+    if (!round)
+        to.Stretched(to.x - from.x, to.y - from.y, cx, cy);
     for (size_t k = 0; k < profiles.size(); ++k) {
         SectorProfile& p = profiles[k];
-        const double shift = (to.r - from.r) + (to.x - from.x) * p.ux + (to.y - from.y) * p.uy;
+        double shift = (to.r - from.r) + cx * p.ux + cy * p.uy;
+        if (!round) {
+            double ix, iy, mx, my;
+            from.Unstretched(p.ux, p.uy, ix, iy);
+            to.Stretched(ix, iy, mx, my);
+            shift -= from.r * (p.ux * mx + p.uy * my - 1);
+        }
         for (double& offset : p.offset)
             offset -= shift;
         states[k].edge -= shift;
@@ -700,22 +796,24 @@ bool TouchesPicture(const PixelView& picture, double x, double y, double r)
 
 struct PreciseLimb {
     bool ok = false;
-    Circle3 circle;
+    bool squeezed = false;            // fitted as an ellipse
+    Outline outline;
     LimbShape shape;
-    CircleEstimate estimate;
+    OutlineEstimate estimate;
     std::vector<EdgePoint> points;
     int sectors = 0;
     double sky = 0, step = 0, noise = 0;
     double radiusShapeVariance = 0;   // of the radius, from the shared shape's uncertainty
-    // How far the circle moves when fitted with a window half as wide, the shape fitted again:
-    // a measure of what the limb model misses (JPEG's ringing at the edge, the limb darkening's
-    // finer terms), which moves all edges alike and so escapes the jackknife.
-    double variant[3] = {0, 0, 0};
+    // How far the outline (x, y, r, p, q) moves when fitted with a window half as wide, the
+    // shape fitted again: a measure of what the limb model misses (JPEG's ringing at the edge,
+    // the limb darkening's finer terms), which moves all edges alike and so escapes the
+    // jackknife.
+    Eigen::Matrix<double, 5, 1> variant = Eigen::Matrix<double, 5, 1>::Zero();
 };
 
 // Every sector's edge point on the limb, with the sectors' typical sky, step and scatter.
 void CollectPoints(const std::vector<SectorProfile>& profiles, const std::vector<SectorState>& states,
-                   Circle3 circle, int sectors, PreciseLimb& limb)
+                   const Outline& outline, int sectors, PreciseLimb& limb)
 {
     limb.points.clear();
     std::vector<double> skies, steps, scatters;
@@ -723,12 +821,8 @@ void CollectPoints(const std::vector<SectorProfile>& profiles, const std::vector
         const SectorState& s = states[k];
         if (!s.usable)
             continue;
-        EdgePoint p;
-        p.x = circle.x + (circle.r + s.edge) * profiles[k].ux;
-        p.y = circle.y + (circle.r + s.edge) * profiles[k].uy;
-        p.variance = s.edgeVariance;
-        p.group = int(k) * JackknifeGroups / sectors;
-        limb.points.push_back(p);
+        limb.points.push_back(PointOf(outline, profiles[k].ux, profiles[k].uy, outline.r + s.edge, s.edgeVariance,
+                                      int(k) * JackknifeGroups / sectors));
         skies.push_back(s.sky);
         steps.push_back(s.step);
         scatters.push_back(s.scatter2);
@@ -742,7 +836,7 @@ void CollectPoints(const std::vector<SectorProfile>& profiles, const std::vector
 // shape fitted again, on the sectors the shape was fitted with; stores how far that moves the
 // circle through those sectors in limb.variant.
 void VariedWindow(const std::vector<SectorProfile>& profiles, const std::vector<SectorState>& states,
-                  LimbShape shape, double halfWidth, const std::vector<char>& chosen, Circle3 circle,
+                  LimbShape shape, double halfWidth, const std::vector<char>& chosen, const Outline& outline,
                   PreciseLimb& limb)
 {
     std::vector<SectorProfile> narrow(profiles.size());
@@ -764,139 +858,328 @@ void VariedWindow(const std::vector<SectorProfile>& profiles, const std::vector<
     FitShape(narrow, shape, halfWidth, varied, chosen);
     if (!Plausible(shape))
         return;
-    // The circle through the chosen sectors' edges, once as fitted and once as varied.
+    // The outline through the chosen sectors' edges, once as fitted and once as varied.
     std::vector<EdgePoint> full, half;
     for (size_t k = 0; k < profiles.size(); ++k) {
         if (!chosen[k] || !states[k].usable)
             continue;
         const double variance = states[k].edgeVariance;
-        full.push_back({circle.x + (circle.r + states[k].edge) * profiles[k].ux,
-                        circle.y + (circle.r + states[k].edge) * profiles[k].uy, variance, 0});
-        half.push_back({circle.x + (circle.r + varied[k].edge) * profiles[k].ux,
-                        circle.y + (circle.r + varied[k].edge) * profiles[k].uy, variance, 0});
+        full.push_back(PointOf(outline, profiles[k].ux, profiles[k].uy, outline.r + states[k].edge, variance, 0));
+        half.push_back(PointOf(outline, profiles[k].ux, profiles[k].uy, outline.r + varied[k].edge, variance, 0));
     }
     if (full.size() < 8)
         return;
     std::vector<double> weights(full.size());
     for (size_t i = 0; i < full.size(); ++i)
         weights[i] = 1 / full[i].variance;
-    double x1 = circle.x, y1 = circle.y, r1 = circle.r, x2 = circle.x, y2 = circle.y, r2 = circle.r;
-    if (!WeightedCircle(full, weights, x1, y1, r1) || !WeightedCircle(half, weights, x2, y2, r2))
+    Outline fitted = outline, narrowed = outline;
+    if (!WeightedOutline(full, weights, fitted, limb.squeezed) || !WeightedOutline(half, weights, narrowed, limb.squeezed))
         return;
-    limb.variant[0] = x2 - x1;
-    limb.variant[1] = y2 - y1;
-    limb.variant[2] = r2 - r1;
+    limb.variant << narrowed.x - fitted.x, narrowed.y - fitted.y, narrowed.r - fitted.r, narrowed.p - fitted.p,
+        narrowed.q - fitted.q;
 }
 
-// The limb fitted from the rough circle: the pixels near it gathered once, the shape fitted
+// The pixels near the circle gathered once, by sector and distance, for the given shape's blur.
+struct LimbSectors {
+    Annulus annulus;
+    std::vector<SectorProfile> profiles;
+    std::vector<char> active;   // sectors that lie in the picture enough to be measured
+    int covered = 0;            // how many
+    double halfWidth = 0;       // pixels: of the window around the circle
+};
+
+LimbSectors GatherSectors(const PixelView& picture, const Outline& outline, const LimbShape& shape)
+{
+    LimbSectors s;
+    Annulus& a = s.annulus;
+    a.outline = outline;
+    a.halfWidth = std::clamp(4 * shape.sigma + 7, 8.0, 60.0);
+    a.binWidth = std::clamp(shape.sigma / 4, 0.1, 0.4);
+    a.sectors = std::clamp(int(std::lround(2 * Pi * outline.r / 14)), 24, 180);
+    Gather(picture, a);
+    s.profiles = Profiles(a);
+    s.halfWidth = a.halfWidth;
+    s.active.assign(s.profiles.size(), 0);
+    for (size_t k = 0; k < s.profiles.size(); ++k) {
+        s.active[k] = s.profiles[k].covered;
+        s.covered += s.active[k];
+    }
+    return s;
+}
+
+// The sectors to fit the shape with: the clean ones among at most 48 spread around the limb
+// (all of them when too few of those are clean). Fits the sectors it looks at.
+std::vector<char> ChooseShapeSectors(const LimbSectors& s, const ProfileTable& table, const LimbShape& shape,
+                                     std::vector<SectorState>& states, int& chosenCount)
+{
+    std::vector<char> chosen(s.profiles.size());
+    chosenCount = 0;
+    for (int spread : {std::max(1, (s.covered + 47) / 48), 1}) {
+        std::vector<char> candidates(s.profiles.size());
+        for (size_t k = 0, seen = 0; k < s.profiles.size(); ++k)
+            candidates[k] = s.active[k] && seen++ % spread == 0;
+        FitSectors(s.profiles, table, s.halfWidth, states, candidates);
+        JudgeSectors(s.profiles, table, shape, s.halfWidth, states, candidates);
+        chosenCount = 0;
+        for (size_t k = 0; k < s.profiles.size(); ++k) {
+            chosen[k] = candidates[k] && states[k].usable;
+            chosenCount += chosen[k];
+        }
+        if (chosenCount >= 8 || spread == 1)
+            break;
+    }
+    return chosen;
+}
+
+// The shared shape fitted on the chosen sectors, kept when it comes out plausible; returns its
+// covariance per unit pixel variance, or an empty matrix when it was not fitted.
+Eigen::MatrixXd FitSharedShape(const LimbSectors& s, const std::vector<char>& chosen, int chosenCount,
+                               LimbShape& shape, std::vector<SectorState>& states)
+{
+    if (chosenCount < 8)
+        return {};
+    LimbShape trial = shape;
+    std::vector<SectorState> trialStates = states;
+    const Eigen::MatrixXd covariance = FitShape(s.profiles, trial, s.halfWidth, trialStates, chosen);
+    if (!Plausible(trial))
+        return {};
+    shape = trial;
+    states = trialStates;
+    return covariance;
+}
+
+// The radius's variance from the shape's uncertainty: the shape's covariance scaled by the
+// chosen sectors' typical pixel scatter, through the radius's sensitivity to the shape.
+double RadiusShapeVariance(const LimbSectors& s, const LimbShape& shape, const std::vector<SectorState>& states,
+                           const std::vector<char>& chosen, const Eigen::MatrixXd& shapeCovariance)
+{
+    if (shapeCovariance.size() != ShapeTerms * ShapeTerms)
+        return 0;
+    std::vector<double> scatters;
+    for (size_t k = 0; k < s.profiles.size(); ++k)
+        if (chosen[k])
+            scatters.push_back(states[k].scatter2);
+    const VectorG sensitivity = RadiusSensitivity(s.profiles, shape, s.halfWidth, states, chosen);
+    const double variance = Median(scatters) * sensitivity.dot(shapeCovariance * sensitivity);
+    return std::isfinite(variance) ? variance : 0;
+}
+
+// The sectors' edges and the outline through them in turn until the outline stays; false when
+// too few sectors are left for an outline. outline ends as the frame the sectors are measured
+// in, limb.outline as the last fitted.
+bool SettleOutline(LimbSectors& s, const ProfileTable& table, std::vector<SectorState>& states, Outline& outline,
+                   PreciseLimb& limb)
+{
+    const int sectors = s.annulus.sectors;
+    for (int pass = 0; pass < 8; ++pass) {
+        CollectPoints(s.profiles, states, outline, sectors, limb);
+        if (limb.points.size() < std::max<size_t>(8, size_t(LeastUsedShare * sectors)))
+            return false;
+        const OutlineEstimate estimate = RobustOutline(limb.points, outline, limb.squeezed);
+        if (!estimate.ok || estimate.used < LeastUsedShare * sectors)
+            return false;
+        const Outline& next = estimate.outline;
+        const double moved = std::hypot(next.x - outline.x, next.y - outline.y) + std::fabs(next.r - outline.r)
+                             + next.r * (std::fabs(next.p - outline.p) + std::fabs(next.q - outline.q));
+        limb.estimate = estimate;
+        limb.outline = next;
+        if (moved < 0.001 || pass == 7)
+            break;
+        Recentre(s.profiles, states, outline, next);
+        outline = next;
+        FitSectors(s.profiles, table, s.halfWidth, states, s.active);
+        JudgeSectors(s.profiles, table, limb.shape, s.halfWidth, states, s.active);
+    }
+    return true;
+}
+
+// The limb fitted from the rough outline: the pixels near it gathered once, the shape fitted
 // with the clean sectors, then the sectors' edges and the circle through them in turn until the
 // circle stays.
-PreciseLimb FitPreciseLimb(const PixelView& picture, Circle3 circle, LimbShape shape)
+PreciseLimb FitPreciseLimb(const PixelView& picture, Outline outline, LimbShape shape, bool squeezed)
 {
     PreciseLimb limb;
+    limb.squeezed = squeezed;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        Annulus a;
-        a.circle = circle;
-        a.halfWidth = std::clamp(4 * shape.sigma + 7, 8.0, 60.0);
-        a.binWidth = std::clamp(shape.sigma / 4, 0.1, 0.4);
-        a.sectors = std::clamp(int(std::lround(2 * Pi * circle.r / 14)), 24, 180);
-        Gather(picture, a);
-        std::vector<SectorProfile> profiles = Profiles(a);
-        const double w = a.halfWidth;
-        std::vector<char> active(profiles.size());
-        int covered = 0;
-        for (size_t k = 0; k < profiles.size(); ++k) {
-            active[k] = profiles[k].covered;
-            covered += active[k];
-        }
-        limb.sectors = covered;
-        if (covered < LeastUsedShare * a.sectors)
+        LimbSectors s = GatherSectors(picture, outline, shape);
+        limb.sectors = s.covered;
+        if (s.covered < LeastUsedShare * s.annulus.sectors)
             return limb;
 
         ProfileTable table;
-        table.Build(shape, 2 * w);
-        std::vector<SectorState> states(profiles.size());
-        for (size_t k = 0; k < profiles.size(); ++k)
-            if (active[k])
-                StartSector(profiles[k], table, w, states[k]);
-
-        // The shape from the clean ones among at most 48 sectors spread around the limb (all of
-        // them when too few of those are clean).
-        std::vector<char> chosen(profiles.size());
+        table.Build(shape, 2 * s.halfWidth);
+        std::vector<SectorState> states(s.profiles.size());
+        for (size_t k = 0; k < s.profiles.size(); ++k)
+            if (s.active[k])
+                StartSector(s.profiles[k], table, s.halfWidth, states[k]);
         int chosenCount = 0;
-        for (int spread : {std::max(1, (covered + 47) / 48), 1}) {
-            std::vector<char> candidates(profiles.size());
-            for (size_t k = 0, seen = 0; k < profiles.size(); ++k)
-                candidates[k] = active[k] && seen++ % spread == 0;
-            FitSectors(profiles, table, w, states, candidates);
-            JudgeSectors(profiles, table, shape, w, states, candidates);
-            chosenCount = 0;
-            for (size_t k = 0; k < profiles.size(); ++k) {
-                chosen[k] = candidates[k] && states[k].usable;
-                chosenCount += chosen[k];
-            }
-            if (chosenCount >= 8 || spread == 1)
-                break;
-        }
-        Eigen::MatrixXd shapeCovariance;
-        if (chosenCount >= 8) {
-            LimbShape trial = shape;
-            std::vector<SectorState> trialStates = states;
-            const Eigen::MatrixXd covariance = FitShape(profiles, trial, w, trialStates, chosen);
-            if (Plausible(trial)) {
-                shape = trial;
-                states = trialStates;
-                shapeCovariance = covariance;
-            }
-        }
+        const std::vector<char> chosen = ChooseShapeSectors(s, table, shape, states, chosenCount);
+        const Eigen::MatrixXd shapeCovariance = FitSharedShape(s, chosen, chosenCount, shape, states);
         // A much wider blur than guessed wants a wider window: once more with it.
-        if (attempt == 0 && 4 * shape.sigma + 7 > 1.3 * w)
+        if (attempt == 0 && 4 * shape.sigma + 7 > 1.3 * s.halfWidth)
             continue;
 
-        table.Build(shape, 2 * w);
-        FitSectors(profiles, table, w, states, active);
-        JudgeSectors(profiles, table, shape, w, states, active);
-        if (shapeCovariance.size() == ShapeTerms * ShapeTerms) {
-            std::vector<double> scatters;
-            for (size_t k = 0; k < profiles.size(); ++k)
-                if (chosen[k])
-                    scatters.push_back(states[k].scatter2);
-            const VectorG sensitivity = RadiusSensitivity(profiles, shape, w, states, chosen);
-            const double variance = Median(scatters) * sensitivity.dot(shapeCovariance * sensitivity);
-            limb.radiusShapeVariance = std::isfinite(variance) ? variance : 0;
-        }
-
-        for (int pass = 0; pass < 8; ++pass) {
-            CollectPoints(profiles, states, circle, a.sectors, limb);
-            if (limb.points.size() < std::max<size_t>(8, size_t(LeastUsedShare * a.sectors)))
-                return limb;
-            const CircleEstimate estimate = RobustCircle(limb.points, circle.x, circle.y, circle.r);
-            if (!estimate.ok || estimate.used < LeastUsedShare * a.sectors)
-                return limb;
-            const Circle3 next{estimate.x, estimate.y, estimate.radius};
-            const double moved = std::hypot(next.x - circle.x, next.y - circle.y) + std::fabs(next.r - circle.r);
-            limb.estimate = estimate;
-            limb.circle = next;
-            if (moved < 0.001 || pass == 7)
-                break;
-            Recentre(profiles, states, circle, next);
-            circle = next;
-            FitSectors(profiles, table, w, states, active);
-            JudgeSectors(profiles, table, shape, w, states, active);
-        }
-        limb.ok = true;
+        table.Build(shape, 2 * s.halfWidth);
+        FitSectors(s.profiles, table, s.halfWidth, states, s.active);
+        JudgeSectors(s.profiles, table, shape, s.halfWidth, states, s.active);
+        limb.radiusShapeVariance = RadiusShapeVariance(s, shape, states, chosen, shapeCovariance);
         limb.shape = shape;
-        VariedWindow(profiles, states, shape, w, chosen, circle, limb);
+        if (!SettleOutline(s, table, states, outline, limb))
+            return limb;
+        limb.ok = true;
+        VariedWindow(s.profiles, states, shape, s.halfWidth, chosen, outline, limb);
         return limb;
     }
     return limb;
 }
 
-void StoreCovariance(const double covariance[3][3], FittedCircle& circle)
+// Why the start cannot be fitted from, or None.
+FitFailure CheckSunStart(const PixelView& picture, double startX, double startY, double startRadius)
+{
+    if (!PictureLargeEnough(picture))
+        return FitFailure::PictureTooSmall;
+    if (!std::isfinite(startX) || !std::isfinite(startY) || !std::isfinite(startRadius))
+        return FitFailure::InvalidStart;
+    if (!InsideLimits(startX, startY, startRadius) || !TouchesPicture(picture, startX, startY, startRadius))
+        return FitFailure::CircleOutsidePicture;
+    return FitFailure::None;
+}
+
+// The bright disc whose centre is nearest to the start's.
+const DiscCandidate& NearestDisc(const DiscSurvey& survey, double startX, double startY)
+{
+    const DiscCandidate* nearest = &survey.discs.front();
+    for (const DiscCandidate& disc : survey.discs)
+        if (std::hypot(disc.x - startX, disc.y - startY) < std::hypot(nearest->x - startX, nearest->y - startY))
+            nearest = &disc;
+    return *nearest;
+}
+
+// How clearly the outline is an ellipse rather than a circle: chi-square (2 degrees of
+// freedom) of its stretch (p, q) against their covariance.
+double SqueezeSignificance(const Outline& o, const OutlineCovariance& covariance)
+{
+    const Eigen::Matrix2d block = covariance.bottomRightCorner<2, 2>();
+    const Eigen::FullPivLU<Eigen::Matrix2d> lu(block);
+    if (!lu.isInvertible())
+        return 0;
+    const Eigen::Vector2d stretch(o.p, o.q);
+    return stretch.dot(lu.inverse() * stretch);
+}
+
+// Beyond this chi-square the limb is taken for an ellipse: a round limb comes out so far once
+// in 3000 fits.
+constexpr double SqueezeChiSquare = 16;
+
+// The limb roughly, from the coarse circle, then again from the rough one when its edges still
+// scatter by more than a pixel; then once more as an ellipse when the edges clearly lie on one.
+RoughLimb RoughLimbOf(const PixelView& picture, const DiscSurvey& survey, const DiscCandidate& disc, bool& squeezed)
+{
+    const double contrast = survey.discLevel - survey.skyLevel;
+    squeezed = false;
+    RoughLimb rough = FindRoughLimb(picture, {disc.x, disc.y, disc.radius}, 3.0 * survey.step + 12, contrast, false);
+    if (rough.ok && rough.scatter > 1)
+        rough = FindRoughLimb(picture, rough.outline, std::clamp(4 * rough.scatter + 4 * rough.sigma + 4, 8.0, 60.0),
+                              contrast, false);
+    if (!rough.ok)
+        return rough;
+    const OutlineEstimate ellipse = RobustOutline(rough.points, rough.outline, true);
+    if (!ellipse.ok || SqueezeSignificance(ellipse.outline, ellipse.covariance) <= SqueezeChiSquare)
+        return rough;
+    const RoughLimb squeezedLimb = FindRoughLimb(
+        picture, ellipse.outline, std::clamp(4 * ellipse.scale + 4 * rough.sigma + 4, 8.0, 60.0), contrast, true);
+    if (!squeezedLimb.ok)
+        return rough;
+    squeezed = true;
+    return squeezedLimb;
+}
+
+OutlineCovariance EdgeScatter(const PreciseLimb& limb)
+{
+    return EdgeScatterCovariance(limb.points, limb.estimate, limb.squeezed);
+}
+
+// The edges' scatter, the radius's share from the shared shape and from what the shape misses,
+// and the move with the narrower window.
+OutlineCovariance OutlineUncertainty(const PreciseLimb& limb)
+{
+    OutlineCovariance covariance = EdgeScatter(limb);
+    const double sigma = limb.shape.sigma;
+    const double misfit = std::hypot(ShapeMisfitShare * sigma, PixelMisfit / (12 * sigma * sigma));
+    covariance(2, 2) += limb.radiusShapeVariance + misfit * misfit;
+    covariance += limb.variant * limb.variant.transpose();
+    return covariance;
+}
+
+// A round limb's edges tried as an ellipse: the limb fitted once more as one where they
+// clearly lie on it (a squeeze the rough edges were too coarse to show).
+PreciseLimb SqueezedWhereClear(const PixelView& picture, const PreciseLimb& round)
+{
+    PreciseLimb trial;
+    trial.squeezed = true;
+    trial.estimate = RobustOutline(round.points, round.outline, true);
+    if (!trial.estimate.ok)
+        return round;
+    trial.outline = trial.estimate.outline;
+    trial.points = round.points;
+    if (SqueezeSignificance(trial.outline, OutlineUncertainty(trial)) <= SqueezeChiSquare)
+        return round;
+    const PreciseLimb squeezed = FitPreciseLimb(picture, trial.outline, round.shape, true);
+    return squeezed.ok ? squeezed : round;
+}
+
+// The circle (centre and long semi-axis) and the squeeze with their covariance, from the
+// outline's: the long semi-axis is r / (1 - m).
+void StoreOutline(const PreciseLimb& limb, const OutlineCovariance& covariance, const OutlineCovariance& scatter,
+                  SunFit& fit)
+{
+    const Outline& o = limb.outline;
+    Eigen::Matrix<double, 5, 5> change = Eigen::Matrix<double, 5, 5>::Identity();
+    const double m = o.Stretch();
+    if (limb.squeezed && m > 0) {
+        change(2, 2) = 1 / (1 - m);
+        change(2, 3) = o.r * o.p / (m * (1 - m) * (1 - m));
+        change(2, 4) = o.r * o.q / (m * (1 - m) * (1 - m));
+    }
+    const Eigen::Matrix<double, 5, 5> reported = change * covariance * change.transpose();
+    const Eigen::Matrix<double, 5, 5> scattered = change * scatter * change.transpose();
+    fit.Circle.X = o.x;
+    fit.Circle.Y = o.y;
+    fit.Circle.Radius = limb.squeezed ? o.LongAxis() : o.r;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            fit.Circle.Covariance[i][j] = reported(i, j);
+            fit.ScatterCovariance[i][j] = scattered(i, j);
+        }
+    fit.Squeeze = FittedSqueeze{};
+    if (limb.squeezed) {
+        fit.Squeeze.P = o.p;
+        fit.Squeeze.Q = o.q;
+        for (int i = 0; i < 5; ++i)
+            for (int j = 0; j < 5; ++j)
+                fit.Squeeze.Covariance[i][j] = reported(i, j);
+    }
+}
+
+// No 1-sigma of the centre or the radius beyond what a real fit of a limb gives.
+bool CertainEnough(const FittedCircle& circle)
 {
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            circle.Covariance[i][j] = covariance[i][j];
+        if (!(circle.Covariance[i][i] <= SunGreatestSigma * SunGreatestSigma))
+            return false;
+    return true;
+}
+
+void StoreShape(const PreciseLimb& limb, SunFit& fit)
+{
+    fit.BlurSigma = limb.shape.sigma;
+    fit.SkyLevel = limb.sky;
+    fit.LimbLevel = limb.step;
+    fit.NoiseLevel = limb.noise;
+    fit.LimbRoot = limb.shape.root;
+    fit.LimbLinear = limb.shape.linear;
+    fit.Sectors = limb.sectors;
+    fit.SectorsUsed = limb.estimate.used;
 }
 
 } // namespace
@@ -911,6 +1194,9 @@ const char* FailureName(FitFailure failure)
     case FitFailure::NoDisc: return "no disc";
     case FitFailure::LimbNotFound: return "limb not found";
     case FitFailure::NothingMercuryLike: return "nothing Mercury-like";
+    case FitFailure::OffTheSun: return "off the Sun";
+    case FitFailure::NotMercurysSize: return "not Mercury's size";
+    case FitFailure::TooUncertain: return "too uncertain";
     }
     return "unknown";
 }
@@ -921,71 +1207,38 @@ SunFit FitSun(const PixelView& picture, double startX, double startY, double sta
     fit.Circle.X = startX;
     fit.Circle.Y = startY;
     fit.Circle.Radius = startRadius;
-    if (!PictureLargeEnough(picture)) {
-        fit.Failure = FitFailure::PictureTooSmall;
+    fit.Failure = CheckSunStart(picture, startX, startY, startRadius);
+    if (fit.Failure != FitFailure::None)
         return fit;
-    }
-    if (!std::isfinite(startX) || !std::isfinite(startY) || !std::isfinite(startRadius)) {
-        fit.Failure = FitFailure::InvalidStart;
-        return fit;
-    }
-    if (!InsideLimits(startX, startY, startRadius) || !TouchesPicture(picture, startX, startY, startRadius)) {
-        fit.Failure = FitFailure::CircleOutsidePicture;
-        return fit;
-    }
 
     const DiscSurvey survey = SurveyDiscs(picture);
     if (!survey.ok || survey.discs.empty()) {
         fit.Failure = FitFailure::NoDisc;
         return fit;
     }
-    const DiscCandidate* nearest = &survey.discs.front();
-    for (const DiscCandidate& disc : survey.discs)
-        if (std::hypot(disc.x - startX, disc.y - startY) < std::hypot(nearest->x - startX, nearest->y - startY))
-            nearest = &disc;
-
-    // Roughly first, from the coarse circle, then again from the rough one.
-    const double contrast = survey.discLevel - survey.skyLevel;
-    RoughLimb rough = FindRoughLimb(picture, {nearest->x, nearest->y, nearest->radius}, 3.0 * survey.step + 12,
-                                    contrast);
-    if (rough.ok && rough.scatter > 1)
-        rough = FindRoughLimb(picture, rough.circle, std::clamp(4 * rough.scatter + 4 * rough.sigma + 4, 8.0, 60.0),
-                              contrast);
+    bool squeezed = false;
+    const RoughLimb rough = RoughLimbOf(picture, survey, NearestDisc(survey, startX, startY), squeezed);
     if (!rough.ok) {
         fit.Failure = FitFailure::LimbNotFound;
         return fit;
     }
-
     LimbShape shape;
     shape.sigma = rough.sigma;
-    shape.root = 3 * std::sqrt(2 / rough.circle.r);
-    const PreciseLimb last = FitPreciseLimb(picture, rough.circle, shape);
-    if (!last.ok) {
+    shape.root = 3 * std::sqrt(2 / rough.outline.r);
+    PreciseLimb limb = FitPreciseLimb(picture, rough.outline, shape, squeezed);
+    if (!limb.ok) {
         fit.Failure = FitFailure::LimbNotFound;
         return fit;
     }
-
-    double jackknife[3][3];
-    JackknifeCovariance(last.points, last.estimate.weights, last.circle.x, last.circle.y, last.circle.r, jackknife);
-    const double formalTrace = last.estimate.covariance[0][0] + last.estimate.covariance[1][1]
-                               + last.estimate.covariance[2][2];
-    const double jackknifeTrace = jackknife[0][0] + jackknife[1][1] + jackknife[2][2];
-    StoreCovariance(jackknifeTrace >= formalTrace ? jackknife : last.estimate.covariance, fit.Circle);
-    fit.Circle.Covariance[2][2] += last.radiusShapeVariance;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            fit.Circle.Covariance[i][j] += last.variant[i] * last.variant[j];
-
-    fit.Circle.X = last.circle.x;
-    fit.Circle.Y = last.circle.y;
-    fit.Circle.Radius = last.circle.r;
-    fit.BlurSigma = last.shape.sigma;
-    fit.SkyLevel = last.sky;
-    fit.LimbLevel = last.step;
-    fit.NoiseLevel = last.noise;
-    fit.LimbRoot = last.shape.root;
-    fit.LimbLinear = last.shape.linear;
-    fit.Sectors = last.sectors;
-    fit.SectorsUsed = last.estimate.used;
+    if (!limb.squeezed)
+        limb = SqueezedWhereClear(picture, limb);
+    SunFit fitted = fit;
+    StoreOutline(limb, OutlineUncertainty(limb), EdgeScatter(limb), fitted);
+    if (!CertainEnough(fitted.Circle)) {
+        fit.Failure = FitFailure::TooUncertain;
+        return fit;
+    }
+    fit = fitted;
+    StoreShape(limb, fit);
     return fit;
 }

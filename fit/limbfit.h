@@ -38,14 +38,43 @@ enum class FitFailure {
     NoDisc,                 // no bright disc stands out from the sky anywhere in the picture
     LimbNotFound,           // a disc is there, but less than a quarter of its limb could be measured
     NothingMercuryLike,     // no dark round spot of Mercury's size on the Sun near the start circle
+    // What was found is no fit, since a real one never looks like it:
+    OffTheSun,              // Mercury's circle not on the Sun's disc (its centre beyond the limb by more than its radius)
+    NotMercurysSize,        // Mercury's circle not of the size Mercury has on a Sun of this radius
+    TooUncertain,           // a 1-sigma of the centre beyond what a real fit gives (MercuryGreatestSigma, SunGreatestSigma)
 };
+
+// The largest 1-sigma (pixels) of a fitted centre, and of a Sun's radius, that a real fit
+// gives; beyond it the fit is refused.
+inline constexpr double MercuryGreatestSigma = 0.5;
+inline constexpr double SunGreatestSigma = 2;
 
 // Short English name of a failure kind, for logs and tests ("none", "picture too small", ...).
 const char* FailureName(FitFailure failure);
 
+// A Sun image squeezed by refraction near the horizon is an ellipse: the stretch
+// S = I + [[P, Q], [Q, -P]] about its centre (full-size pixels, x right, y down) makes it round.
+// With m = sqrt(P^2 + Q^2) its semi-axes are the circle's radius (the long one) and radius
+// (1 - m) / (1 + m); the short one lies along (cos phi, sin phi) with 2 phi = atan2(Q, P).
+// Mercury's offset from the centre stretched back to the round Sun is S d / (1 - m).
+struct FittedSqueeze {
+    double P = 0;
+    double Q = 0;
+    // 1-sigma covariance of (X, Y, Radius, P, Q) of the Sun, pixels and shares: the circle's
+    // and the stretch's together, as they are correlated.
+    std::array<std::array<double, 5>, 5> Covariance{};
+
+    bool Squeezed() const { return P != 0 || Q != 0; }
+};
+
 struct SunFit {
     FitFailure Failure = FitFailure::None;
-    FittedCircle Circle;
+    FittedCircle Circle;     // of a squeezed Sun: the centre and the long semi-axis
+    FittedSqueeze Squeeze;   // none (0, 0) where the limb is round within its uncertainty
+    // The part of Circle.Covariance that the edges' own scatter shows (noise, JPEG, local
+    // flaws), without what the limb model may miss alike all round (its shape, the window, the
+    // pixel's square).
+    std::array<std::array<double, 3>, 3> ScatterCovariance{};
     double BlurSigma = 0;    // pixels: standard deviation of the Gaussian blur at the limb (optics, air, pixels)
     double SkyLevel = 0;     // luminance (0 to 255) just outside the limb, the middle over the limb
     double LimbLevel = 0;    // luminance step at the very edge of the disc, above the sky
@@ -60,7 +89,8 @@ struct SunFit {
 
 // Fits the limb of the Sun image nearest to the start circle. The start may be off by some tens
 // of pixels and 10 % in radius; where no Sun lies near it, the bright disc whose centre is
-// nearest to the start centre is taken. The radius may be 0 or negative (unknown).
+// nearest to the start centre is taken. The radius may be 0 or negative (unknown). The limb is
+// fitted as an ellipse where it is clearly one (refraction squeezes the Sun near the horizon).
 SunFit FitSun(const PixelView& picture, double startX, double startY, double startRadius);
 
 // How far from the start centre Mercury is searched, in solar radii.
@@ -69,10 +99,22 @@ inline constexpr double MercurySearchReach = 0.25;
 struct MercuryFit {
     FitFailure Failure = FitFailure::None;
     FittedCircle Circle;
+    // The part of Circle.Covariance that the pixels' own scatter shows, without a held radius's
+    // uncertainty and what the blur taken from the limb may miss.
+    std::array<std::array<double, 3>, 3> ScatterCovariance{};
     double BlurSigma = 0;    // pixels: the blur used (from the Sun fit, or estimated)
     // Share of the photosphere's light around it that the disc takes away: about 1 for Mercury
     // (less where the other image of a double exposure adds its light).
     double Darkness = 0;
+};
+
+// Mercury's radius as a share of the Sun's (k, about 0.0051 to 0.0064 over all transits), where it
+// is known beside the picture: from the transit's date, or from the Mercury circles fitted
+// before. It is held where the picture cannot tell it: Mercury in the notch it makes in the limb
+// (its centre beyond internal contact), and Mercury touching a sunspot's penumbra.
+struct KnownMercuryShare {
+    double Share = 0;   // 0: not known; the mean over all transits is held then, with its spread
+    double Sigma = 0;   // its 1-sigma
 };
 
 // Mercury is searched near the start circle: first close to it (within its radius and a few
@@ -82,12 +124,16 @@ struct MercuryFit {
 // Sun that this Mercury lies on; sunFit its fit when it has one (its blur and sky level are then
 // used, and its limb shape, for a Mercury at the limb), else null: the blur is then measured at
 // that Sun's limb first, which takes about as long as a Sun fit. Mercury is found up to internal
-// contact, its disc touching the limb from inside. NothingMercuryLike when no spot there passes for Mercury (a sunspot's grey
-// penumbra and ragged outline, or the wrong size or darkness, give it away).
-// searchReachRadii: how far from the start centre the wider search goes, solar radii
-// (MercurySearchReach); at 0 only the close search is made.
+// contact (its disc touching the limb from inside) with its radius free, and beyond, in the notch
+// it makes in the limb up to half its radius outside, with the radius held (known). On a Sun
+// squeezed by refraction (sunFit's Squeeze) its limb is the ellipse. NothingMercuryLike when no
+// spot there passes for Mercury (a sunspot's grey penumbra and ragged outline, or the wrong size
+// or darkness, give it away); OffTheSun, NotMercurysSize or TooUncertain when the best candidate
+// is still no real fit. searchReachRadii: how far from the start centre the wider search goes,
+// solar radii (MercurySearchReach); at 0 only the close search is made.
 MercuryFit FitMercury(const PixelView& picture, double startX, double startY, double startRadius,
-                      const FittedCircle& sun, const SunFit* sunFit, double searchReachRadii = MercurySearchReach);
+                      const FittedCircle& sun, const SunFit* sunFit, const KnownMercuryShare& known = {},
+                      double searchReachRadii = MercurySearchReach);
 
 // Mercury's radius in solar radii, over all transits.
 inline constexpr double MercuryLeastRadius = 0.0051;

@@ -386,112 +386,162 @@ double MedianAbsoluteDeviation(const std::vector<double>& values, double centre)
     return Median(deviations);
 }
 
-// ---- circles ---------------------------------------------------------------------------------
+// ---- outlines ---------------------------------------------------------------------------------
 
 namespace {
 
-using Matrix3 = Eigen::Matrix3d;
-using Vector3 = Eigen::Vector3d;
+using Vector5 = Eigen::Matrix<double, 5, 1>;
 
-// Normal equations of the weighted circle fit at (x, y, radius).
-void NormalEquations(const std::vector<EdgePoint>& points, const std::vector<double>& weights, double x, double y,
-                     double radius, Matrix3& h, Vector3& g, double& chi2)
+// A point's distance from the outline along its radius (pixels, positive outside) and that
+// distance's gradient in (x, y, r, p, q); false for a point at the centre. Of an ellipse the
+// distance is the stretched frame's, brought back to pixels along the radius.
+bool PointResidual(const EdgePoint& point, const Outline& o, bool squeezed, double& residual, Vector5& gradient)
 {
-    h.setZero();
-    g.setZero();
-    chi2 = 0;
-    for (size_t k = 0; k < points.size(); ++k) {
-        const double w = weights[k];
-        if (w <= 0)
-            continue;
-        const double dx = points[k].x - x;
-        const double dy = points[k].y - y;
+    const double dx = point.x - o.x;
+    const double dy = point.y - o.y;
+    if (!squeezed) {
         const double d = std::sqrt(dx * dx + dy * dy);
         if (d <= 0)
-            continue;
-        const double residual = d - radius;
-        const Vector3 j(-dx / d, -dy / d, -1);
-        h += w * j * j.transpose();
-        g += w * residual * j;
-        chi2 += w * residual * residual;
+            return false;
+        residual = d - o.r;
+        gradient << -dx / d, -dy / d, -1, 0, 0;
+        return true;
     }
+    double sx, sy;
+    o.Stretched(dx, dy, sx, sy);
+    const double stretched = std::sqrt(sx * sx + sy * sy);
+    if (stretched <= 0)
+        return false;
+    const double scale = std::sqrt(dx * dx + dy * dy) / stretched;   // pixels per stretched pixel along the radius
+    const double nx = sx / stretched;
+    const double ny = sy / stretched;
+    residual = (stretched - o.r) * scale;
+    gradient << -scale * (nx * (1 + o.p) + ny * o.q), -scale * (nx * o.q + ny * (1 - o.p)), -scale,
+        scale * (nx * dx - ny * dy), scale * (nx * dy + ny * dx);
+    return true;
 }
 
-bool Finite3(double a, double b, double c)
+// Gauss-Newton on the N = 3 (circle) or 5 (ellipse) terms of the outline, weights fixed.
+template <int N>
+bool FitOutline(const std::vector<EdgePoint>& points, const std::vector<double>& weights, Outline& o,
+                OutlineCovariance* covariance)
 {
-    return std::isfinite(a) && std::isfinite(b) && std::isfinite(c);
-}
-
-} // namespace
-
-bool WeightedCircle(const std::vector<EdgePoint>& points, const std::vector<double>& weights, double& x, double& y,
-                    double& radius, double covariance[3][3])
-{
-    Matrix3 h;
-    Vector3 g;
-    double chi2 = 0;
+    using MatrixN = Eigen::Matrix<double, N, N>;
+    using VectorN = Eigen::Matrix<double, N, 1>;
+    constexpr bool Squeezed = N == 5;
+    MatrixN h;
+    VectorN g;
+    auto normalEquations = [&] {
+        h.setZero();
+        g.setZero();
+        for (size_t k = 0; k < points.size(); ++k) {
+            const double w = weights[k];
+            if (w <= 0)
+                continue;
+            double residual;
+            Vector5 gradient;
+            if (!PointResidual(points[k], o, Squeezed, residual, gradient))
+                continue;
+            const VectorN j = gradient.template head<N>();
+            h += w * j * j.transpose();
+            g += w * residual * j;
+        }
+    };
     for (int iteration = 0; iteration < 6; ++iteration) {
-        NormalEquations(points, weights, x, y, radius, h, g, chi2);
-        Eigen::LDLT<Matrix3> solver(h);
+        normalEquations();
+        Eigen::LDLT<MatrixN> solver(h);
         if (solver.info() != Eigen::Success || !(h.determinant() > 0))
             return false;
-        const Vector3 step = solver.solve(-g);
-        if (!Finite3(step(0), step(1), step(2)))
+        const VectorN step = solver.solve(-g);
+        if (!step.allFinite())
             return false;
-        x += step(0);
-        y += step(1);
-        radius += step(2);
+        o.x += step(0);
+        o.y += step(1);
+        o.r += step(2);
+        if constexpr (Squeezed) {
+            o.p += step(3);
+            o.q += step(4);
+        }
         if (step.norm() < 1e-7)
             break;
     }
+    if (Squeezed && !(o.Stretch() < 0.5))
+        return false;
     if (covariance) {
-        NormalEquations(points, weights, x, y, radius, h, g, chi2);
-        const Matrix3 inverse = h.inverse();
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j)
-                covariance[i][j] = inverse(i, j);
+        normalEquations();
+        covariance->setZero();
+        covariance->template topLeftCorner<N, N>() = h.inverse();
     }
     return true;
 }
 
-CircleEstimate RobustCircle(const std::vector<EdgePoint>& points, double x, double y, double radius, int iterations)
+} // namespace
+
+bool WeightedOutline(const std::vector<EdgePoint>& points, const std::vector<double>& weights, Outline& outline,
+                     bool squeezed, OutlineCovariance* covariance)
+{
+    if (squeezed)
+        return FitOutline<5>(points, weights, outline, covariance);
+    outline.p = 0;
+    outline.q = 0;
+    return FitOutline<3>(points, weights, outline, covariance);
+}
+
+bool WeightedCircle(const std::vector<EdgePoint>& points, const std::vector<double>& weights, double& x, double& y,
+                    double& radius)
+{
+    Outline outline{x, y, radius, 0, 0};
+    if (!WeightedOutline(points, weights, outline, false))
+        return false;
+    x = outline.x;
+    y = outline.y;
+    radius = outline.r;
+    return true;
+}
+
+OutlineEstimate RobustOutline(const std::vector<EdgePoint>& points, const Outline& start, bool squeezed, int iterations)
 {
     constexpr double Tukey = 4.685;   // in units of the robust scatter
     constexpr double Huber = 1.5;
-    CircleEstimate estimate;
+    const int terms = squeezed ? 5 : 3;
+    OutlineEstimate estimate;
     const size_t n = points.size();
-    if (n < 4)
+    if (n < 4 || int(n) < terms + 1)
         return estimate;
+    Outline o = start;
+    if (!squeezed)
+        o.p = o.q = 0;
     std::vector<double> weights(n, 0.0);
     std::vector<double> robust(n, 1.0);   // the weight factor without 1 / variance
     std::vector<double> z(n);
-    double scale = 1;
+    auto residualOf = [&](size_t k) {
+        double residual = 0;
+        Vector5 gradient;
+        return PointResidual(points[k], o, squeezed, residual, gradient) ? residual : 0.0;
+    };
     for (int iteration = 0; iteration < iterations; ++iteration) {
-        for (size_t k = 0; k < n; ++k) {
-            const double d = std::hypot(points[k].x - x, points[k].y - y);
-            z[k] = (d - radius) / std::sqrt(points[k].variance);
-        }
+        for (size_t k = 0; k < n; ++k)
+            z[k] = residualOf(k) / std::sqrt(points[k].variance);
         const double centre = Median(z);
-        scale = std::max(1.4826 * MedianAbsoluteDeviation(z, centre), 1e-9);
+        const double scale = std::max(1.4826 * MedianAbsoluteDeviation(z, centre), 1e-9);
         for (size_t k = 0; k < n; ++k) {
             const double standardized = z[k] / scale;
-            // Huber's gentle weights first, while the circle may still be far off; Tukey's after.
+            // Huber's gentle weights first, while the outline may still be far off; Tukey's after.
             robust[k] = iteration < 3 ? std::min(1.0, Huber / std::max(std::fabs(standardized), 1e-12))
                                       : TukeyWeight(standardized / Tukey);
             weights[k] = robust[k] / points[k].variance;
         }
-        double nx = x, ny = y, nr = radius;
-        if (!WeightedCircle(points, weights, nx, ny, nr))
+        Outline next = o;
+        if (!WeightedOutline(points, weights, next, squeezed))
             return estimate;
-        const double change = std::hypot(nx - x, ny - y) + std::fabs(nr - radius);
-        x = nx;
-        y = ny;
-        radius = nr;
+        const double change = std::hypot(next.x - o.x, next.y - o.y) + std::fabs(next.r - o.r)
+                              + next.r * (std::fabs(next.p - o.p) + std::fabs(next.q - o.q));
+        o = next;
         if (iteration >= 4 && change < 1e-6)
             break;
     }
-    double covariance[3][3];
-    if (!WeightedCircle(points, weights, x, y, radius, covariance) || !(radius > 0))
+    OutlineCovariance covariance;
+    if (!WeightedOutline(points, weights, o, squeezed, &covariance) || !(o.r > 0))
         return estimate;
     // The scatter of the standardized residuals of the points kept.
     double chi2 = 0;
@@ -500,62 +550,58 @@ CircleEstimate RobustCircle(const std::vector<EdgePoint>& points, double x, doub
     for (size_t k = 0; k < n; ++k) {
         if (weights[k] <= 0)
             continue;
-        const double d = std::hypot(points[k].x - x, points[k].y - y);
-        chi2 += weights[k] * (d - radius) * (d - radius);
+        const double residual = residualOf(k);
+        chi2 += weights[k] * residual * residual;
         kept += robust[k];
         ++used;
     }
-    if (used < 4)
+    if (used < terms + 1)
         return estimate;
-    const double variance = chi2 / std::max(kept - 3, 1.0);
+    const double variance = chi2 / std::max(kept - terms, 1.0);
     estimate.ok = true;
-    estimate.x = x;
-    estimate.y = y;
-    estimate.radius = radius;
+    estimate.outline = o;
     estimate.scale = std::sqrt(variance);
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            estimate.covariance[i][j] = covariance[i][j] * variance;
+    estimate.covariance = covariance * variance;
     estimate.weights = weights;
     estimate.used = used;
     return estimate;
 }
 
-void JackknifeCovariance(const std::vector<EdgePoint>& points, const std::vector<double>& weights, double x, double y,
-                         double radius, double covariance[3][3])
+OutlineCovariance EdgeScatterCovariance(const std::vector<EdgePoint>& points, const OutlineEstimate& estimate,
+                                        bool squeezed)
 {
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            covariance[i][j] = 0;
+    const OutlineCovariance jackknife = JackknifeOutline(points, estimate.weights, estimate.outline, squeezed);
+    return jackknife.trace() >= estimate.covariance.trace() ? jackknife : estimate.covariance;
+}
+
+OutlineCovariance JackknifeOutline(const std::vector<EdgePoint>& points, const std::vector<double>& weights,
+                                   const Outline& outline, bool squeezed)
+{
+    OutlineCovariance covariance = OutlineCovariance::Zero();
     std::vector<int> groups;
     for (size_t k = 0; k < points.size(); ++k)
         if (weights[k] > 0 && std::find(groups.begin(), groups.end(), points[k].group) == groups.end())
             groups.push_back(points[k].group);
-    const int count = int(groups.size());
-    if (count < 3)
-        return;
-    std::vector<Vector3> estimates;
+    if (groups.size() < 3)
+        return covariance;
+    std::vector<Vector5> estimates;
     std::vector<double> leftOut(weights.size());
     for (int group : groups) {
         for (size_t k = 0; k < points.size(); ++k)
             leftOut[k] = points[k].group == group ? 0.0 : weights[k];
-        double gx = x, gy = y, gr = radius;
-        if (WeightedCircle(points, leftOut, gx, gy, gr))
-            estimates.emplace_back(gx, gy, gr);
+        Outline o = outline;
+        if (WeightedOutline(points, leftOut, o, squeezed))
+            estimates.push_back((Vector5() << o.x, o.y, o.r, o.p, o.q).finished());
     }
     if (estimates.size() < 3)
-        return;
-    Vector3 mean = Vector3::Zero();
-    for (const Vector3& e : estimates)
+        return covariance;
+    Vector5 mean = Vector5::Zero();
+    for (const Vector5& e : estimates)
         mean += e;
     mean /= double(estimates.size());
-    Matrix3 sum = Matrix3::Zero();
-    for (const Vector3& e : estimates)
-        sum += (e - mean) * (e - mean).transpose();
-    const double factor = double(estimates.size() - 1) / double(estimates.size());
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            covariance[i][j] = factor * sum(i, j);
+    for (const Vector5& e : estimates)
+        covariance += (e - mean) * (e - mean).transpose();
+    return covariance * (double(estimates.size() - 1) / double(estimates.size()));
 }
 
 } // namespace limbfit

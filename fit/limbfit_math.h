@@ -149,39 +149,94 @@ inline double TukeyWeight(double z)
     return t * t;
 }
 
-// ---- the circle through edge points ----------------------------------------------------------
+// ---- the outline through edge points: a circle or an ellipse ---------------------------------
+//
+// An outline is a circle of radius r about (x, y) in the frame stretched by S = I + [[p, q],
+// [q, -p]] about that centre (pixels, x right, y down): a circle for p = q = 0, else the ellipse
+// that S makes round. With m = sqrt(p^2 + q^2) its long semi-axis is r / (1 - m), its short one
+// r / (1 + m), and the short one lies along (cos phi, sin phi) with 2 phi = atan2(q, p).
+struct Outline {
+    double x = 0;
+    double y = 0;
+    double r = 0;        // pixels, in the stretched frame
+    double p = 0;
+    double q = 0;
+
+    bool Round() const { return p == 0 && q == 0; }
+    double Stretch() const { return std::hypot(p, q); }             // m
+    double LongAxis() const { return r / (1 - Stretch()); }         // pixels
+    // The stretched offset S d of the picture offset d from the centre, and back.
+    void Stretched(double dx, double dy, double& sx, double& sy) const
+    {
+        sx = (1 + p) * dx + q * dy;
+        sy = q * dx + (1 - p) * dy;
+    }
+    void Unstretched(double sx, double sy, double& dx, double& dy) const
+    {
+        const double determinant = 1 - p * p - q * q;
+        dx = ((1 - p) * sx - q * sy) / determinant;
+        dy = (-q * sx + (1 + p) * sy) / determinant;
+    }
+    // Distance (pixels) from the centre to the outline in the direction of the point (px, py).
+    double RadiusToward(double px, double py) const
+    {
+        if (Round())
+            return r;
+        double sx, sy;
+        Stretched(px - x, py - y, sx, sy);
+        const double stretched = std::hypot(sx, sy);
+        return stretched > 0 ? r * std::hypot(px - x, py - y) / stretched : r;
+    }
+    // How far (pixels) the point lies inside the outline, along its direction from the centre;
+    // negative outside.
+    double Depth(double px, double py) const { return RadiusToward(px, py) - std::hypot(px - x, py - y); }
+};
 
 struct EdgePoint {
     double x = 0;          // pixels
     double y = 0;
-    double variance = 1;   // of its distance from the centre along the radius, pixels^2
+    double variance = 1;   // of its distance from the outline along the radius, pixels^2
     int group = 0;         // neighbouring points share a group for the jackknife
 };
 
-struct CircleEstimate {
+// Covariance of (x, y, r, p, q) of an outline; the last two rows and columns zero for a circle.
+using OutlineCovariance = Eigen::Matrix<double, 5, 5>;
+
+struct OutlineEstimate {
     bool ok = false;
-    double x = 0;
-    double y = 0;
-    double radius = 0;
-    double covariance[3][3] = {};   // formal, scaled by the scatter of the residuals
+    Outline outline;
+    OutlineCovariance covariance = OutlineCovariance::Zero();   // formal, scaled by the residuals' scatter
     double scale = 1;               // scatter of the standardized residuals (1 when as expected)
     std::vector<double> weights;    // final weight of each point (0 for rejected ones)
     int used = 0;                   // points with a weight above 0
 };
 
-// Least-squares circle through the points by Gauss-Newton on their distances from the centre,
-// iterated with Tukey weights (residuals standardized by each point's variance and the robust
-// scatter of all) so that stray points drop out. Starts from (x, y, radius).
-CircleEstimate RobustCircle(const std::vector<EdgePoint>& points, double x, double y, double radius,
-                            int iterations = 12);
+// Least-squares outline through the points by Gauss-Newton on their distances from it (along
+// the radius), iterated with Tukey weights (residuals standardized by each point's variance and
+// the robust scatter of all) so that stray points drop out. Starts from start; squeezed fits an
+// ellipse, else a circle (start's p and q then stay 0).
+OutlineEstimate RobustOutline(const std::vector<EdgePoint>& points, const Outline& start, bool squeezed,
+                              int iterations = 12);
 
-// The weighted circle through the points with fixed weights, from the given start.
+// The weighted outline through the points with fixed weights, from the given start; with the
+// inverse normal matrix (the covariance per unit weight) when asked.
+bool WeightedOutline(const std::vector<EdgePoint>& points, const std::vector<double>& weights, Outline& outline,
+                     bool squeezed, OutlineCovariance* covariance = nullptr);
+
+// Jackknife covariance of (x, y, r, p, q): the outline refitted with each group of points left
+// out in turn, weights held at the given ones; (n - 1) / n times the sum of squared deviations
+// from the groups' mean. Zero when fewer than three groups can be left out.
+OutlineCovariance JackknifeOutline(const std::vector<EdgePoint>& points, const std::vector<double>& weights,
+                                   const Outline& outline, bool squeezed);
+
+// How much the outline through the edge points scatters: the larger (by its trace) of the
+// jackknife's covariance over the points' groups, which shows errors that neighbouring points
+// share (JPEG blocks, local flaws), and the formal one of the estimate.
+OutlineCovariance EdgeScatterCovariance(const std::vector<EdgePoint>& points, const OutlineEstimate& estimate,
+                                        bool squeezed);
+
+// The circle through the points with fixed weights (WeightedOutline for a circle).
 bool WeightedCircle(const std::vector<EdgePoint>& points, const std::vector<double>& weights, double& x, double& y,
-                    double& radius, double covariance[3][3] = nullptr);
-
-// Jackknife covariance of (x, y, radius): the circle refitted with each group of points left out
-// in turn, weights held at the given ones.
-void JackknifeCovariance(const std::vector<EdgePoint>& points, const std::vector<double>& weights, double x, double y,
-                         double radius, double covariance[3][3]);
+                    double& radius);
 
 } // namespace limbfit

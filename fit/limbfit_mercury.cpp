@@ -1,6 +1,7 @@
 // Mercury's circle fit (limbfit.h); the method is described at the top of limbfit.cpp.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include <Eigen/Dense>
@@ -21,9 +22,11 @@ constexpr int MostEvaluations = 240;
 
 // What a candidate must show to pass for Mercury.
 // A black disc in front of the Sun takes away all the light behind it, where the other image of
-// a double exposure overlaps about half; a blur wider than it makes the darkness uncertain.
+// a double exposure overlaps about half; a blur wider than it makes the darkness uncertain, and
+// a picture whose levels are not linear in the light (gamma-encoded, as phones and cameras
+// store it) shows it up to twice as dark.
 constexpr double LeastDarkness = 0.35;
-constexpr double GreatestDarkness = 1.6;
+constexpr double GreatestDarkness = 2.2;
 constexpr double LeastRadiusShare = 0.6;       // of Mercury's least radius, for the light taken away
 constexpr double GreatestRadiusShare = 1.5;    // of its greatest radius
 // At the limb Mercury is fitted as black, so its radius comes out as it is: a sunspot there, its
@@ -33,8 +36,75 @@ constexpr double GreatestLimbRadiusShare = 1.25;
 // Over the disc, the pixels may stray from the model by this share of the blocked light (or
 // three times the noise), and this share of them may be given up; a sunspot's penumbra and
 // ragged umbra do not fit a black disc so well.
-constexpr double GreatestMisfit = 0.04;
+constexpr double GreatestMisfit = 0.065;   // a sharp Mercury's edge rings in JPEG by some 5 %; a sunspot 11 % and more
 constexpr double GreatestLoss = 0.15;
+// The blur at Mercury may differ from the blur the limb's fit measured by this share of it; and
+// where the pixel's square is most of the blur a Gaussian misses of it this (1-sigma, pixels,
+// times the square's share of the blur's variance).
+constexpr double BlurMismatch = 0.007;
+constexpr double PixelMismatch = 0.03;
+// Beside a sunspot: the pixels clearly darker than the photosphere around (by this share of its
+// light, or four times the noise) are left out, and a blur's width around them; Mercury is then
+// fitted with its radius held where at least this share of its edge is left.
+constexpr double SpotDarkening = 0.08;
+constexpr double LeastEdgeLeft = 0.4;
+constexpr double LeastMaskedDarkness = 0.8;
+// There the pixels left must lie close to the model: a spot's umbra, its penumbra taken away,
+// still strays from a black disc of Mercury's size.
+constexpr double GreatestMaskedMisfit = 0.025;
+
+// ---- the Sun that Mercury lies on ----------------------------------------------------------------
+
+// Its limb a circle, or the ellipse of a Sun squeezed by refraction; Radius the circle's radius
+// (of an ellipse its long semi-axis).
+struct SunDisc {
+    double X = 0;
+    double Y = 0;
+    double Radius = 0;
+    Outline outline;
+
+    // How far (pixels) the point lies inside the limb, along its direction from the centre.
+    double Depth(double px, double py) const
+    {
+        return outline.Round() ? Radius - std::hypot(px - X, py - Y) : outline.Depth(px, py);
+    }
+    // The limb near the point as a circle: of an ellipse the circle through its point in the
+    // point's direction, with the ellipse's normal there (its curvature differs from the
+    // ellipse's by the squeeze, nothing across a window around Mercury).
+    LimbCircle LimbNear(double px, double py, double root, double linear) const
+    {
+        if (outline.Round())
+            return LimbCircle{X, Y, Radius, root, linear};
+        const double distance = outline.RadiusToward(px, py);
+        const double length = std::hypot(px - X, py - Y);
+        const double ux = length > 0 ? (px - X) / length : 1, uy = length > 0 ? (py - Y) / length : 0;
+        // The normal: S^T S d for the point d on the ellipse.
+        double sx, sy, nx, ny;
+        outline.Stretched(ux, uy, sx, sy);
+        outline.Stretched(sx, sy, nx, ny);   // S is symmetric
+        const double normal = std::hypot(nx, ny);
+        nx /= normal;
+        ny /= normal;
+        const double edgeX = X + distance * ux, edgeY = Y + distance * uy;
+        return LimbCircle{edgeX - distance * nx, edgeY - distance * ny, distance, root, linear};
+    }
+};
+
+SunDisc DiscOf(const FittedCircle& sun, const SunFit* sunFit)
+{
+    SunDisc disc;
+    disc.X = sun.X;
+    disc.Y = sun.Y;
+    disc.Radius = sun.Radius;
+    disc.outline = Outline{sun.X, sun.Y, sun.Radius, 0, 0};
+    // The squeeze of the Sun's fit, while the circle is still the fitted one.
+    if (sunFit && sunFit->Failure == FitFailure::None && sunFit->Squeeze.Squeezed()
+        && std::hypot(sunFit->Circle.X - sun.X, sunFit->Circle.Y - sun.Y) < 1) {
+        const double p = sunFit->Squeeze.P, q = sunFit->Squeeze.Q;
+        disc.outline = Outline{sun.X, sun.Y, sun.Radius * (1 - std::hypot(p, q)), p, q};
+    }
+    return disc;
+}
 
 // ---- the picture around Mercury ----------------------------------------------------------------
 
@@ -57,14 +127,17 @@ public:
 
     // Sum over the square of half-size h around (x, y), clipped to the rectangle; count is set
     // to the pixels summed.
-    double Square(int x, int y, int h, int& count) const
+    double Square(int x, int y, int h, int& count) const { return Rectangle(x - h, y - h, x + h, y + h, count); }
+
+    // Sum over the pixels from (fromX, fromY) to (toX, toY), inclusive, clipped to the rectangle.
+    double Rectangle(int fromX, int fromY, int toX, int toY, int& count) const
     {
-        const int x0 = std::clamp(x - h - left_, 0, width_);
-        const int x1 = std::clamp(x + h + 1 - left_, 0, width_);
-        const int y0 = std::clamp(y - h - top_, 0, height_);
-        const int y1 = std::clamp(y + h + 1 - top_, 0, height_);
-        count = (x1 - x0) * (y1 - y0);
-        return At(x1, y1) - At(x0, y1) - At(x1, y0) + At(x0, y0);
+        const int x0 = std::clamp(fromX - left_, 0, width_);
+        const int x1 = std::clamp(toX + 1 - left_, 0, width_);
+        const int y0 = std::clamp(fromY - top_, 0, height_);
+        const int y1 = std::clamp(toY + 1 - top_, 0, height_);
+        count = std::max(0, x1 - x0) * std::max(0, y1 - y0);
+        return count > 0 ? At(x1, y1) - At(x0, y1) - At(x1, y0) + At(x0, y0) : 0;
     }
 
 private:
@@ -74,11 +147,11 @@ private:
     std::vector<double> sums_;
 };
 
-// Noise of single pixels in the square of half-size half around (x, y), on the Sun (within
-// inside of its centre) and outside the core around (x, y): from the differences of horizontal
+// Noise of single pixels in the square of half-size half around (x, y), on the Sun (margin or
+// more inside its limb) and outside the core around (x, y): from the differences of horizontal
 // neighbours, their mean square with the largest tenth left out (so that an edge in the square
 // adds little), corrected for what the trimming takes from a normal distribution.
-double PixelNoise(const PixelView& picture, const FittedCircle& sun, double inside, double x, double y, int half,
+double PixelNoise(const PixelView& picture, const SunDisc& sun, double margin, double x, double y, int half,
                   double core)
 {
     std::vector<double> squares;
@@ -90,7 +163,7 @@ double PixelNoise(const PixelView& picture, const FittedCircle& sun, double insi
     for (int py = top; py <= bottom; py += step) {
         const uint32_t* row = RowOf(picture, py);
         for (int px = left; px <= right; px += 2) {
-            if (std::hypot(px - sun.X, py - sun.Y) > inside || std::hypot(px - x, py - y) < core)
+            if (sun.Depth(px, py) < margin || std::hypot(px - x, py - y) < core)
                 continue;
             const double d = Luminance(row[px + 1]) - Luminance(row[px]);
             squares.push_back(d * d);
@@ -109,14 +182,15 @@ double PixelNoise(const PixelView& picture, const FittedCircle& sun, double insi
 
 // The sky's luminance near the Sun: the median of a ring just outside its limb, where it lies in
 // the picture; else the picture's darkest tenth.
-double SkyNear(const PixelView& picture, const FittedCircle& sun)
+double SkyNear(const PixelView& picture, const SunDisc& sun)
 {
     std::vector<double> levels;
     for (int i = 0; i < 720; ++i) {
         const double angle = 2 * Pi * i / 720;   // radians
+        const double limb = sun.outline.RadiusToward(sun.X + std::cos(angle), sun.Y + std::sin(angle));
         for (double reach : {1.04, 1.07, 1.10}) {
-            const int x = int(std::lround(sun.X + reach * sun.Radius * std::cos(angle)));
-            const int y = int(std::lround(sun.Y + reach * sun.Radius * std::sin(angle)));
+            const int x = int(std::lround(sun.X + reach * limb * std::cos(angle)));
+            const int y = int(std::lround(sun.Y + reach * limb * std::sin(angle)));
             if (x >= 0 && y >= 0 && x < picture.Width && y < picture.Height)
                 levels.push_back(LuminanceAt(picture, x, y));
         }
@@ -180,13 +254,29 @@ std::vector<Spot> Peaks(const std::vector<float>& contrast, int left, int top, i
     return spots;
 }
 
+// The light around (x, y) in the square ring from half-size from + 1 to to: the middle two of its
+// four sides' means, so that a sunspot's penumbra on one side darkens it little.
+double RingLight(const SummedArea& sums, int x, int y, int from, int to)
+{
+    int counts[4];
+    double means[4] = {sums.Rectangle(x - to, y - to, x + to, y - from - 1, counts[0]),
+                       sums.Rectangle(x - to, y + from + 1, x + to, y + to, counts[1]),
+                       sums.Rectangle(x - to, y - from, x - from - 1, y + from, counts[2]),
+                       sums.Rectangle(x + from + 1, y - from, x + to, y + from, counts[3])};
+    for (int i = 0; i < 4; ++i)
+        means[i] /= std::max(1, counts[i]);
+    std::sort(means, means + 4);
+    return 0.5 * (means[1] + means[2]);
+}
+
 // The dark spots within reach of (x, y) on the Sun, darkest first: the mean of a small square
-// against the mean of a square ring around it, local minima only.
-std::vector<Spot> DarkSpots(const PixelView& picture, const FittedCircle& sun, double x, double y, double reach,
+// against the light in a square ring around it, local minima only.
+std::vector<Spot> DarkSpots(const PixelView& picture, const SunDisc& sun, double x, double y, double reach,
                             const SearchSetting& setting)
 {
     std::vector<Spot> spots;
-    const double onSun = sun.Radius - setting.expectedRadius - 1.5 * setting.sigma;
+    const double margin = setting.expectedRadius + 1.5 * setting.sigma;   // pixels inside the limb
+    const double onSun = sun.Radius - margin;
     if (onSun <= 0)
         return spots;
     const int left = std::max(0, int(std::floor(std::max(x - reach, sun.X - onSun))) - setting.ringTo);
@@ -201,13 +291,11 @@ std::vector<Spot> DarkSpots(const PixelView& picture, const FittedCircle& sun, d
     std::vector<float> contrast(size_t(width) * height, 0.0f);
     for (int py = top + setting.ringTo; py <= bottom - setting.ringTo; ++py)
         for (int px = left + setting.ringTo; px <= right - setting.ringTo; ++px) {
-            if (std::hypot(px - x, py - y) > reach || std::hypot(px - sun.X, py - sun.Y) > onSun)
+            if (std::hypot(px - x, py - y) > reach || sun.Depth(px, py) < margin)
                 continue;
-            int innerCount, fromCount, toCount;
+            int innerCount;
             const double inner = sums.Square(px, py, setting.inner, innerCount);
-            const double from = sums.Square(px, py, setting.ringFrom, fromCount);
-            const double to = sums.Square(px, py, setting.ringTo, toCount);
-            const double ring = (to - from) / std::max(1, toCount - fromCount);
+            const double ring = RingLight(sums, px, py, setting.ringFrom, setting.ringTo);
             const double middle = inner / std::max(1, innerCount);
             const double light = ring - setting.sky;
             if (light <= 5 * setting.noise)
@@ -217,7 +305,9 @@ std::vector<Spot> DarkSpots(const PixelView& picture, const FittedCircle& sun, d
                 continue;
             contrast[size_t(py - top) * width + (px - left)] = float(missing / light);
         }
-    return Peaks(contrast, left, top, width, height, setting.ringFrom, setting.leastContrast);
+    // Peaks apart by Mercury's diameter, so that Mercury beside a larger spot stands on its own.
+    const int apart = std::max(2, int(std::ceil(2 * setting.expectedRadius)));
+    return Peaks(contrast, left, top, width, height, apart, setting.leastContrast);
 }
 
 // Sums over a rectangle of a map, for box sums in constant time.
@@ -257,7 +347,7 @@ private:
 // the pixels at that depth along a stretch of the limb many times Mercury's size), the light
 // missing summed over a small square; centres from most of Mercury's radius beyond the limb to
 // the depth deepest (pixels) inside it. Darkest first.
-std::vector<Spot> LimbSpots(const PixelView& picture, const FittedCircle& sun, double x, double y, double reach,
+std::vector<Spot> LimbSpots(const PixelView& picture, const SunDisc& sun, double x, double y, double reach,
                             const SearchSetting& setting, double deepest)
 {
     const double beyond = setting.expectedRadius + 2 * setting.sigma + 2;   // pixels outside the limb
@@ -285,7 +375,7 @@ std::vector<Spot> LimbSpots(const PixelView& picture, const FittedCircle& sun, d
     for (int py = top; py <= bottom; ++py) {
         const uint32_t* row = RowOf(picture, py);
         for (int px = left; px <= right; ++px) {
-            const double depth = sun.Radius - std::hypot(px - sun.X, py - sun.Y);
+            const double depth = sun.Depth(px, py);
             if (depth < lowest || depth >= highest || std::hypot(px - x, py - y) > around)
                 continue;
             const double along = (std::atan2(py - sun.Y, px - sun.X) + Pi) / (2 * Pi);   // turns, 0 to 1
@@ -319,7 +409,7 @@ std::vector<Spot> LimbSpots(const PixelView& picture, const FittedCircle& sun, d
     std::vector<float> contrast(size_t(width) * height, 0.0f);
     for (int py = top; py <= bottom; ++py)
         for (int px = left; px <= right; ++px) {
-            const double depth = sun.Radius - std::hypot(px - sun.X, py - sun.Y);
+            const double depth = sun.Depth(px, py);
             if (depth < -0.8 * setting.expectedRadius || depth > deepest || std::hypot(px - x, py - y) > reach)
                 continue;
             const int cx = px - left, cy = py - top;
@@ -336,25 +426,58 @@ std::vector<Spot> LimbSpots(const PixelView& picture, const FittedCircle& sun, d
 }
 
 // ---- the model of Mercury ----------------------------------------------------------------------
-//
-// The pixels around Mercury: a smooth background (quadratic in x and y), minus the light Mercury
-// blocks: the photosphere's light p0, sloping like the background, times the blurred black disc
-// m(rho). With the slope g of the blocked light (relative, per pixel), the blur moves a little
-// light across the disc too: the term sigma^2 g . grad m.
-//
-// At the limb the light changes too fast for that: there the pixels are the sky (a plane), plus
-// the photosphere's brightness (a quadratic surface, which takes up what the limb's shape misses
-// deeper inside) times the limb's blurred light (its shape from the Sun's fit) less the light
-// Mercury takes from the sharp limb, blurred (ShadowOnLimb). Mercury is black there: with a free
-// share of the light taken, its radius and that share would trade off against each other so
-// much, on the limb's steep slope, that the centre would be less certain. The limb's edge may
-// move a little from the Sun's circle. So Mercury is measured up to internal contact and, as a
-// notch in the limb, partly beyond it.
 
 struct WindowPixel {
     double x, y, v;
     int column, row;   // in the window's square
 };
+
+// The square of pixels around a candidate, wide enough for Mercury and its blur.
+struct MercuryWindow {
+    int x0 = 0;        // the square's middle pixel
+    int y0 = 0;
+    int half = 0;      // pixels from the middle to the square's side
+    std::vector<WindowPixel> pixels;
+
+    int Side() const { return 2 * half + 1; }
+
+    // The quadratic surface's terms at (x, y): 1, u, v, u^2, u v, v^2 in units of the half-size.
+    void Terms(double x, double y, double terms[6]) const
+    {
+        const double u = (x - x0) / half;
+        const double v = (y - y0) / half;
+        terms[0] = 1;
+        terms[1] = u;
+        terms[2] = v;
+        terms[3] = u * u;
+        terms[4] = u * v;
+        terms[5] = v * v;
+    }
+};
+
+// The square around (x, y) for a Mercury of the expected radius and the blur sigma (pixels);
+// pixels near the limb are left out unless the limb is modelled. False when too little of it
+// lies in the picture.
+bool GatherWindow(const PixelView& picture, const SunDisc& sun, double x, double y, double sigma,
+                  double expected, bool withLimb, MercuryWindow& window)
+{
+    const int half = int(std::ceil(1.3 * expected + 3.5 * sigma + 4));
+    const int x0 = int(std::lround(x));
+    const int y0 = int(std::lround(y));
+    window.half = half;
+    window.x0 = x0;
+    window.y0 = y0;
+    window.pixels.clear();
+    const double margin = withLimb ? -HUGE_VAL : 2.5 * sigma;   // pixels inside the limb
+    for (int py = std::max(0, y0 - half); py <= std::min(picture.Height - 1, y0 + half); ++py) {
+        const uint32_t* row = RowOf(picture, py);
+        for (int px = std::max(0, x0 - half); px <= std::min(picture.Width - 1, x0 + half); ++px)
+            if (sun.Depth(px, py) > margin)
+                window.pixels.push_back({double(px), double(py), double(Luminance(row[px])), px - (x0 - half),
+                                         py - (y0 - half)});
+    }
+    return window.pixels.size() >= 0.5 * window.Side() * window.Side() && window.pixels.size() >= 25;
+}
 
 struct MercuryModel {
     // Nonlinear: centre, radius and (when estimated here) blur, or at the limb the limb edge's
@@ -367,121 +490,66 @@ struct MercuryModel {
     double blocked = 0;
 };
 
-struct MercuryResult {
-    bool ok = false;
-    MercuryModel model;
-    double covariance[3][3] = {};   // of x, y, radius
-    double darkness = 0;            // blocked light over the photosphere's light at the centre
-    double lightRadius = 0;         // radius of a black disc taking the same light away, pixels
-    // Over the disc and its blur: the pixels' scatter about the model, and the noise of single
-    // pixels, both as shares of the blocked light; and the share of pixels given up as strays.
-    double coreMisfit = 0;
-    double noiseShare = 0;
-    double coreLost = 0;
-    bool atLimb = false;            // measured with the limb in the model
+// The quadratic surface of the model at (x, y).
+double BackgroundAt(const MercuryWindow& window, const MercuryModel& m, double x, double y)
+{
+    double terms[6];
+    window.Terms(x, y, terms);
+    double b = 0;
+    for (int j = 0; j < 6; ++j)
+        b += m.background[j] * terms[j];
+    return b;
+}
+
+struct Evaluation {
+    Eigen::VectorXd residual;
+    Eigen::MatrixXd jacobian;   // columns: x, y, radius, [sigma] or [limb edge], then the linear terms
+    double rss = 0;
 };
 
-class MercuryFitter {
+// Model evaluations a whole Mercury fit has spent, against what it may spend.
+struct EvaluationBudget {
+    int spent = 0;
+
+    static int Most(bool fitSigma) { return fitSigma ? MostEvaluations / 2 : MostEvaluations; }
+};
+
+// A model of the pixels around Mercury (off the limb, or at it): it starts its linear terms
+// from the pixels, evaluates the residuals and their Jacobian, and takes a step of its terms.
+class ShadowModel {
 public:
-    // limb: the Sun's circle with its limb's shape, where the Sun's fit gave it; else null, and
-    // Mercury is measured only clear of the limb.
-    MercuryFitter(const PixelView& picture, const FittedCircle& sun, const LimbCircle* limb, double sky,
-                  double expectedRadius)
-        : picture_(picture), sun_(sun), sky_(sky), expected_(expectedRadius)
+    virtual ~ShadowModel() = default;
+    virtual bool Start(MercuryModel& m) = 0;
+    virtual Evaluation Evaluate(const MercuryModel& m) = 0;
+    virtual void Step(MercuryModel& m, const Eigen::VectorXd& d) const = 0;
+    // The photosphere's light where Mercury stands, above the sky.
+    virtual double LightAt(const MercuryModel& m) const = 0;
+};
+
+// Off the limb: a smooth background (quadratic in x and y), less the photosphere's light p0,
+// sloping like the background, times the blurred black disc m(rho). With the slope g of the
+// blocked light (relative, per pixel), the blur moves a little light across the disc too: the
+// term sigma^2 g . grad m.
+class ShadowOnBackground : public ShadowModel {
+public:
+    ShadowOnBackground(const MercuryWindow& window, double sky, double noise, bool fitSigma, EvaluationBudget& budget)
+        : window_(window), sky_(sky), noise_(noise), fitSigma_(fitSigma), budget_(budget)
     {
-        if (limb) {
-            limb_ = *limb;
-            limbKnown_ = true;
-        }
-    }
-
-    // Whether a Mercury at (x, y) comes so near the limb that the limb must be modelled: its
-    // shadow would reach the pixels the window leaves out otherwise.
-    bool AtLimb(double x, double y, double sigma) const
-    {
-        return sun_.Radius - std::hypot(x - sun_.X, y - sun_.Y) < LimbDepth(sigma);
-    }
-
-    // The depth (pixels) inside the limb within which a Mercury is measured with the limb.
-    double LimbDepth(double sigma) const { return limbKnown_ ? expected_ + 5.5 * sigma + 2 : 0; }
-
-    MercuryResult Fit(double startX, double startY, double sigma, bool fitSigma)
-    {
-        MercuryResult result;
-        atLimb_ = !fitSigma && limbKnown_ && AtLimb(startX, startY, sigma);
-        if (evaluations_ >= Budget(fitSigma))
-            return result;
-        if (!GatherWindow(startX, startY, sigma))
-            return result;
-        noise_ = PixelNoise(picture_, sun_, sun_.Radius - 2.5 * sigma, startX, startY, half_,
-                            expected_ + 3 * sigma + 1);
-        MercuryModel m;
-        m.x = startX;
-        m.y = startY;
-        m.radius = expected_;
-        m.sigma = sigma;
-        if (!(atLimb_ ? StartAtLimb(m) : FitBackground(m)))
-            return result;
-        return Solve(m, fitSigma);
-    }
-
-private:
-    static int Budget(bool fitSigma) { return fitSigma ? MostEvaluations / 2 : MostEvaluations; }
-
-    // The square around (x, y) wide enough for Mercury and its blur, pixels near the limb left out
-    // unless the limb is modelled.
-    bool GatherWindow(double x, double y, double sigma)
-    {
-        half_ = int(std::ceil(1.3 * expected_ + 3.5 * sigma + 4));
-        x0_ = int(std::lround(x));
-        y0_ = int(std::lround(y));
-        pixels_.clear();
-        const double inside = atLimb_ ? HUGE_VAL : sun_.Radius - 2.5 * sigma;
-        for (int py = std::max(0, y0_ - half_); py <= std::min(picture_.Height - 1, y0_ + half_); ++py) {
-            const uint32_t* row = RowOf(picture_, py);
-            for (int px = std::max(0, x0_ - half_); px <= std::min(picture_.Width - 1, x0_ + half_); ++px)
-                if (std::hypot(px - sun_.X, py - sun_.Y) < inside)
-                    pixels_.push_back({double(px), double(py), double(Luminance(row[px])), px - (x0_ - half_),
-                                       py - (y0_ - half_)});
-        }
-        return pixels_.size() >= 0.5 * (2 * half_ + 1) * (2 * half_ + 1) && pixels_.size() >= 25;
-    }
-
-    void Terms(double x, double y, double terms[6]) const
-    {
-        const double u = (x - x0_) / half_;
-        const double v = (y - y0_) / half_;
-        terms[0] = 1;
-        terms[1] = u;
-        terms[2] = v;
-        terms[3] = u * u;
-        terms[4] = u * v;
-        terms[5] = v * v;
-    }
-
-    double Background(const MercuryModel& m, double x, double y) const
-    {
-        double terms[6];
-        Terms(x, y, terms);
-        double b = 0;
-        for (int j = 0; j < 6; ++j)
-            b += m.background[j] * terms[j];
-        return b;
     }
 
     // The background from the pixels clear of Mercury, and from it the slope of the light that
     // Mercury blocks (the photosphere's, the background less the sky).
-    bool FitBackground(MercuryModel& m)
+    bool Start(MercuryModel& m) override
     {
-        const double clear = expected_ + 3 * m.sigma + 1;
+        const double clear = m.radius + 3 * m.sigma + 1;
         Eigen::Matrix<double, 6, 6> h = Eigen::Matrix<double, 6, 6>::Zero();
         Eigen::Matrix<double, 6, 1> g = Eigen::Matrix<double, 6, 1>::Zero();
         int used = 0;
-        for (const WindowPixel& p : pixels_) {
+        for (const WindowPixel& p : window_.pixels) {
             if (std::hypot(p.x - m.x, p.y - m.y) < clear)
                 continue;
             double terms[6];
-            Terms(p.x, p.y, terms);
+            window_.Terms(p.x, p.y, terms);
             const Eigen::Map<const Eigen::Matrix<double, 6, 1>> t(terms);
             h += t * t.transpose();
             g += p.v * t;
@@ -492,25 +560,137 @@ private:
         const Eigen::Matrix<double, 6, 1> b = h.ldlt().solve(g);
         for (int j = 0; j < 6; ++j)
             m.background[j] = b(j);
-        const double light = Background(m, m.x, m.y) - sky_;
+        const double light = LightAt(m);
         if (!(light > 5 * noise_))
             return false;
-        slopeX_ = (m.background[1] + 2 * m.background[3] * (m.x - x0_) / half_ + m.background[4] * (m.y - y0_) / half_)
-                  / half_ / light;
-        slopeY_ = (m.background[2] + 2 * m.background[5] * (m.y - y0_) / half_ + m.background[4] * (m.x - x0_) / half_)
-                  / half_ / light;
+        const int x0 = window_.x0, y0 = window_.y0, half = window_.half;
+        slopeX_ = (m.background[1] + 2 * m.background[3] * (m.x - x0) / half + m.background[4] * (m.y - y0) / half)
+                  / half / light;
+        slopeY_ = (m.background[2] + 2 * m.background[5] * (m.y - y0) / half + m.background[4] * (m.x - x0) / half)
+                  / half / light;
         referenceX_ = m.x;
         referenceY_ = m.y;
         m.blocked = light;
         return true;
     }
 
-    // At the limb: the linear terms by least squares with Mercury where it starts, the blocked
-    // light among them.
-    bool StartAtLimb(MercuryModel& m)
+    // Each pixel is the mean over its area of the blurred shadow: a pixel takes in all the light
+    // that falls on it. The blur measured at the limb already holds the pixel's own width
+    // (variance 1/12), which is taken out of the Gaussian here. Where the blur is a good deal
+    // wider than a pixel, the shadow is smooth across it and its value at the pixel's centre,
+    // with the pixel's width left in the blur, does as well at a ninth of the cost.
+    Evaluation Evaluate(const MercuryModel& m) override
     {
-        const Evaluation e = EvaluateAtLimb(m);   // all linear terms 0: the residuals are the pixels
-        const Eigen::MatrixXd design = e.jacobian.rightCols(LimbLinearTerms);
+        const bool sharp = m.sigma * m.sigma - 1.0 / 12 < 1.2 * 1.2;
+        const int points = sharp ? (m.sigma < 0.6 ? 7 : 3) : 1;
+        ++budget_.spent;
+        const int nonlinear = fitSigma_ ? 4 : 3;
+        const std::vector<WindowPixel>& pixels = window_.pixels;
+        Evaluation e;
+        e.residual.resize(pixels.size());
+        e.jacobian.resize(pixels.size(), nonlinear + Linear);
+        const double reach = std::sqrt(2.0) * (window_.half + 1) + 2;
+        const double pixelVariance = sharp ? 1.0 / 12 : 0;
+        const double optical = std::sqrt(std::max(m.sigma * m.sigma - pixelVariance, 0.04));
+        disc_.Build(m.radius, optical, reach);
+        if (fitSigma_)
+            wider_.Build(m.radius, std::sqrt(std::max(1.0201 * m.sigma * m.sigma - pixelVariance, 0.04)), reach);
+        const double s2 = optical * optical;
+        // Beyond this distance the shadow has faded to nothing (its table ends there).
+        const double shadowReach = m.radius + 6 * m.sigma + 1;
+        const double share = 1.0 / (points * points);
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            const WindowPixel& p = pixels[i];
+            const double weight = 1 + slopeX_ * (p.x - referenceX_) + slopeY_ * (p.y - referenceY_);
+            double shadow = 0, byX = 0, byY = 0, byRadius = 0, bySigma = 0;
+            const bool shaded = std::hypot(p.x - m.x, p.y - m.y) < shadowReach;
+            for (int a = 0; a < points && shaded; ++a)
+                for (int b = 0; b < points; ++b) {
+                    const double dx = p.x + (a + 0.5) / points - 0.5 - m.x;
+                    const double dy = p.y + (b + 0.5) / points - 0.5 - m.y;
+                    const double rho = std::sqrt(dx * dx + dy * dy);
+                    const double value = disc_.Value(rho);
+                    const double slope = disc_.Slope(rho);
+                    const double across = rho > 1e-9 ? s2 * slope * (slopeX_ * dx + slopeY_ * dy) / rho : 0;
+                    shadow += weight * value + across;
+                    if (rho > 1e-9) {
+                        byX += weight * slope * dx / rho;   // d value / d x = -slope dx / rho, sign below
+                        byY += weight * slope * dy / rho;
+                    }
+                    byRadius += weight * disc_.ByRadius(rho);
+                    if (fitSigma_)
+                        bySigma += weight * (wider_.Value(rho) - value) / (0.01 * m.sigma);
+                }
+            shadow *= share;
+            double terms[6];
+            window_.Terms(p.x, p.y, terms);
+            double model = -m.blocked * shadow;
+            for (int j = 0; j < 6; ++j)
+                model += m.background[j] * terms[j];
+            e.residual(i) = p.v - model;
+            e.jacobian(i, 0) = m.blocked * byX * share;
+            e.jacobian(i, 1) = m.blocked * byY * share;
+            e.jacobian(i, 2) = -m.blocked * byRadius * share;
+            if (fitSigma_)
+                e.jacobian(i, 3) = -m.blocked * bySigma * share;
+            for (int j = 0; j < 6; ++j)
+                e.jacobian(i, nonlinear + j) = terms[j];
+            e.jacobian(i, nonlinear + 6) = -shadow;
+        }
+        e.rss = e.residual.squaredNorm();
+        return e;
+    }
+
+    void Step(MercuryModel& m, const Eigen::VectorXd& d) const override
+    {
+        const int nonlinear = fitSigma_ ? 4 : 3;
+        m.x += d(0);
+        m.y += d(1);
+        m.radius += d(2);
+        if (fitSigma_)
+            m.sigma += d(3);
+        for (int j = 0; j < 6; ++j)
+            m.background[j] += d(nonlinear + j);
+        m.blocked += d(nonlinear + 6);
+    }
+
+    double LightAt(const MercuryModel& m) const override { return BackgroundAt(window_, m, m.x, m.y) - sky_; }
+
+private:
+    static constexpr int Linear = 7;   // background terms and the blocked light
+
+    const MercuryWindow& window_;
+    double sky_;
+    double noise_;
+    bool fitSigma_;
+    EvaluationBudget& budget_;
+    double slopeX_ = 0, slopeY_ = 0;          // relative slope of the blocked light, per pixel
+    double referenceX_ = 0, referenceY_ = 0;
+    BlurredDisc disc_;
+    BlurredDisc wider_;
+};
+
+// At the limb the light changes too fast for a smooth background: there the pixels are the sky
+// (a plane), plus the photosphere's brightness (a quadratic surface, which takes up what the
+// limb's shape misses deeper inside) times the limb's blurred light (its shape from the Sun's
+// fit) less the light Mercury takes from the sharp limb, blurred (ShadowOnLimb). Mercury is
+// black there: with a free share of the light taken, its radius and that share would trade off
+// against each other so much, on the limb's steep slope, that the centre would be less certain.
+// The limb's edge may move a little from the Sun's circle. So Mercury is measured up to
+// internal contact and, as a notch in the limb, partly beyond it.
+class ShadowAtLimb : public ShadowModel {
+public:
+    ShadowAtLimb(const MercuryWindow& window, const LimbCircle& limb, double noise, EvaluationBudget& budget)
+        : window_(window), limb_(limb), noise_(noise), budget_(budget)
+    {
+    }
+
+    // The linear terms by least squares with Mercury where it starts, the blocked light among
+    // them.
+    bool Start(MercuryModel& m) override
+    {
+        const Evaluation e = Evaluate(m);   // all linear terms 0: the residuals are the pixels
+        const Eigen::MatrixXd design = e.jacobian.rightCols(Linear);
         const Eigen::VectorXd linear = (design.transpose() * design).ldlt().solve(design.transpose() * e.residual);
         if (!linear.allFinite())
             return false;
@@ -518,30 +698,22 @@ private:
             m.background[j] = linear(j);
         for (int j = 0; j < 3; ++j)
             m.sky[j] = linear(6 + j);
-        m.blocked = Background(m, m.x, m.y);
+        m.blocked = BackgroundAt(window_, m, m.x, m.y);
         return m.blocked > 5 * noise_;
     }
 
-    static constexpr int Linear = 7;   // background terms and the blocked light
-    static constexpr int LimbLinearTerms = 9;   // at the limb: brightness and sky
-
-    struct Evaluation {
-        Eigen::VectorXd residual;
-        Eigen::MatrixXd jacobian;   // columns: x, y, radius, [sigma], then the linear terms
-        double rss = 0;
-    };
-
-    // At the limb (see the model's description): columns x, y, radius, limb edge, then the
-    // brightness, sky and blocked light.
-    Evaluation EvaluateAtLimb(const MercuryModel& m)
+    // Columns x, y, radius, limb edge, then the brightness, sky and blocked light.
+    Evaluation Evaluate(const MercuryModel& m) override
     {
-        ++evaluations_;
+        ++budget_.spent;
+        const std::vector<WindowPixel>& pixels = window_.pixels;
         Evaluation e;
-        e.residual.resize(pixels_.size());
-        e.jacobian.resize(pixels_.size(), 4 + LimbLinearTerms);
-        shadow_.Compute(limb_, m.edge, m.x, m.y, m.radius, m.sigma, x0_ - half_, y0_ - half_, 2 * half_ + 1);
-        for (size_t i = 0; i < pixels_.size(); ++i) {
-            const WindowPixel& p = pixels_[i];
+        e.residual.resize(pixels.size());
+        e.jacobian.resize(pixels.size(), 4 + Linear);
+        shadow_.Compute(limb_, m.edge, m.x, m.y, m.radius, m.sigma, window_.x0 - window_.half,
+                        window_.y0 - window_.half, window_.Side());
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            const WindowPixel& p = pixels[i];
             const double depth = limb_.radius + m.edge - std::hypot(p.x - limb_.x, p.y - limb_.y);
             const BlurredRamps r = BlurredRampsAt(depth, m.sigma);
             const double limbLight = r.value[StepPower] + limb_.root * r.value[RootPower]
@@ -549,7 +721,7 @@ private:
             const double limbSlope = r.byDepth[StepPower] + limb_.root * r.byDepth[RootPower]
                                      + limb_.linear * r.byDepth[LinearPower];
             double terms[6];
-            Terms(p.x, p.y, terms);
+            window_.Terms(p.x, p.y, terms);
             double brightness = 0;
             for (int j = 0; j < 6; ++j)
                 brightness += m.background[j] * terms[j];
@@ -570,283 +742,376 @@ private:
         return e;
     }
 
-    // Each pixel is the mean over its area of the blurred shadow: a pixel takes in all the light
-    // that falls on it. The blur measured at the limb already holds the pixel's own width
-    // (variance 1/12), which is taken out of the Gaussian here. Where the blur is a good deal
-    // wider than a pixel, the shadow is smooth across it and its value at the pixel's centre,
-    // with the pixel's width left in the blur, does as well at a ninth of the cost.
-    Evaluation Evaluate(const MercuryModel& m, bool fitSigma)
+    void Step(MercuryModel& m, const Eigen::VectorXd& d) const override
     {
-        if (atLimb_)
-            return EvaluateAtLimb(m);
-        const bool sharp = m.sigma * m.sigma - 1.0 / 12 < 1.2 * 1.2;
-        const int Points = sharp ? 3 : 1;
-        ++evaluations_;
-        const int nonlinear = fitSigma ? 4 : 3;
-        Evaluation e;
-        e.residual.resize(pixels_.size());
-        e.jacobian.resize(pixels_.size(), nonlinear + Linear);
-        const double reach = std::sqrt(2.0) * (half_ + 1) + 2;
-        const double pixelVariance = sharp ? 1.0 / 12 : 0;
-        const double optical = std::sqrt(std::max(m.sigma * m.sigma - pixelVariance, 0.04));
-        disc_.Build(m.radius, optical, reach);
-        if (fitSigma)
-            wider_.Build(m.radius, std::sqrt(std::max(1.0201 * m.sigma * m.sigma - pixelVariance, 0.04)), reach);
-        const double s2 = optical * optical;
-        // Beyond this distance the shadow has faded to nothing (its table ends there).
-        const double shadowReach = m.radius + 6 * m.sigma + 1;
-        for (size_t i = 0; i < pixels_.size(); ++i) {
-            const WindowPixel& p = pixels_[i];
-            const double weight = 1 + slopeX_ * (p.x - referenceX_) + slopeY_ * (p.y - referenceY_);
-            double shadow = 0, byX = 0, byY = 0, byRadius = 0, bySigma = 0;
-            const bool shaded = std::hypot(p.x - m.x, p.y - m.y) < shadowReach;
-            for (int a = 0; a < Points && shaded; ++a)
-                for (int b = 0; b < Points; ++b) {
-                    const double dx = p.x + (a + 0.5) / Points - 0.5 - m.x;
-                    const double dy = p.y + (b + 0.5) / Points - 0.5 - m.y;
-                    const double rho = std::sqrt(dx * dx + dy * dy);
-                    const double value = disc_.Value(rho);
-                    const double slope = disc_.Slope(rho);
-                    const double across = rho > 1e-9 ? s2 * slope * (slopeX_ * dx + slopeY_ * dy) / rho : 0;
-                    shadow += weight * value + across;
-                    if (rho > 1e-9) {
-                        byX += weight * slope * dx / rho;   // d value / d x = -slope dx / rho, sign below
-                        byY += weight * slope * dy / rho;
-                    }
-                    byRadius += weight * disc_.ByRadius(rho);
-                    if (fitSigma)
-                        bySigma += weight * (wider_.Value(rho) - value) / (0.01 * m.sigma);
-                }
-            const double Share = 1.0 / (Points * Points);
-            shadow *= Share;
-            double terms[6];
-            Terms(p.x, p.y, terms);
-            double model = -m.blocked * shadow;
-            for (int j = 0; j < 6; ++j)
-                model += m.background[j] * terms[j];
-            e.residual(i) = p.v - model;
-            e.jacobian(i, 0) = m.blocked * byX * Share;
-            e.jacobian(i, 1) = m.blocked * byY * Share;
-            e.jacobian(i, 2) = -m.blocked * byRadius * Share;
-            if (fitSigma)
-                e.jacobian(i, 3) = -m.blocked * bySigma * Share;
-            for (int j = 0; j < 6; ++j)
-                e.jacobian(i, nonlinear + j) = terms[j];
-            e.jacobian(i, nonlinear + 6) = -shadow;
-        }
-        e.rss = e.residual.squaredNorm();
-        return e;
-    }
-
-    void Step(MercuryModel& m, const Eigen::VectorXd& d, bool fitSigma) const
-    {
-        if (atLimb_) {
-            m.x += d(0);
-            m.y += d(1);
-            m.radius += d(2);
-            m.edge += d(3);
-            for (int j = 0; j < 6; ++j)
-                m.background[j] += d(4 + j);
-            for (int j = 0; j < 3; ++j)
-                m.sky[j] += d(10 + j);
-            m.blocked = Background(m, m.x, m.y);
-            return;
-        }
-        const int nonlinear = fitSigma ? 4 : 3;
         m.x += d(0);
         m.y += d(1);
         m.radius += d(2);
-        if (fitSigma)
-            m.sigma += d(3);
+        m.edge += d(3);
         for (int j = 0; j < 6; ++j)
-            m.background[j] += d(nonlinear + j);
-        m.blocked += d(nonlinear + 6);
+            m.background[j] += d(4 + j);
+        for (int j = 0; j < 3; ++j)
+            m.sky[j] += d(10 + j);
+        m.blocked = BackgroundAt(window_, m, m.x, m.y);
     }
 
-    bool Reasonable(const MercuryModel& m) const
-    {
-        return std::isfinite(m.x) && std::isfinite(m.y) && std::hypot(m.x - x0_, m.y - y0_) < 0.6 * half_
-               && m.radius > 0.1 && m.radius < 4 * expected_ + 2 && m.sigma > 0.25 && m.sigma < 6
-               && std::isfinite(m.blocked) && std::fabs(m.edge) < 3;
-    }
+    // At the limb the brightness is that above the sky already.
+    double LightAt(const MercuryModel& m) const override { return BackgroundAt(window_, m, m.x, m.y); }
 
-    // Neighbouring pixels' residuals are correlated (JPEG compresses blocks of them together),
-    // so the pixels count for fewer independent ones than they are: the factor on the variances,
-    // (1 + c) / (1 - c) along each axis for the correlation c of neighbours.
-    double CorrelationFactor(const Eigen::VectorXd& residual, const std::vector<double>& weights) const
-    {
-        const int side = 2 * half_ + 1;
-        std::vector<double> grid(size_t(side) * side, std::nan(""));
-        for (size_t i = 0; i < pixels_.size(); ++i)
-            if (weights[i] > 0)
-                grid[size_t(pixels_[i].row) * side + pixels_[i].column] = residual(i);
-        double factor = 1;
-        for (int axis = 0; axis < 2; ++axis) {
-            double products = 0, squares = 0;
-            for (int r = 0; r < side; ++r)
-                for (int c = 0; c < side; ++c) {
-                    const int r2 = axis == 0 ? r : r + 1;
-                    const int c2 = axis == 0 ? c + 1 : c;
-                    if (r2 >= side || c2 >= side)
-                        continue;
-                    const double a = grid[size_t(r) * side + c];
-                    const double b = grid[size_t(r2) * side + c2];
-                    if (std::isnan(a) || std::isnan(b))
-                        continue;
-                    products += a * b;
-                    squares += 0.5 * (a * a + b * b);
-                }
-            const double correlation = squares > 0 ? std::clamp(products / squares, 0.0, 0.9) : 0;
-            factor *= (1 + correlation) / (1 - correlation);
-        }
-        return factor;
-    }
+private:
+    static constexpr int Linear = 9;   // brightness and sky
 
-    // Levenberg-Marquardt on all terms at once, each pixel with its weight.
-    bool Iterate(MercuryModel& m, bool fitSigma, const std::vector<double>& weights, Evaluation& e)
-    {
-        const Eigen::Map<const Eigen::VectorXd> w(weights.data(), Eigen::Index(weights.size()));
-        auto weighted = [&](const Evaluation& ev) { return (ev.residual.array().square() * w.array()).sum(); };
-        e = Evaluate(m, fitSigma);
-        double rss = weighted(e);
-        double lambda = 1e-3;
-        for (int iteration = 0; iteration < 30 && evaluations_ < Budget(fitSigma); ++iteration) {
-            const Eigen::MatrixXd h = e.jacobian.transpose() * w.asDiagonal() * e.jacobian;
-            const Eigen::VectorXd g = e.jacobian.transpose() * (w.array() * e.residual.array()).matrix();
-            Eigen::MatrixXd damped = h;
-            for (int i = 0; i < h.rows(); ++i)
-                damped(i, i) += lambda * h(i, i) + 1e-12;
-            const Eigen::VectorXd d = damped.ldlt().solve(g);
-            MercuryModel trial = m;
-            Step(trial, d, fitSigma);
-            if (Reasonable(trial)) {
-                const Evaluation next = Evaluate(trial, fitSigma);
-                const double nextRss = weighted(next);
-                if (nextRss <= rss) {
-                    const bool small = std::fabs(d(0)) + std::fabs(d(1)) + std::fabs(d(2)) < 1e-5;
-                    m = trial;
-                    e = next;
-                    rss = nextRss;
-                    lambda = std::max(lambda / 5, 1e-9);
-                    if (small)
-                        break;
-                    continue;
-                }
-            }
-            lambda *= 10;
-            if (lambda > 1e8)
-                break;
-        }
-        return Reasonable(m);
-    }
-
-    // The fit, then twice again with Tukey's weights on the pixels' residuals, so that a
-    // sunspot's pixels at the window's side count for nothing.
-    MercuryResult Solve(MercuryModel m, bool fitSigma)
-    {
-        constexpr double Tukey = 4.685;
-        MercuryResult result;
-        std::vector<double> weights(pixels_.size(), 1.0);
-        Evaluation e;
-        if (!Iterate(m, fitSigma, weights, e))
-            return result;
-        for (int round = 0; round < 2; ++round) {
-            std::vector<double> residuals(e.residual.data(), e.residual.data() + e.residual.size());
-            // Never below the noise, nor below half a percent of Mercury's depth (what the model
-            // itself may miss in a noiseless picture).
-            const double scale = std::max({noise_, 1.4826 * MedianAbsoluteDeviation(residuals, Median(residuals)),
-                                           0.005 * std::fabs(m.blocked)});
-            for (size_t i = 0; i < weights.size(); ++i)
-                weights[i] = TukeyWeight(e.residual(i) / (Tukey * scale));
-            if (!Iterate(m, fitSigma, weights, e))
-                return result;
-        }
-        const Eigen::Map<const Eigen::VectorXd> w(weights.data(), Eigen::Index(weights.size()));
-        const int parameters = int(e.jacobian.cols());
-        const double dof = w.sum() - parameters;
-        if (dof < 5)
-            return result;
-        const double variance = (e.residual.array().square() * w.array()).sum() / dof;
-        const Eigen::MatrixXd h = e.jacobian.transpose() * w.asDiagonal() * e.jacobian;
-        const Eigen::FullPivLU<Eigen::MatrixXd> lu(h);
-        if (!lu.isInvertible())
-            return result;
-        const Eigen::MatrixXd covariance = lu.inverse() * variance * CorrelationFactor(e.residual, weights);
-        // The photosphere's light where Mercury stands (at the limb the brightness is that above
-        // the sky already).
-        const double light = Background(m, m.x, m.y) - (atLimb_ ? 0 : sky_);
-        if (!(light > 0) || !(m.blocked > 0))
-            return result;
-        result.ok = true;
-        result.atLimb = atLimb_;
-        result.model = m;
-        result.darkness = m.blocked / light;
-        result.lightRadius = m.radius * std::sqrt(result.darkness);
-        // Over the disc and its blur: how far the pixels lie from the model, and how many had to
-        // be given up.
-        double sum = 0;
-        int core = 0, kept = 0;
-        for (size_t i = 0; i < pixels_.size(); ++i) {
-            if (std::hypot(pixels_[i].x - m.x, pixels_[i].y - m.y) >= m.radius + 2 * m.sigma + 1)
-                continue;
-            ++core;
-            if (weights[i] > 0) {
-                sum += e.residual(i) * e.residual(i);
-                ++kept;
-            }
-        }
-        result.coreMisfit = kept > 0 ? std::sqrt(sum / kept) / m.blocked : HUGE_VAL;
-        result.coreLost = core > 0 ? 1 - double(kept) / core : 1;
-        result.noiseShare = noise_ / m.blocked;
-        // A disc blacker than black is a smaller disc's blur mistaken for size: its radius is
-        // then taken as that of a black disc taking the same light (the light taken is what the
-        // pixels measure well). Its variance follows from those of radius and blocked light.
-        const int blocked = parameters - 1;
-        Eigen::MatrixXd change = Eigen::MatrixXd::Zero(3, parameters);
-        change(0, 0) = 1;
-        change(1, 1) = 1;
-        if (result.darkness > 1) {
-            result.model.radius = result.lightRadius;
-            change(2, 2) = std::sqrt(result.darkness);
-            change(2, blocked) = m.radius / (2 * std::sqrt(m.blocked * light));
-        } else {
-            change(2, 2) = 1;
-        }
-        const Eigen::MatrixXd circle = change * covariance * change.transpose();
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j)
-                result.covariance[i][j] = circle(i, j);
-        return result;
-    }
-
-    const PixelView& picture_;
-    const FittedCircle& sun_;
-    double sky_;
-    int evaluations_ = 0;
-    double noise_ = 1;   // of single pixels around the window's middle
-    double expected_;
-    int half_ = 0;
-    int x0_ = 0;
-    int y0_ = 0;
-    double slopeX_ = 0, slopeY_ = 0;          // relative slope of the blocked light, per pixel
-    double referenceX_ = 0, referenceY_ = 0;
-    std::vector<WindowPixel> pixels_;
-    BlurredDisc disc_;
-    BlurredDisc wider_;
+    const MercuryWindow& window_;
     LimbCircle limb_;
-    bool limbKnown_ = false;
-    bool atLimb_ = false;   // the present fit models the limb
+    double noise_;
+    EvaluationBudget& budget_;
     ShadowOnLimb shadow_;
 };
 
+// ---- the fit of the model ------------------------------------------------------------------------
+
+struct MercuryResult {
+    bool ok = false;
+    MercuryModel model;
+    double covariance[3][3] = {};   // of x, y, radius
+    double scatter[3][3] = {};      // its part from the pixels' scatter alone
+    double darkness = 0;            // blocked light over the photosphere's light at the centre
+    double lightRadius = 0;         // radius of a black disc taking the same light away, pixels
+    // Over the disc and its blur: the pixels' scatter about the model, and the noise of single
+    // pixels, both as shares of the blocked light; and the share of pixels given up as strays.
+    double coreMisfit = 0;
+    double noiseShare = 0;
+    double coreLost = 0;
+    bool atLimb = false;            // measured with the limb in the model
+    bool radiusHeld = false;        // with the radius held at a known value
+    bool masked = false;            // with a sunspot's pixels beside it left out
+};
+
+// Mercury's radius held at a value known beside the picture, with its 1-sigma (pixels), where the
+// pixels cannot tell it; else fitted.
+struct RadiusHold {
+    bool held = false;
+    double radius = 0;
+    double sigma = 0;
+};
+
+// The model's parameters kept within what a Mercury in the window can be.
+bool Reasonable(const MercuryModel& m, const MercuryWindow& window, double expected)
+{
+    return std::isfinite(m.x) && std::isfinite(m.y) && std::hypot(m.x - window.x0, m.y - window.y0) < 0.6 * window.half
+           && m.radius > 0.1 && m.radius < 4 * expected + 2 && m.sigma > 0.25 && m.sigma < 6
+           && std::isfinite(m.blocked) && std::fabs(m.edge) < 3;
+}
+
+// Levenberg-Marquardt on all terms of the model at once, each pixel with its weight, within
+// the budget of evaluations. False when the model leaves what is reasonable.
+// A held radius takes no step: its row and column of the normal equations are left empty.
+bool Iterate(ShadowModel& model, MercuryModel& m, const std::vector<double>& weights, const MercuryWindow& window,
+             double expected, int most, const EvaluationBudget& budget, bool radiusHeld, Evaluation& e)
+{
+    const Eigen::Map<const Eigen::VectorXd> w(weights.data(), Eigen::Index(weights.size()));
+    auto weighted = [&](const Evaluation& ev) { return (ev.residual.array().square() * w.array()).sum(); };
+    e = model.Evaluate(m);
+    double rss = weighted(e);
+    double lambda = 1e-3;
+    for (int iteration = 0; iteration < 30 && budget.spent < most; ++iteration) {
+        Eigen::MatrixXd h = e.jacobian.transpose() * w.asDiagonal() * e.jacobian;
+        Eigen::VectorXd g = e.jacobian.transpose() * (w.array() * e.residual.array()).matrix();
+        if (radiusHeld) {
+            h.row(2).setZero();
+            h.col(2).setZero();
+            g(2) = 0;
+        }
+        Eigen::MatrixXd damped = h;
+        for (int i = 0; i < h.rows(); ++i)
+            damped(i, i) += lambda * h(i, i) + 1e-12;
+        const Eigen::VectorXd d = damped.ldlt().solve(g);
+        MercuryModel trial = m;
+        model.Step(trial, d);
+        if (Reasonable(trial, window, expected)) {
+            const Evaluation next = model.Evaluate(trial);
+            const double nextRss = weighted(next);
+            if (nextRss <= rss) {
+                const bool small = std::fabs(d(0)) + std::fabs(d(1)) + std::fabs(d(2)) < 1e-5;
+                m = trial;
+                e = next;
+                rss = nextRss;
+                lambda = std::max(lambda / 5, 1e-9);
+                if (small)
+                    break;
+                continue;
+            }
+        }
+        lambda *= 10;
+        if (lambda > 1e8)
+            break;
+    }
+    return Reasonable(m, window, expected);
+}
+
+// The covariance of the pixels' residuals as the fit leaves them: neighbouring pixels' errors go
+// together (JPEG compresses blocks of them at once, and a picture's processing smooths them),
+// and the pixels over Mercury's disc and its blur scatter more than the background. Each pixel's
+// scatter is its part's (core or background) root mean square residual; the correlation of
+// pixels up to Lag apart across and down is measured on the residuals so scaled, tapered
+// linearly to nothing beyond (so that the whole stays a covariance).
+class ResidualCovariance {
+public:
+    static constexpr int Lag = 3;
+
+    ResidualCovariance(const MercuryWindow& window, const Evaluation& e, const std::vector<double>& weights,
+                       const MercuryModel& m)
+        : side_(window.Side()), scale_(window.pixels.size(), 0.0), grid_(size_t(side_) * side_, -1)
+    {
+        const double core = m.radius + 2 * m.sigma + 1;
+        double sums[2] = {0, 0};
+        int counts[2] = {0, 0};
+        std::vector<int> part(window.pixels.size());
+        for (size_t i = 0; i < window.pixels.size(); ++i) {
+            part[i] = std::hypot(window.pixels[i].x - m.x, window.pixels[i].y - m.y) < core ? 1 : 0;
+            if (weights[i] > 0) {
+                sums[part[i]] += e.residual(i) * e.residual(i);
+                ++counts[part[i]];
+            }
+        }
+        const double background = counts[0] > 0 ? std::sqrt(sums[0] / counts[0]) : 0;
+        const double disc = counts[1] > 0 ? std::max(background, std::sqrt(sums[1] / counts[1])) : background;
+        for (size_t i = 0; i < window.pixels.size(); ++i) {
+            scale_[i] = part[i] ? disc : background;
+            if (weights[i] > 0)
+                grid_[size_t(window.pixels[i].row) * side_ + window.pixels[i].column] = int(i);
+        }
+        // The correlation at each lag, from the standardized residuals.
+        for (int dy = -Lag; dy <= Lag; ++dy)
+            for (int dx = -Lag; dx <= Lag; ++dx) {
+                double products = 0, squares = 0;
+                for (int r = 0; r < side_; ++r)
+                    for (int c = 0; c < side_; ++c) {
+                        const int r2 = r + dy, c2 = c + dx;
+                        if (r2 < 0 || c2 < 0 || r2 >= side_ || c2 >= side_)
+                            continue;
+                        const int i = grid_[size_t(r) * side_ + c], j = grid_[size_t(r2) * side_ + c2];
+                        if (i < 0 || j < 0 || !(scale_[i] > 0) || !(scale_[j] > 0))
+                            continue;
+                        const double zi = e.residual(i) / scale_[i], zj = e.residual(j) / scale_[j];
+                        products += zi * zj;
+                        squares += 0.5 * (zi * zi + zj * zj);
+                    }
+                const double taper = (1 - std::abs(dx) / (Lag + 1.0)) * (1 - std::abs(dy) / (Lag + 1.0));
+                correlation_[dy + Lag][dx + Lag] = squares > 0 ? taper * products / squares : 0;
+            }
+        correlation_[Lag][Lag] = 1;
+    }
+
+    // Cov(r) times the matrix (one row per pixel).
+    Eigen::MatrixXd Times(const MercuryWindow& window, const Eigen::MatrixXd& matrix) const
+    {
+        Eigen::MatrixXd product = Eigen::MatrixXd::Zero(matrix.rows(), matrix.cols());
+        for (size_t i = 0; i < window.pixels.size(); ++i) {
+            const int row = window.pixels[i].row, column = window.pixels[i].column;
+            for (int dy = -Lag; dy <= Lag; ++dy)
+                for (int dx = -Lag; dx <= Lag; ++dx) {
+                    const int r2 = row + dy, c2 = column + dx;
+                    if (r2 < 0 || c2 < 0 || r2 >= side_ || c2 >= side_)
+                        continue;
+                    const int j = grid_[size_t(r2) * side_ + c2];
+                    if (j < 0)
+                        continue;
+                    const double c = correlation_[dy + Lag][dx + Lag] * scale_[i] * scale_[j];
+                    if (c != 0)
+                        product.row(Eigen::Index(i)) += c * matrix.row(j);
+                }
+        }
+        return product;
+    }
+
+private:
+    int side_;
+    std::vector<double> scale_;   // per pixel
+    std::vector<int> grid_;       // pixel number at each place of the square, -1 for none or given up
+    double correlation_[2 * Lag + 1][2 * Lag + 1] = {};
+};
+
+// Tukey's weights on the pixels' residuals, so that a sunspot's pixels at the window's side count
+// for nothing, each pixel weighed by the scatter of its part of the window: the pixels over
+// Mercury's disc and its blur scatter more than the background where its edge is sharp (JPEG
+// rings there). A scale is never below the noise, nor below half a percent of Mercury's depth
+// (what the model itself may miss in a noiseless picture).
+void WeighResiduals(const MercuryWindow& window, const Evaluation& e, const MercuryModel& m, double noise,
+                    std::vector<double>& weights)
+{
+    constexpr double Tukey = 4.685;
+    const double core = m.radius + 2 * m.sigma + 1;
+    std::vector<double> inside, outside;
+    std::vector<char> isCore(weights.size());
+    for (size_t i = 0; i < weights.size(); ++i) {
+        isCore[i] = std::hypot(window.pixels[i].x - m.x, window.pixels[i].y - m.y) < core;
+        (isCore[i] ? inside : outside).push_back(e.residual(i));
+    }
+    const double least = std::max(noise, 0.005 * std::fabs(m.blocked));
+    auto scaleOf = [&](const std::vector<double>& residuals) {
+        return residuals.size() < 5 ? least
+                                    : std::max(least, 1.4826 * MedianAbsoluteDeviation(residuals, Median(residuals)));
+    };
+    const double outsideScale = scaleOf(outside);
+    const double coreScale = std::max(outsideScale, scaleOf(inside));
+    for (size_t i = 0; i < weights.size(); ++i) {
+        const double scale = isCore[i] ? coreScale : outsideScale;
+        const double relative = outsideScale / scale;
+        weights[i] = TukeyWeight(e.residual(i) / (Tukey * scale)) * relative * relative;
+    }
+}
+
+// The covariance of all the model's terms: the fit's estimate moves with the residuals r as
+// H^-1 J^T W r (H = J^T W J), so its covariance is H^-1 J^T W Cov(r) W J H^-1 with the residuals'
+// covariance as the fit leaves them (ResidualCovariance). With the radius held, the other terms'
+// covariance with it fixed, plus what the held radius's own uncertainty moves them by (their
+// sensitivity to it, from the normal equations). Empty when it cannot be had.
+Eigen::MatrixXd ParameterCovariance(const MercuryWindow& window, const Evaluation& e,
+                                    const std::vector<double>& weights, const MercuryModel& m, const RadiusHold& hold,
+                                    Eigen::MatrixXd& scatter)
+{
+    const Eigen::Map<const Eigen::VectorXd> w(weights.data(), Eigen::Index(weights.size()));
+    const int parameters = int(e.jacobian.cols());
+    const int fitted = hold.held ? parameters - 1 : parameters;
+    const double used = double((w.array() > 0).count());
+    if (used - fitted < 5)
+        return {};
+    // The terms fitted (all but a held radius, column 2), in order.
+    std::vector<int> columns;
+    for (int i = 0; i < parameters; ++i)
+        if (!hold.held || i != 2)
+            columns.push_back(i);
+    Eigen::MatrixXd jacobian(e.jacobian.rows(), fitted);
+    for (int a = 0; a < fitted; ++a)
+        jacobian.col(a) = e.jacobian.col(columns[a]);
+    const Eigen::MatrixXd weighted = w.asDiagonal() * jacobian;
+    const Eigen::MatrixXd h = jacobian.transpose() * weighted;
+    const Eigen::FullPivLU<Eigen::MatrixXd> lu(h);
+    if (!lu.isInvertible())
+        return {};
+    const Eigen::MatrixXd inverse = lu.inverse();
+    const ResidualCovariance residuals(window, e, weights, m);
+    const Eigen::MatrixXd meat = weighted.transpose() * residuals.Times(window, weighted);
+    // The residuals scatter less than the errors by the terms they fitted.
+    const Eigen::MatrixXd fittedCovariance = inverse * meat * inverse * (used / (used - fitted));
+    Eigen::MatrixXd covariance = Eigen::MatrixXd::Zero(parameters, parameters);
+    for (int a = 0; a < fitted; ++a)
+        for (int b = 0; b < fitted; ++b)
+            covariance(columns[a], columns[b]) = fittedCovariance(a, b);
+    scatter = covariance;
+    if (!hold.held)
+        return covariance;
+    Eigen::VectorXd byRadius(fitted);
+    for (int a = 0; a < fitted; ++a)
+        byRadius(a) = h.rows() > 0 ? (e.jacobian.col(2).transpose() * w.asDiagonal() * jacobian.col(a))(0) : 0;
+    const Eigen::VectorXd sensitivity = -inverse * byRadius;   // of the others to the radius
+    const double radiusVariance = hold.sigma * hold.sigma;
+    for (int a = 0; a < fitted; ++a) {
+        covariance(columns[a], 2) = covariance(2, columns[a]) = sensitivity(a) * radiusVariance;
+        for (int b = 0; b < fitted; ++b)
+            covariance(columns[a], columns[b]) += sensitivity(a) * sensitivity(b) * radiusVariance;
+    }
+    covariance(2, 2) = radiusVariance;
+    return covariance;
+}
+
+// Over the disc and its blur: how far the pixels lie from the model, as a share of the blocked
+// light, and how many had to be given up.
+void JudgeCore(const MercuryWindow& window, const Evaluation& e, const std::vector<double>& weights,
+               const MercuryModel& m, MercuryResult& result)
+{
+    double sum = 0;
+    int core = 0, kept = 0;
+    for (size_t i = 0; i < window.pixels.size(); ++i) {
+        if (std::hypot(window.pixels[i].x - m.x, window.pixels[i].y - m.y) >= m.radius + 2 * m.sigma + 1)
+            continue;
+        ++core;
+        if (weights[i] > 0) {
+            sum += e.residual(i) * e.residual(i);
+            ++kept;
+        }
+    }
+    result.coreMisfit = kept > 0 ? std::sqrt(sum / kept) / m.blocked : HUGE_VAL;
+    result.coreLost = core > 0 ? 1 - double(kept) / core : 1;
+}
+
+// The circle and its covariance from the model's. A disc blacker than black is a smaller disc's
+// blur mistaken for size: its fitted radius is then taken as that of a black disc taking the
+// same light (the light taken is what the pixels measure well). Its variance follows from those
+// of radius and blocked light. A held radius stays.
+void StoreCircle(const MercuryModel& m, const Eigen::MatrixXd& covariance, const Eigen::MatrixXd& scatter, double light,
+                 bool radiusHeld, MercuryResult& result)
+{
+    const int parameters = int(covariance.cols());
+    const int blocked = parameters - 1;
+    Eigen::MatrixXd change = Eigen::MatrixXd::Zero(3, parameters);
+    change(0, 0) = 1;
+    change(1, 1) = 1;
+    if (result.darkness > 1 && !radiusHeld) {
+        result.model.radius = result.lightRadius;
+        change(2, 2) = std::sqrt(result.darkness);
+        change(2, blocked) = m.radius / (2 * std::sqrt(m.blocked * light));
+    } else {
+        change(2, 2) = 1;
+    }
+    const Eigen::MatrixXd circle = change * covariance * change.transpose();
+    const Eigen::MatrixXd scattered = change * scatter * change.transpose();
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            result.covariance[i][j] = circle(i, j);
+            result.scatter[i][j] = scattered(i, j);
+        }
+}
+
+// The fit of the model from its start, then twice again with Tukey's weights; and what the
+// result shows of the candidate.
+MercuryResult SolveModel(ShadowModel& model, MercuryModel m, const MercuryWindow& window, double expected,
+                         double noise, int most, const EvaluationBudget& budget, bool atLimb, const RadiusHold& hold)
+{
+    MercuryResult result;
+    std::vector<double> weights(window.pixels.size(), 1.0);
+    Evaluation e;
+    if (!Iterate(model, m, weights, window, expected, most, budget, hold.held, e))
+        return result;
+    for (int round = 0; round < 2; ++round) {
+        WeighResiduals(window, e, m, noise, weights);
+        if (!Iterate(model, m, weights, window, expected, most, budget, hold.held, e))
+            return result;
+    }
+    Eigen::MatrixXd scatter;
+    const Eigen::MatrixXd covariance = ParameterCovariance(window, e, weights, m, hold, scatter);
+    if (covariance.size() == 0)
+        return result;
+    const double light = model.LightAt(m);
+    if (!(light > 0) || !(m.blocked > 0))
+        return result;
+    result.ok = true;
+    result.atLimb = atLimb;
+    result.model = m;
+    result.darkness = m.blocked / light;
+    result.lightRadius = m.radius * std::sqrt(result.darkness);
+    JudgeCore(window, e, weights, m, result);
+    result.noiseShare = noise / m.blocked;
+    result.radiusHeld = hold.held;
+    StoreCircle(m, covariance, scatter, light, hold.held, result);
+    return result;
+}
+
+// A disc smaller than the blur shows only the light it takes, not its radius and darkness apart:
+// a darkness beyond black is then no sign against it.
 bool MercuryLike(const MercuryResult& r, double sunRadius)
 {
     const double least = r.atLimb ? LeastLimbRadiusShare : LeastRadiusShare;
     const double greatest = r.atLimb ? GreatestLimbRadiusShare : GreatestRadiusShare;
-    return r.ok && r.darkness >= LeastDarkness && r.darkness <= GreatestDarkness
+    const bool resolved = r.lightRadius > 1.5 * r.model.sigma;
+    // Beside a sunspot, whose pixels were left out, Mercury must be black: an umbra is not.
+    const double leastDarkness = r.masked ? LeastMaskedDarkness : LeastDarkness;
+    const double greatestMisfit = r.masked ? GreatestMaskedMisfit : GreatestMisfit;
+    return r.ok && r.darkness >= leastDarkness && (r.darkness <= GreatestDarkness || !resolved)
            && r.lightRadius >= least * MercuryLeastRadius * sunRadius
            && r.lightRadius <= greatest * MercuryGreatestRadius * sunRadius
-           && r.coreMisfit <= std::max(GreatestMisfit, 3 * r.noiseShare) && r.coreLost <= GreatestLoss;
+           && r.coreMisfit <= std::max(greatestMisfit, 3 * r.noiseShare) && r.coreLost <= GreatestLoss;
 }
 
 // How much a candidate looks like Mercury: dark (all the light behind it gone) and round (the
@@ -861,69 +1126,300 @@ bool Finite(const FittedCircle& c)
     return std::isfinite(c.X) && std::isfinite(c.Y) && std::isfinite(c.Radius);
 }
 
-} // namespace
-
-MercuryFit FitMercury(const PixelView& picture, double startX, double startY, double startRadius,
-                      const FittedCircle& sun, const SunFit* sunFit, double searchReachRadii)
+// Why a Mercury-like candidate is still no fit, or None: a real Mercury stands on the Sun's
+// disc (its centre at most its radius beyond the limb), has Mercury's size and is measured to
+// better than MercuryGreatestSigma.
+FitFailure Refusal(const MercuryResult& r, const SunDisc& sun)
 {
-    MercuryFit fit;
-    fit.Circle.X = startX;
-    fit.Circle.Y = startY;
-    fit.Circle.Radius = startRadius;
-    if (!PictureLargeEnough(picture)) {
-        fit.Failure = FitFailure::PictureTooSmall;
-        return fit;
+    const double least = LeastRadiusShare * MercuryLeastRadius * sun.Radius;
+    const double greatest = GreatestRadiusShare * MercuryGreatestRadius * sun.Radius;
+    const double radius = r.model.radius;
+    if (!(sun.Depth(r.model.x, r.model.y) >= -std::min(radius, greatest)))
+        return FitFailure::OffTheSun;
+    if (!(radius >= least && radius <= greatest))
+        return FitFailure::NotMercurysSize;
+    constexpr double Greatest = MercuryGreatestSigma * MercuryGreatestSigma;
+    if (!(r.covariance[0][0] <= Greatest && r.covariance[1][1] <= Greatest))
+        return FitFailure::TooUncertain;
+    return FitFailure::None;
+}
+
+// What the Sun tells of the picture around Mercury: the blur and the sky, and the limb's shape
+// for a Mercury at the limb; from the Sun's fit, else measured at the limb now, else guessed
+// (the blur is then fitted with Mercury).
+struct SunSurroundings {
+    double sigma = 1.5;         // pixels
+    double sky = 0;
+    bool fitSigma = false;
+    bool limbKnown = false;
+    double root = 0;            // limb darkening just inside the edge (as LimbCircle)
+    double linear = 0;
+    SunDisc disc;
+};
+
+// Fits candidates for Mercury on one Sun, sharing the budget of model evaluations.
+class MercuryFitter {
+public:
+    // known: Mercury's radius as known beside the picture, held where the pixels cannot tell it.
+    MercuryFitter(const PixelView& picture, const SunSurroundings& around, double expectedRadius,
+                  const RadiusHold& known)
+        : picture_(picture), around_(around), expected_(expectedRadius), known_(known)
+    {
     }
+
+    // Whether a Mercury at (x, y) comes so near the limb that the limb must be modelled: its
+    // shadow would reach the pixels the window leaves out otherwise.
+    bool AtLimb(double x, double y) const { return around_.disc.Depth(x, y) < LimbDepth(); }
+
+    // The depth (pixels) inside the limb within which a Mercury is measured with the limb.
+    double LimbDepth() const { return around_.limbKnown ? expected_ + 5.5 * around_.sigma + 2 : 0; }
+
+    // The candidate at (startX, startY) fitted. At the limb its radius is fitted while it stands
+    // inside the limb (up to a pixel beyond internal contact), and held in the notch it makes in
+    // the limb further out. Off the limb, where it does not look like Mercury, once more with
+    // the pixels of a sunspot beside it left out and its radius held.
+    MercuryResult Fit(double startX, double startY)
+    {
+        constexpr double Beyond = 1;   // pixels beyond internal contact, for a fitted radius
+        const bool atLimb = !around_.fitSigma && around_.limbKnown && AtLimb(startX, startY);
+        if (!atLimb) {
+            const MercuryResult free = FitOnce(startX, startY, false, {});
+            if (Accepted(free) || around_.fitSigma)
+                return free;
+            const MercuryResult masked = free.ok ? FitMasked(free.model.x, free.model.y) : FitMasked(startX, startY);
+            return Accepted(masked) ? masked : free;
+        }
+        const SunDisc& sun = around_.disc;
+        MercuryResult free;
+        // The dark spot found at the limb may lie a little outside it.
+        if (sun.Depth(startX, startY) >= -known_.radius) {
+            free = FitOnce(startX, startY, true, {});
+            if (MercuryLike(free, sun.Radius) && sun.Depth(free.model.x, free.model.y) >= free.model.radius - Beyond)
+                return free;
+        }
+        // Held only in the notch: a dark spot further inside is a sunspot at the limb.
+        const MercuryResult held = FitOnce(startX, startY, true, known_);
+        if (held.ok && sun.Depth(held.model.x, held.model.y) <= held.model.radius + Beyond)
+            return held;
+        return free;
+    }
+
+private:
+    bool Accepted(const MercuryResult& r) const
+    {
+        return MercuryLike(r, around_.disc.Radius) && Refusal(r, around_.disc) == FitFailure::None;
+    }
+
+    // The photosphere's smooth light in the window, fitted to the pixels at least clear pixels
+    // from (x, y) with Tukey's weights (so that a sunspot covering part of them counts little):
+    // the six terms of the quadratic surface.
+    static bool Photosphere(const MercuryWindow& window, double x, double y, double clear, double noise,
+                            Eigen::Matrix<double, 6, 1>& terms)
+    {
+        std::vector<const WindowPixel*> around;
+        for (const WindowPixel& p : window.pixels)
+            if (std::hypot(p.x - x, p.y - y) >= clear)
+                around.push_back(&p);
+        if (around.size() < 20)
+            return false;
+        std::vector<double> weights(around.size(), 1.0);
+        for (int round = 0; round < 6; ++round) {
+            Eigen::Matrix<double, 6, 6> h = Eigen::Matrix<double, 6, 6>::Zero();
+            Eigen::Matrix<double, 6, 1> g = Eigen::Matrix<double, 6, 1>::Zero();
+            for (size_t i = 0; i < around.size(); ++i) {
+                double t[6];
+                window.Terms(around[i]->x, around[i]->y, t);
+                const Eigen::Map<const Eigen::Matrix<double, 6, 1>> v(t);
+                h += weights[i] * v * v.transpose();
+                g += weights[i] * around[i]->v * v;
+            }
+            terms = h.ldlt().solve(g);
+            if (!terms.allFinite())
+                return false;
+            std::vector<double> residuals(around.size());
+            for (size_t i = 0; i < around.size(); ++i) {
+                double t[6];
+                window.Terms(around[i]->x, around[i]->y, t);
+                residuals[i] = around[i]->v - Eigen::Map<const Eigen::Matrix<double, 6, 1>>(t).dot(terms);
+            }
+            const double scale = std::max(noise, 1.4826 * MedianAbsoluteDeviation(residuals, Median(residuals)));
+            for (size_t i = 0; i < around.size(); ++i)
+                weights[i] = TukeyWeight(residuals[i] / (4.685 * scale));
+        }
+        return true;
+    }
+
+    // Mercury beside a sunspot: the window without the spot's pixels (those clearly darker than
+    // the photosphere around, beyond Mercury's disc and blur, and a blur's width around them),
+    // Mercury's radius held.
+    MercuryResult FitMasked(double x, double y)
+    {
+        const double sigma = around_.sigma;
+        const int most = EvaluationBudget::Most(false);
+        if (budget_.spent >= most)
+            return {};
+        MercuryWindow window;
+        if (!GatherWindow(picture_, around_.disc, x, y, sigma, expected_, false, window))
+            return {};
+        const double noise = PixelNoise(picture_, around_.disc, 2.5 * sigma, x, y, window.half,
+                                        expected_ + 3 * sigma + 1);
+        const double clear = known_.radius + 2 * sigma + 1;
+        Eigen::Matrix<double, 6, 1> terms;
+        if (!Photosphere(window, x, y, clear, noise, terms))
+            return {};
+        auto photosphere = [&](double px, double py) {
+            double t[6];
+            window.Terms(px, py, t);
+            return Eigen::Map<const Eigen::Matrix<double, 6, 1>>(t).dot(terms);
+        };
+        const double light = photosphere(x, y) - around_.sky;
+        if (!(light > 5 * noise))
+            return {};
+        const double darker = std::max(4 * noise, SpotDarkening * light);
+        const int side = window.Side();
+        std::vector<char> spot(size_t(side) * side, 0);
+        for (const WindowPixel& p : window.pixels)
+            if (std::hypot(p.x - x, p.y - y) >= clear && p.v < photosphere(p.x, p.y) - darker)
+                spot[size_t(p.row) * side + p.column] = 1;
+        // A blur's width around the spot's pixels goes too; of Mercury's edge (its radius, a blur
+        // either way) enough must be left.
+        const int reach = int(std::ceil(1.5 * sigma));
+        auto nearSpot = [&](const WindowPixel& p) {
+            for (int r = std::max(0, p.row - reach); r <= std::min(side - 1, p.row + reach); ++r)
+                for (int c = std::max(0, p.column - reach); c <= std::min(side - 1, p.column + reach); ++c)
+                    if (spot[size_t(r) * side + c])
+                        return true;
+            return false;
+        };
+        MercuryWindow kept = window;
+        kept.pixels.clear();
+        int edge = 0, edgeKept = 0;
+        for (const WindowPixel& p : window.pixels) {
+            const bool left = nearSpot(p);
+            const bool onEdge = std::fabs(std::hypot(p.x - x, p.y - y) - known_.radius) < sigma + 0.5;
+            edge += onEdge;
+            edgeKept += onEdge && !left;
+            if (!left)
+                kept.pixels.push_back(p);
+        }
+        if (kept.pixels.size() == window.pixels.size() || edge == 0 || edgeKept < LeastEdgeLeft * edge
+            || kept.pixels.size() < 0.4 * window.pixels.size())
+            return {};
+        MercuryModel m;
+        m.x = x;
+        m.y = y;
+        m.radius = known_.radius;
+        m.sigma = sigma;
+        ShadowOnBackground model(kept, around_.sky, noise, false, budget_);
+        if (!model.Start(m))
+            return {};
+        MercuryResult result = SolveModel(model, m, kept, expected_, noise, most, budget_, false, known_);
+        result.masked = true;
+        return result;
+    }
+
+    // One fit of the candidate: the window gathered, the model started and solved.
+    MercuryResult FitOnce(double startX, double startY, bool atLimb, const RadiusHold& hold)
+    {
+        const double sigma = around_.sigma;
+        const int most = EvaluationBudget::Most(around_.fitSigma);
+        if (budget_.spent >= most)
+            return {};
+        MercuryWindow window;
+        if (!GatherWindow(picture_, around_.disc, startX, startY, sigma, expected_, atLimb, window))
+            return {};
+        const double noise = PixelNoise(picture_, around_.disc, 2.5 * sigma, startX, startY, window.half,
+                                        expected_ + 3 * sigma + 1);
+        MercuryModel m;
+        m.x = startX;
+        m.y = startY;
+        m.radius = hold.held ? hold.radius : expected_;
+        m.sigma = sigma;
+        std::unique_ptr<ShadowModel> model;
+        if (atLimb)
+            model = std::make_unique<ShadowAtLimb>(
+                window, around_.disc.LimbNear(startX, startY, around_.root, around_.linear), noise, budget_);
+        else
+            model = std::make_unique<ShadowOnBackground>(window, around_.sky, noise, around_.fitSigma, budget_);
+        if (!model->Start(m))
+            return {};
+        return SolveModel(*model, m, window, expected_, noise, most, budget_, atLimb, hold);
+    }
+
+    const PixelView& picture_;
+    const SunSurroundings& around_;
+    double expected_;
+    RadiusHold known_;
+    EvaluationBudget budget_;
+};
+
+// ---- the steps of the whole fit ------------------------------------------------------------------
+
+// Why the start cannot be fitted from, or None.
+FitFailure CheckMercuryStart(const PixelView& picture, double startX, double startY, double startRadius,
+                             const FittedCircle& sun)
+{
+    if (!PictureLargeEnough(picture))
+        return FitFailure::PictureTooSmall;
     if (!std::isfinite(startX) || !std::isfinite(startY) || !std::isfinite(startRadius) || !Finite(sun)
-        || !(sun.Radius > 0)) {
-        fit.Failure = FitFailure::InvalidStart;
-        return fit;
-    }
+        || !(sun.Radius > 0))
+        return FitFailure::InvalidStart;
     const double reachOut = std::max(startRadius, 0.0);
     if (std::fabs(startX) > LargestCoordinate || std::fabs(startY) > LargestCoordinate
         || std::fabs(sun.X) > LargestCoordinate || std::fabs(sun.Y) > LargestCoordinate
         || sun.Radius > LargestCoordinate || reachOut > LargestCoordinate
         || std::hypot(startX - std::clamp(startX, -0.5, picture.Width - 0.5),
-                      startY - std::clamp(startY, -0.5, picture.Height - 0.5)) > reachOut) {
-        fit.Failure = FitFailure::CircleOutsidePicture;
-        return fit;
-    }
-    const double expected = ExpectedRadius * sun.Radius;
-    if (expected < 0.5) {
-        fit.Failure = FitFailure::NothingMercuryLike;
-        return fit;
-    }
+                      startY - std::clamp(startY, -0.5, picture.Height - 0.5)) > reachOut)
+        return FitFailure::CircleOutsidePicture;
+    if (ExpectedRadius * sun.Radius < 0.5)
+        return FitFailure::NothingMercuryLike;
+    return FitFailure::None;
+}
 
-    // The blur and the sky: from the Sun's fit, else measured at the limb now.
-    double sigma = 0;
-    double sky = 0;
-    bool fitSigma = false;
-    // The limb's shape, for a Mercury at the limb, on the given circle.
-    LimbCircle limbCircle{sun.X, sun.Y, sun.Radius, 0, 0};
-    const LimbCircle* limb = nullptr;
+
+SunSurroundings LearnFromSun(const PixelView& picture, const FittedCircle& sun, const SunFit* sunFit)
+{
+    SunSurroundings s;
+    auto learn = [&](const SunFit& fit) {
+        s.sigma = fit.BlurSigma;
+        s.sky = fit.SkyLevel;
+        s.root = fit.LimbRoot;
+        s.linear = fit.LimbLinear;
+        s.limbKnown = true;
+        s.disc = DiscOf(sun, &fit);
+    };
     if (sunFit && sunFit->Failure == FitFailure::None && sunFit->BlurSigma > 0) {
-        sigma = sunFit->BlurSigma;
-        sky = sunFit->SkyLevel;
-        limbCircle.root = sunFit->LimbRoot;
-        limbCircle.linear = sunFit->LimbLinear;
-        limb = &limbCircle;
-    } else {
-        const SunFit measured = FitSun(picture, sun.X, sun.Y, sun.Radius);
-        if (measured.Failure == FitFailure::None
-            && std::hypot(measured.Circle.X - sun.X, measured.Circle.Y - sun.Y) < 0.2 * sun.Radius) {
-            sigma = measured.BlurSigma;
-            sky = measured.SkyLevel;
-            limbCircle.root = measured.LimbRoot;
-            limbCircle.linear = measured.LimbLinear;
-            limb = &limbCircle;
-        } else {
-            sigma = 1.5;
-            sky = SkyNear(picture, sun);
-            fitSigma = true;
-        }
+        learn(*sunFit);
+        return s;
     }
-    fit.BlurSigma = sigma;
+    const SunFit measured = FitSun(picture, sun.X, sun.Y, sun.Radius);
+    if (measured.Failure == FitFailure::None
+        && std::hypot(measured.Circle.X - sun.X, measured.Circle.Y - sun.Y) < 0.2 * sun.Radius) {
+        learn(measured);
+        return s;
+    }
+    s.disc = DiscOf(sun, nullptr);
+    s.sigma = 1.5;
+    s.sky = SkyNear(picture, s.disc);
+    s.fitSigma = true;
+    return s;
+}
 
+// Mercury's radius held where the pixels cannot tell it: the known share of the Sun's radius,
+// else the mean over all transits with their spread.
+RadiusHold HeldRadius(const KnownMercuryShare& known, double sunRadius)
+{
+    constexpr double Spread = (MercuryGreatestRadius - MercuryLeastRadius) / 3.4641016151377544;   // uniform: / sqrt 12
+    const bool given = known.Share > 0 && std::isfinite(known.Share) && std::isfinite(known.Sigma);
+    const double share = given ? known.Share : ExpectedRadius;
+    const double sigma = given ? std::max(known.Sigma, 0.0) : Spread;
+    return RadiusHold{true, share * sunRadius, sigma * sunRadius};
+}
+
+// The search's squares for a Mercury of the expected radius under the blur, and the contrast
+// an opaque Mercury of that size shows in it.
+SearchSetting SearchSettingFor(double expected, double sigma, double sky)
+{
     SearchSetting setting;
     setting.expectedRadius = expected;
     setting.sigma = sigma;
@@ -931,65 +1427,135 @@ MercuryFit FitMercury(const PixelView& picture, double startX, double startY, do
     setting.inner = std::max(1, int(std::lround(0.7 * expected)));
     setting.ringFrom = int(std::ceil(expected + 1.5 * sigma)) + 1;
     setting.ringTo = setting.ringFrom + std::max(2, int(std::ceil(expected)));
-    {
-        // The contrast an opaque Mercury of the expected size shows in this search.
-        BlurredDisc disc;
-        disc.Build(expected, sigma, setting.ringTo * 1.5 + 2);
-        double middle = 0;
-        int count = 0;
-        for (int y = -setting.inner; y <= setting.inner; ++y)
-            for (int x = -setting.inner; x <= setting.inner; ++x, ++count)
-                middle += disc.Value(std::hypot(x, y));
-        setting.leastContrast = 0.35 * middle / count;
+    BlurredDisc disc;
+    disc.Build(expected, sigma, setting.ringTo * 1.5 + 2);
+    double middle = 0;
+    int count = 0;
+    for (int y = -setting.inner; y <= setting.inner; ++y)
+        for (int x = -setting.inner; x <= setting.inner; ++x, ++count)
+            middle += disc.Value(std::hypot(x, y));
+    setting.leastContrast = 0.35 * middle / count;
+    return setting;
+}
+
+// The best candidate of a search, and why the most Mercury-like one refused was no fit.
+struct SpotChoice {
+    MercuryResult best;
+    FitFailure refused = FitFailure::None;
+    double refusedLikeness = -HUGE_VAL;
+};
+
+// The most Mercury-like of the dark spots within reach of the start, each fitted once though
+// several searches find it (tried holds the spots fitted before).
+SpotChoice BestSpot(const PixelView& picture, double startX, double startY, double reach,
+                    const SearchSetting& setting, const SunSurroundings& around, MercuryFitter& fitter,
+                    std::vector<Spot>& tried)
+{
+    const SunDisc& sun = around.disc;
+    std::vector<Spot> spots = DarkSpots(picture, sun, startX, startY, reach, setting);
+    if (around.limbKnown && !around.fitSigma) {
+        const std::vector<Spot> atLimb =
+            LimbSpots(picture, sun, startX, startY, reach, setting, fitter.LimbDepth() + 2);
+        spots.insert(spots.end(), atLimb.begin(), atLimb.end());
     }
+    // A Mercury with its radius fitted is taken before one in the notch, whose radius is held.
+    SpotChoice choice;
+    double bestLikeness = -HUGE_VAL;
+    for (const Spot& spot : spots) {
+        if (std::any_of(tried.begin(), tried.end(),
+                        [&](const Spot& t) { return std::abs(t.x - spot.x) + std::abs(t.y - spot.y) <= 2; }))
+            continue;
+        tried.push_back(spot);
+        const MercuryResult r = fitter.Fit(spot.x, spot.y);
+        if (!MercuryLike(r, sun.Radius))
+            continue;
+        const double likeness = Likeness(r);
+        if (const FitFailure refused = Refusal(r, sun); refused != FitFailure::None) {
+            if (likeness > choice.refusedLikeness) {
+                choice.refusedLikeness = likeness;
+                choice.refused = refused;
+            }
+            continue;
+        }
+        const bool better = choice.best.ok && choice.best.radiusHeld != r.radiusHeld ? choice.best.radiusHeld
+                                                                                       : likeness > bestLikeness;
+        if (!choice.best.ok || better) {
+            bestLikeness = likeness;
+            choice.best = r;
+        }
+    }
+    return choice;
+}
+
+// The circle found; on a Sun squeezed by refraction Mercury's image is squeezed alike, and its
+// fitted radius, the mean of its semi-axes, is stretched back to the round Sun's. A fitted
+// radius carries besides what the blur taken from the limb misses of the blur at Mercury: the
+// shadow's spread is the disc's and the blur's together, so a blur off by a share of itself
+// moves the radius by about four times that share times sigma^2 / r; and where the blur is
+// little more than the pixel's square, what a Gaussian misses of the square.
+void StoreMercury(const MercuryResult& best, const SunDisc& sun, MercuryFit& fit)
+{
+    const double stretch = best.radiusHeld ? 1 : 1 + sun.outline.Stretch();
+    fit.Circle.X = best.model.x;
+    fit.Circle.Y = best.model.y;
+    fit.Circle.Radius = best.model.radius * stretch;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            const double scale = (i == 2 ? stretch : 1) * (j == 2 ? stretch : 1);
+            fit.Circle.Covariance[i][j] = best.covariance[i][j] * scale;
+            fit.ScatterCovariance[i][j] = best.scatter[i][j] * scale;
+        }
+    if (!best.radiusHeld && best.model.radius > 0) {
+        const double s2 = best.model.sigma * best.model.sigma;
+        const double blurred = 4 * BlurMismatch * s2 / best.model.radius;
+        const double square = PixelMismatch / (12 * s2);
+        fit.Circle.Covariance[2][2] += blurred * blurred + square * square;
+    }
+    fit.BlurSigma = best.model.sigma;
+    fit.Darkness = best.darkness;
+    fit.Failure = FitFailure::None;
+}
+
+} // namespace
+
+MercuryFit FitMercury(const PixelView& picture, double startX, double startY, double startRadius,
+                      const FittedCircle& sun, const SunFit* sunFit, const KnownMercuryShare& known,
+                      double searchReachRadii)
+{
+    MercuryFit fit;
+    fit.Circle.X = startX;
+    fit.Circle.Y = startY;
+    fit.Circle.Radius = startRadius;
+    fit.Failure = CheckMercuryStart(picture, startX, startY, startRadius, sun);
+    if (fit.Failure != FitFailure::None)
+        return fit;
+
+    const double expected = ExpectedRadius * sun.Radius;
+    const SunSurroundings around = LearnFromSun(picture, sun, sunFit);
+    fit.BlurSigma = around.sigma;
+    SearchSetting setting = SearchSettingFor(expected, around.sigma, around.sky);
     // First close to the start circle, then within the whole reach (where it reaches further).
-    const double nearReach = std::max(reachOut, expected) + 2 * expected + 2 * sigma + 4;
+    const double nearReach = std::max(std::max(startRadius, 0.0), expected) + 2 * expected + 2 * around.sigma + 4;
     const double wideReach = std::max(0.0, searchReachRadii) * sun.Radius;
     const double closeReach = wideReach > 0 ? std::min(nearReach, wideReach) : nearReach;
     std::vector<double> reaches{closeReach};
     if (wideReach > closeReach) reaches.push_back(wideReach);
-    const double inside = sun.Radius - 3 * sigma;
-    setting.noise = PixelNoise(picture, sun, inside, startX, startY, int(std::min(reaches.back(), 60.0)), 0);
+    setting.noise = PixelNoise(picture, around.disc, 3 * around.sigma, startX, startY,
+                               int(std::min(reaches.back(), 60.0)), 0);
 
-    MercuryFitter fitter(picture, sun, limb, sky, expected);
-    std::vector<Spot> tried;   // each dark spot is fitted once, though both searches find it
+    MercuryFitter fitter(picture, around, expected, HeldRadius(known, sun.Radius));
+    std::vector<Spot> tried;
+    FitFailure refused = FitFailure::None;
     for (double reach : reaches) {
-        std::vector<Spot> spots = DarkSpots(picture, sun, startX, startY, reach, setting);
-        if (limb && !fitSigma) {
-            const std::vector<Spot> atLimb =
-                LimbSpots(picture, sun, startX, startY, reach, setting, fitter.LimbDepth(sigma) + 2);
-            spots.insert(spots.end(), atLimb.begin(), atLimb.end());
+        const SpotChoice choice = BestSpot(picture, startX, startY, reach, setting, around, fitter, tried);
+        if (choice.best.ok) {
+            StoreMercury(choice.best, around.disc, fit);
+            return fit;
         }
-        MercuryResult best;
-        double bestLikeness = -HUGE_VAL;
-        for (const Spot& spot : spots) {
-            // Both searches may find a spot, and again in the wider reach: each is fitted once.
-            if (std::any_of(tried.begin(), tried.end(),
-                            [&](const Spot& t) { return std::abs(t.x - spot.x) + std::abs(t.y - spot.y) <= 2; }))
-                continue;
-            tried.push_back(spot);
-            const MercuryResult r = fitter.Fit(spot.x, spot.y, sigma, fitSigma);
-            if (!MercuryLike(r, sun.Radius))
-                continue;
-            const double likeness = Likeness(r);
-            if (likeness > bestLikeness) {
-                bestLikeness = likeness;
-                best = r;
-            }
-        }
-        if (!best.ok)
-            continue;
-        fit.Circle.X = best.model.x;
-        fit.Circle.Y = best.model.y;
-        fit.Circle.Radius = best.model.radius;
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j)
-                fit.Circle.Covariance[i][j] = best.covariance[i][j];
-        fit.BlurSigma = best.model.sigma;
-        fit.Darkness = best.darkness;
-        fit.Failure = FitFailure::None;
-        return fit;
+        if (refused == FitFailure::None)
+            refused = choice.refused;
     }
-    fit.Failure = FitFailure::NothingMercuryLike;
+    // Nothing passed: the reason the nearest search refused its best candidate, if it had one.
+    fit.Failure = refused != FitFailure::None ? refused : FitFailure::NothingMercuryLike;
     return fit;
 }

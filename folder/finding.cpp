@@ -75,7 +75,7 @@ std::optional<MercuryCircle> FirstMercuryOnDisc(const PixelView& picture, const 
     for (const MercuryCandidate& candidate : FindMercuryCandidates(picture, sun.fit.Circle)) {
         // The candidate is where the spot is: the fit looks close to it only.
         const MercuryCircle mercury =
-            FitMercuryCircle(picture, StartAt(candidate.X, candidate.Y, radius), sun.circle, &sun.fit, 1, 0);
+            FitMercuryCircle(picture, StartAt(candidate.X, candidate.Y, radius), sun.circle, &sun.fit, 1, {}, 0);
         if (mercury.failure == FitFailure::None && accept(mercury)) return mercury;
     }
     return std::nullopt;

@@ -116,7 +116,10 @@ inline bool IsFailure(FitFailure failure)
     case FitFailure::CircleOutsidePicture:
     case FitFailure::NoDisc:
     case FitFailure::LimbNotFound:
-    case FitFailure::NothingMercuryLike: return true;
+    case FitFailure::NothingMercuryLike:
+    case FitFailure::OffTheSun:
+    case FitFailure::NotMercurysSize:
+    case FitFailure::TooUncertain: return true;
     }
     return std::strlen(FailureName(failure)) > 0;   // a kind added since: it has a name
 }
@@ -144,7 +147,7 @@ inline std::string CheckFits(const uint8_t* data, size_t size)
         const FittedCircle& sunCircle = sun.Failure == FitFailure::None ? sun.Circle : onSun;
         const MercuryFit mercury =
             FitMercury(view, picture.mercuryX + mercuryStartX * 3, picture.mercuryY + mercuryStartY * 3, mercuryStartRadius,
-                       sunCircle, sun.Failure == FitFailure::None ? &sun : nullptr, reach);
+                       sunCircle, sun.Failure == FitFailure::None ? &sun : nullptr, {}, reach);
         if (!IsFailure(mercury.Failure)) return "FitMercury's failure is a FitFailure";
         if (mercury.Failure == FitFailure::None && !CircleSound(mercury.Circle))
             return "a fitted Mercury is a finite circle with a covariance";

@@ -1,5 +1,5 @@
-// Accuracy, honesty and speed of the automatic circle fits (app/limbfit.h), printed as one table
-// at the end of one run:
+// Accuracy, honesty and speed of the automatic circle fits (fit/limbfit.h), printed as tables at
+// the end of one run:
 //
 //  1. Accuracy on 24 generated transit photographs (tools/samples.h, made realistic: the Sun's
 //     measured limb darkening, two sunspots per Sun, a sky gradient and scattered light, seeing
@@ -13,11 +13,18 @@
 //     Beside the fits: what perfectly placed whole-pixel circles at reduction 1/2 give.
 //     Besides, 9 more photographs of the same kind with Mercury at the limb: at internal contact
 //     (rho' 1 - k), a diameter inside it (1 - 2k) and at rho' 0.99, counted on their own.
-//  2. Honesty: the share of the errors within the reported 1 sigma (about 2/3 is honest).
-//  3. Speed: one Sun fit and one Mercury fit on a 6000 x 4000 photograph with a Sun of radius
+//  2. Photographs made otherwise, each kind on its own: Suns squeezed by refraction (0.4, 1
+//     and 3 %, in any direction), Mercury in the notch at the limb (centre from 1 - k to
+//     1 + k/2, k known from the transit), a sunspot's penumbra touching Mercury, other laws of
+//     limb darkening than the Sun's (linear, power), no blur at all, other noise, JPEG quality,
+//     colours and Sun sizes, and phones' processed photographs of a projection.
+//  3. Honesty: for each kind the share of the errors within the reported 1 sigma (about 2/3 is
+//     honest; 55 to 80 % the goal) and the largest error in units of its sigma (at most 3).
+//  4. Speed: one Sun fit and one Mercury fit on a 6000 x 4000 photograph with a Sun of radius
 //     1900 pixels, best and median of several runs.
 //
-// The evaluation here (rho', theta', x', y', rhoS from the circles) is kept small and local.
+// rho', theta', x', y' and rhoS come from the fitted circles through the program's own
+// evaluation (core/evaluation.h), on the round Sun where the fit found it squeezed.
 // Run with a RelWithDebInfo build: ./tessaro.sh bench-fit [photographs], or build/tools/bench_fit
 // [photographs] after building.
 // The exit code is 1 when a fit fails or a goal is missed; "over" marks a missed goal.
@@ -33,6 +40,8 @@
 #include <string>
 #include <vector>
 
+#include "core/evaluation.h"
+#include "core/photograph.h"
 #include "fit/limbfit.h"
 #include "library/bitmap.h"
 #include "tools/samples.h"
@@ -50,7 +59,11 @@ constexpr double SunCentreGoal = 0.05;     // pixels RMS
 constexpr double SunRadiusGoal = 0.1;      // pixels RMS
 constexpr double MercuryGoal = 0.1;        // pixels RMS
 constexpr double PositionGoal = 0.001;     // solar radii, every photograph
+constexpr double NotchPositionGoal = 0.003;
 constexpr double RhoSGoal = 0.02;          // arc minutes, every photograph
+constexpr double LeastCoverage = 0.55;     // share of the errors within 1 sigma
+constexpr double GreatestCoverage = 0.80;
+constexpr double GreatestSigmas = 3;       // largest error in units of its sigma
 constexpr double SunTimeGoal = 50;         // ms
 constexpr double MercuryTimeGoal = 50;     // ms: one fit, like the Sun's
 
@@ -81,10 +94,22 @@ struct Photograph {
     int factor = 2;           // reduction at which its circles are started
     bool cut = false;         // a fifth of a limb outside the picture
     bool overlap = false;     // the two Suns overlap
-    bool limb = false;        // Mercury at the limb
+    bool farStart = true;     // Mercury fitted from a far start too
+    bool knownShare = false;  // Mercury's size relative to the Sun's known, as from the transit's date
 };
 
-Photograph MakePhotograph(int i)
+// Spots away from Mercury (its direction from the Sun's centre in degrees): one well inside,
+// one near the limb.
+std::vector<SampleSpot> SpotsAwayFrom(int i, double mercuryDirection)
+{
+    return {SampleSpot{0.3 + 0.3 * Spread(i, 11), mercuryDirection + 100 + 60 * Spread(i, 12),
+                       0.008 + 0.006 * Spread(i, 13), 0.02 + 0.01 * Spread(i, 14), 0.22, 0.72, i},
+            SampleSpot{0.92 + 0.05 * Spread(i, 15), mercuryDirection + 200 + 60 * Spread(i, 16),
+                       0.006 + 0.004 * Spread(i, 17), 0.016 + 0.006 * Spread(i, 18), 0.28, 0.78, i + 100}};
+}
+
+// Photograph i; apart keeps the two Suns of a double exposure from overlapping.
+Photograph MakePhotograph(int i, bool apart = false)
 {
     Photograph p;
     SampleSpec& s = p.spec;
@@ -102,17 +127,13 @@ Photograph MakePhotograph(int i)
     s.skyGradient = 0.02 + 0.02 * Spread(i, 8);
     s.skyGradientDegrees = 360 * Spread(i, 9);
     s.scatteredLight = 0.015 + 0.015 * Spread(i, 10);
-    // Spots away from Mercury: one well inside, one near the limb.
     const double mercuryDirection = s.psiDegrees + s.thetaDegrees;   // degrees
-    s.spots = {SampleSpot{0.3 + 0.3 * Spread(i, 11), mercuryDirection + 100 + 60 * Spread(i, 12),
-                          0.008 + 0.006 * Spread(i, 13), 0.02 + 0.01 * Spread(i, 14), 0.22, 0.72, i},
-               SampleSpot{0.92 + 0.05 * Spread(i, 15), mercuryDirection + 200 + 60 * Spread(i, 16),
-                          0.006 + 0.004 * Spread(i, 17), 0.016 + 0.006 * Spread(i, 18), 0.28, 0.78, i + 100}};
+    s.spots = SpotsAwayFrom(i, mercuryDirection);
     const double margin = 0.15 * s.sunRadius + 20;
     double shift = 0;
     if (s.exposure == SampleExposure::Double) {
         // The shift 1.6 to 2.6 solar radii: the Suns overlap in some photographs.
-        const double shiftRadii = 1.6 + 1.0 * Spread(i, 19);
+        const double shiftRadii = apart ? 2.1 + 0.5 * Spread(i, 19) : 1.6 + 1.0 * Spread(i, 19);
         p.overlap = shiftRadii < 2;
         s.timeDifferenceSeconds =
             int(std::lround(shiftRadii * s.sunAngularRadiusArcmin * 4 / std::cos(s.declinationDegrees * RadiansPerDegree)));
@@ -140,18 +161,126 @@ Photograph MakePhotograph(int i)
     return p;
 }
 
+// Mercury's radius over the Sun's.
+double ShareOf(const SampleSpec& spec)
+{
+    const SampleTruth truth = SampleGeometry(spec);
+    return truth.mercuryRadius / truth.sunRadius;
+}
+
 // Photograph i with Mercury at the limb: at internal contact, a diameter inside it or at rho'
 // 0.99 in turn (Mercury 2 of a double exposure a little further inside).
 Photograph MakeLimbPhotograph(int i)
 {
     Photograph p = MakePhotograph(100 + i);
     SampleSpec& s = p.spec;
-    const SampleTruth truth = SampleGeometry(s);
-    const double k = truth.mercuryRadius / truth.sunRadius;
+    const double k = ShareOf(s);
     s.rho = i % 3 == 0 ? 1 - k : i % 3 == 1 ? 1 - 2 * k : 0.99;
     if (s.rho2)
         s.rho2 = s.rho - 0.002;
-    p.limb = true;
+    return p;
+}
+
+// Squeezed by refraction: 0.4, 1 and 3 % in turn, in any direction.
+Photograph MakeSqueezedPhotograph(int i)
+{
+    Photograph p = MakePhotograph(200 + i);
+    p.spec.squeeze = i % 3 == 0 ? 0.004 : i % 3 == 1 ? 0.01 : 0.03;
+    p.spec.squeezeDegrees = 180 * Spread(i, 20);
+    return p;
+}
+
+// Mercury in the notch at the limb: its centre from 1 - k to 1 + k / 2 solar radii, Mercury's size
+// known from the transit (Mercury 2 of a double exposure a little further out); the Suns apart.
+Photograph MakeNotchPhotograph(int i)
+{
+    Photograph p = MakePhotograph(300 + i, true);
+    SampleSpec& s = p.spec;
+    const double k = ShareOf(s);
+    s.rho = 1 + k * (-1 + 1.5 * (i % 7) / 6.0);
+    if (s.rho2)
+        s.rho2 = s.rho + 0.1 * k;
+    p.farStart = false;
+    p.knownShare = true;
+    return p;
+}
+
+// A sunspot whose penumbra touches Mercury (on both Suns of a double exposure): its centre the
+// penumbra's mean radius and Mercury's beyond Mercury's, in a direction away from the limb; the
+// Suns apart.
+Photograph MakePenumbraPhotograph(int i)
+{
+    Photograph p = MakePhotograph(400 + i, true);
+    SampleSpec& s = p.spec;
+    s.rho = std::min(s.rho, 0.85);
+    const double k = ShareOf(s);
+    const double penumbra = 0.018 + 0.01 * Spread(i, 21);
+    const double umbra = 0.4 * penumbra;
+    const double mercuryDirection = (s.psiDegrees + s.thetaDegrees) * RadiansPerDegree;   // radians
+    const double mx = s.rho * std::cos(mercuryDirection), my = s.rho * std::sin(mercuryDirection);
+    // Towards the Sun's centre, turned by up to 60 degrees either way.
+    const double away = mercuryDirection + Pi + (Spread(i, 22) - 0.5) * 2 * Pi / 3;   // radians
+    const double distance = k + penumbra * (0.95 + 0.1 * Spread(i, 23));
+    const double sx = mx + distance * std::cos(away), sy = my + distance * std::sin(away);
+    s.spots = {SampleSpot{std::hypot(sx, sy), std::atan2(sy, sx) / RadiansPerDegree, umbra, penumbra, 0.22, 0.75, i}};
+    p.farStart = false;
+    p.knownShare = true;
+    return p;
+}
+
+// Limb darkening by other laws than the Sun's: linear, the edge's light from 0.7 to 0.15 of the
+// centre's (u from 0.3 to 0.85).
+Photograph MakeLawPhotograph(int i)
+{
+    Photograph p = MakePhotograph(500 + i);
+    SampleSpec& s = p.spec;
+    s.limbLaw = SampleLimbLaw::Linear;
+    s.limbDarkening = 0.3 + 0.55 * (i % 5) / 4;
+    return p;
+}
+
+// No blur at all: the pixels' own width alone.
+Photograph MakeSharpPhotograph(int i)
+{
+    Photograph p = MakePhotograph(600 + i);
+    p.spec.seeingPixels = 0;
+    return p;
+}
+
+// Other noise (0.3 to 3 %), JPEG quality (70 to 100), colours (grey, 4:4:4) and Sun sizes (150
+// to 1200 pixels).
+Photograph MakeVariedPhotograph(int i)
+{
+    Photograph p = MakePhotograph(700 + i);
+    SampleSpec& s = p.spec;
+    const double scale = (150 + 1050 * Spread(i, 24)) / s.sunRadius;
+    s.sunRadius *= scale;
+    s.width = int(std::ceil(s.width * scale));
+    s.height = int(std::ceil(s.height * scale));
+    if (s.sunX)
+        *s.sunX *= scale;
+    s.noise *= 0.3 + 2.7 * Spread(i, 25);
+    s.quality = 70 + 10 * (i % 4);
+    s.colour = i % 3 == 0 ? SampleColour::Grey : SampleColour::Warm;
+    s.processing.chroma = i % 3 == 1 ? SampleChroma::Full : SampleChroma::Default;
+    return p;
+}
+
+// A phone's photograph of a projection (resized, blur growing to the corners, gamma 2.2,
+// sharpened), Mercury anywhere on the disc.
+Photograph MakePhonePhotographOf(int i)
+{
+    Photograph p;
+    SampleSpec& s = p.spec;
+    MakePhonePhotograph(s);
+    s.seed = 8000 + i;
+    s.rho = 0.1 + 0.8 * Spread(i, 26);
+    s.thetaDegrees = 360 * Spread(i, 27);
+    s.seeingPixels = 1.1 + 0.4 * Spread(i, 28);
+    s.processing.cornerSeeingPixels = s.seeingPixels + 0.8 * Spread(i, 29);
+    s.processing.unsharpAmount = 0.3 + 0.6 * Spread(i, 30);
+    s.spots = SpotsAwayFrom(i, s.thetaDegrees);
+    p.factor = 1;
     return p;
 }
 
@@ -177,88 +306,52 @@ Circle Moved(Circle c, int f, double dx, double dy, double radiusShare)
 
 // ---- the evaluation ------------------------------------------------------------------------------
 
-// rho', x', y' of Mercury against its Sun, and theta' (degrees), measured from psi (degrees).
-struct Position {
-    double rho = 0, x = 0, y = 0;
+// The measured quantities of a photograph: per Mercury rho', x', y', then rhoS for a double
+// exposure; and their 1-sigma.
+struct Quantities {
+    std::vector<double> values;
+    std::vector<double> sigmas;
 };
 
-Position Evaluate(Circle sun, Circle mercury, double psiDegrees)
+Quantities Evaluated(const MarkedCircles& circles, const SunSqueezes& squeezes, const SampleSpec& spec)
 {
-    const double right = mercury.x - sun.x;
-    const double up = sun.y - mercury.y;
-    const double theta = std::atan2(up, right) - psiDegrees * RadiansPerDegree;   // radians
-    const double rho = std::hypot(right, up) / sun.r;
-    return {rho, rho * std::cos(theta), rho * std::sin(theta)};
-}
-
-double DirectionDegrees(Circle from, Circle to)
-{
-    return std::atan2(from.y - to.y, to.x - from.x) / RadiansPerDegree;
-}
-
-// The Sun's angular radius, arc minutes, from the two Suns of a double exposure.
-double RhoS(Circle sun1, Circle sun2, double declinationDegrees, int seconds)
-{
-    const double shift = std::hypot(sun2.x - sun1.x, sun2.y - sun1.y);
-    return std::cos(declinationDegrees * RadiansPerDegree) * 15 * seconds / 60 / shift * (sun1.r + sun2.r) / 2;
-}
-
-// The measured quantities of a photograph from its circles: per Mercury rho', x', y', then rhoS
-// for a double exposure.
-std::vector<double> Quantities(const std::vector<Circle>& suns, const std::vector<Circle>& mercuries,
-                               const SampleSpec& spec)
-{
-    const bool two = suns.size() == 2;
-    const double psi = two ? DirectionDegrees(suns[0], suns[1]) : 0;
-    std::vector<double> q;
-    for (size_t k = 0; k < suns.size(); ++k) {
-        const Position p = Evaluate(suns[k], mercuries[k], psi);
-        q.insert(q.end(), {p.rho, p.x, p.y});
+    Quantities q;
+    if (spec.exposure == SampleExposure::Double) {
+        const DoubleEvaluation e = EvaluateDoubleExposure(circles, spec.timeDifferenceSeconds,
+                                                          spec.declinationDegrees * RadiansPerDegree, squeezes);
+        for (const MercuryEvaluation& m : e.Mercury) {
+            q.values.insert(q.values.end(), {double(m.RhoPrime), double(m.XPrime), double(m.YPrime)});
+            q.sigmas.insert(q.sigmas.end(), {double(m.RhoPrimeSigma), double(m.XPrimeSigma), double(m.YPrimeSigma)});
+        }
+        q.values.push_back(double(e.RhoS));
+        q.sigmas.push_back(double(e.RhoSSigma));
+    } else {
+        const SingleEvaluation e =
+            EvaluateSingleImage(circles[1], circles[2], spec.psiDegrees * RadiansPerDegree, squeezes[1]);
+        q.values = {double(e.RhoPrime), double(e.XPrime), double(e.YPrime)};
+        q.sigmas = {double(e.RhoPrimeSigma), double(e.XPrimeSigma), double(e.YPrimeSigma)};
     }
-    if (two)
-        q.push_back(RhoS(suns[0], suns[1], spec.declinationDegrees, spec.timeDifferenceSeconds));
     return q;
 }
 
-// Standard deviations of the quantities, from the circles' covariances by numerical derivatives.
-std::vector<double> QuantitySigmas(const std::vector<Circle>& suns, const std::vector<FittedCircle>& sunFits,
-                                   const std::vector<Circle>& mercuries, const std::vector<FittedCircle>& mercuryFits,
-                                   const SampleSpec& spec)
+std::vector<double> TrueQuantities(const SampleTruth& truth)
 {
-    const std::vector<double> base = Quantities(suns, mercuries, spec);
-    std::vector<double> variance(base.size(), 0.0);
-    auto add = [&](const FittedCircle& fitted, const std::function<std::vector<double>(int, double)>& moved) {
-        constexpr double H = 1e-4;   // pixels
-        std::array<std::vector<double>, 3> derivative;
-        for (int a = 0; a < 3; ++a) {
-            const std::vector<double> q = moved(a, H);
-            for (size_t i = 0; i < q.size(); ++i)
-                derivative[a].push_back((q[i] - base[i]) / H);
-        }
-        for (size_t i = 0; i < base.size(); ++i)
-            for (int a = 0; a < 3; ++a)
-                for (int b = 0; b < 3; ++b)
-                    variance[i] += derivative[a][i] * fitted.Covariance[a][b] * derivative[b][i];
-    };
-    auto shifted = [](Circle c, int a, double h) {
-        (a == 0 ? c.x : a == 1 ? c.y : c.r) += h;
-        return c;
-    };
-    for (size_t k = 0; k < suns.size(); ++k) {
-        add(sunFits[k], [&](int a, double h) {
-            std::vector<Circle> s = suns;
-            s[k] = shifted(s[k], a, h);
-            return Quantities(s, mercuries, spec);
-        });
-        add(mercuryFits[k], [&](int a, double h) {
-            std::vector<Circle> m = mercuries;
-            m[k] = shifted(m[k], a, h);
-            return Quantities(suns, m, spec);
-        });
+    std::vector<double> q{truth.rho, truth.xPrime, truth.yPrime};
+    if (truth.exposure == SampleExposure::Double)
+        q.insert(q.end(), {truth.rho2, truth.xPrime2, truth.yPrime2, truth.sunAngularRadiusArcmin});
+    return q;
+}
+
+// The slots of the marked circles: Suns first, then Mercuries.
+MarkedCircles Marked(const std::vector<Circle>& suns, const std::vector<Circle>& mercuries)
+{
+    MarkedCircles marked{};
+    const size_t n = suns.size();
+    for (size_t k = 0; k < n; ++k) {
+        marked[1 + k] = PreciseOf(FittedCircle{suns[k].x, suns[k].y, suns[k].r, {}}, 1);
+        marked[1 + n + k] = PreciseOf(FittedCircle{mercuries[k].x, mercuries[k].y, mercuries[k].r, {}}, 1);
     }
-    for (double& v : variance)
-        v = std::sqrt(std::max(v, 0.0));
-    return variance;
+    return marked;
 }
 
 // ---- gathering the figures -------------------------------------------------------------------------
@@ -267,18 +360,33 @@ struct Tally {
     double sumSquares = 0;
     double largest = 0;
     int count = 0;
-    int covered = 0;   // errors within their sigma
+    int sigmas = 0;               // errors with a sigma
+    int covered = 0;              // errors within their sigma
+    double largestInSigmas = 0;   // largest error in units of its sigma
 
     void Add(double error, double sigma = -1)
     {
         sumSquares += error * error;
         largest = std::max(largest, std::fabs(error));
         ++count;
-        if (sigma >= 0 && std::fabs(error) <= sigma)
+        if (sigma < 0)
+            return;
+        ++sigmas;
+        if (std::fabs(error) <= sigma)
             ++covered;
+        largestInSigmas = std::max(largestInSigmas, sigma > 0 ? std::fabs(error) / sigma : HUGE_VAL);
+    }
+    void Add(const Tally& other)
+    {
+        sumSquares += other.sumSquares;
+        largest = std::max(largest, other.largest);
+        count += other.count;
+        sigmas += other.sigmas;
+        covered += other.covered;
+        largestInSigmas = std::max(largestInSigmas, other.largestInSigmas);
     }
     double Rms() const { return count ? std::sqrt(sumSquares / count) : 0; }
-    double Coverage() const { return count ? double(covered) / count : 0; }
+    double Coverage() const { return sigmas ? double(covered) / sigmas : 0; }
 };
 
 struct Figures {
@@ -286,23 +394,23 @@ struct Figures {
     Tally wholeSunCentre, wholeSunRadius, wholeMercury;   // whole pixels at 1/2
     Tally position, rhoS;                       // per photograph, fitted
     Tally wholePosition, wholeRhoS;             // whole pixels at 1/2
-    Tally sunX, sunY, sunR, mercuryX, mercuryY;   // coverage per coordinate
+    Tally sunX, sunY, sunR, mercuryX, mercuryY, mercuryR;   // coverage per coordinate
     Tally positionSigma, rhoSSigma;
-    Tally limbMercury, limbMercuryX, limbMercuryY;   // Mercury at the limb
     int failures = 0;
     int farMismatches = 0;                      // far starts that found another spot
     int photographs = 0;
 };
 
-void PrintFailure(const char* what, int photo, size_t k, FitFailure failure)
+void PrintFailure(const char* what, const char* label, size_t k, FitFailure failure)
 {
-    std::printf("   FAILED: %s %zu of photograph %d: %s\n", what, k + 1, photo, FailureName(failure));
+    std::printf("   FAILED: %s %zu of photograph %s: %s\n", what, k + 1, label, FailureName(failure));
 }
 
-void MeasurePhotograph(int i, Figures& figures, bool limb)
+void MeasurePhotograph(const Photograph& photo, int i, const char* kind, Figures& figures)
 {
-    const Photograph photo = limb ? MakeLimbPhotograph(i) : MakePhotograph(i);
     const SampleSpec& spec = photo.spec;
+    char label[32];
+    std::snprintf(label, sizeof label, "%s%d", kind, i);
     TBitmap picture;
     const SampleTruth truth = RenderSampleThroughJpeg(spec, picture);
     const PixelView view = ViewOf(picture);
@@ -310,9 +418,21 @@ void MeasurePhotograph(int i, Figures& figures, bool limb)
     ++figures.photographs;
 
     std::vector<Circle> trueSuns, trueMercuries, fittedSuns, fittedMercuries, wholeSuns, wholeMercuries;
-    std::vector<FittedCircle> sunCircles, mercuryCircles;
+    MarkedCircles fitted{};
+    SunSqueezes squeezes{};
+    // The error furthest out in units of its sigma, and which it is.
+    double worstSigmas = 0;
+    std::string worstWhat;
+    auto watch = [&](const std::string& what, double error, double sigma) {
+        const double ratio = sigma > 0 ? std::fabs(error) / sigma : HUGE_VAL;
+        if (ratio > worstSigmas) {
+            worstSigmas = ratio;
+            worstWhat = what;
+        }
+    };
+    const size_t n = truth.sunCentres.size();
     double largestLimbOutside = 0;
-    for (size_t k = 0; k < truth.sunCentres.size(); ++k) {
+    for (size_t k = 0; k < n; ++k) {
         const Circle sun{truth.sunCentres[k].x, truth.sunCentres[k].y, truth.sunRadius};
         const Circle mercury{truth.mercuryCentres[k].x, truth.mercuryCentres[k].y, truth.mercuryRadius};
         largestLimbOutside = std::max(largestLimbOutside, truth.limbOutside[k]);
@@ -330,7 +450,7 @@ void MeasurePhotograph(int i, Figures& figures, bool limb)
                                       0.9 + 0.2 * Spread(i, 50 + k));
         const SunFit sunFit = FitSun(view, sunStart.x, sunStart.y, sunStart.r);
         if (sunFit.Failure != FitFailure::None) {
-            PrintFailure("Sun", i, k, sunFit.Failure);
+            PrintFailure("Sun", label, k, sunFit.Failure);
             ++figures.failures;
             return;
         }
@@ -342,28 +462,41 @@ void MeasurePhotograph(int i, Figures& figures, bool limb)
         figures.sunX.Add(ex, std::sqrt(s.Covariance[0][0]));
         figures.sunY.Add(ey, std::sqrt(s.Covariance[1][1]));
         figures.sunR.Add(er, std::sqrt(s.Covariance[2][2]));
+        watch("Sun x", ex, std::sqrt(s.Covariance[0][0]));
+        watch("Sun y", ey, std::sqrt(s.Covariance[1][1]));
+        watch("Sun r", er, std::sqrt(s.Covariance[2][2]));
         fittedSuns.push_back({s.X, s.Y, s.Radius});
-        sunCircles.push_back(s);
+        fitted[1 + k] = PreciseOf(s, 1);
+        squeezes[1 + k] = SqueezeOf(sunFit);
 
         // Near: the displayed circle within two displayed pixels, with the predicted radius
         // (Mercury's relative size plus 2 displayed pixels).
         const double predicted = (std::round(sunStart.r / f * 0.0058) + 2) * f;
         const Circle near = Moved(Displayed(mercury, f), f, 4 * Spread(i, 60 + k) - 2, 4 * Spread(i, 70 + k) - 2, 1);
-        const MercuryFit mercuryFit = FitMercury(view, near.x, near.y, predicted, s, &sunFit);
+        KnownMercuryShare known;
+        if (photo.knownShare)
+            known = {truth.mercuryRadius / truth.sunRadius, 0.01 * truth.mercuryRadius / truth.sunRadius};
+        const MercuryFit mercuryFit = FitMercury(view, near.x, near.y, predicted, s, &sunFit, known);
         if (mercuryFit.Failure != FitFailure::None) {
-            PrintFailure("Mercury", i, k, mercuryFit.Failure);
+            PrintFailure("Mercury", label, k, mercuryFit.Failure);
             ++figures.failures;
             return;
         }
         const FittedCircle& m = mercuryFit.Circle;
         const double mx = m.X - mercury.x, my = m.Y - mercury.y;
-        (limb ? figures.limbMercury : figures.mercury).Add(mx);
-        (limb ? figures.limbMercury : figures.mercury).Add(my);
-        (limb ? figures.limbMercuryX : figures.mercuryX).Add(mx, std::sqrt(m.Covariance[0][0]));
-        (limb ? figures.limbMercuryY : figures.mercuryY).Add(my, std::sqrt(m.Covariance[1][1]));
+        figures.mercury.Add(mx);
+        figures.mercury.Add(my);
+        figures.mercuryX.Add(mx, std::sqrt(m.Covariance[0][0]));
+        figures.mercuryY.Add(my, std::sqrt(m.Covariance[1][1]));
+        figures.mercuryR.Add(m.Radius - mercury.r, std::sqrt(m.Covariance[2][2]));
+        watch("Mercury x", mx, std::sqrt(m.Covariance[0][0]));
+        watch("Mercury y", my, std::sqrt(m.Covariance[1][1]));
+        watch("Mercury r", m.Radius - mercury.r, std::sqrt(m.Covariance[2][2]));
         fittedMercuries.push_back({m.X, m.Y, m.Radius});
-        mercuryCircles.push_back(m);
+        fitted[1 + n + k] = PreciseOf(m, 1);
 
+        if (!photo.farStart)
+            continue;
         // Far: up to a fifth of the Sun's radius off, towards the Sun's centre where Mercury is
         // near the limb.
         const double angle = 2 * Pi * Spread(i, 80 + k);   // radians
@@ -374,9 +507,9 @@ void MeasurePhotograph(int i, Figures& figures, bool limb)
             fy = mercury.y + (sun.y - mercury.y) * distance / std::hypot(sun.x - mercury.x, sun.y - mercury.y);
         }
         const Circle far = Displayed({fx, fy, predicted}, f);
-        const MercuryFit farFit = FitMercury(view, far.x, far.y, predicted, s, &sunFit);
+        const MercuryFit farFit = FitMercury(view, far.x, far.y, predicted, s, &sunFit, known);
         if (farFit.Failure != FitFailure::None || std::hypot(farFit.Circle.X - mercury.x, farFit.Circle.Y - mercury.y) > 1) {
-            std::printf("   far start of Mercury %zu of photograph %d: %s\n", k + 1, i,
+            std::printf("   far start of Mercury %zu of photograph %s: %s\n", k + 1, label,
                         farFit.Failure != FitFailure::None ? FailureName(farFit.Failure) : "found another spot");
             ++figures.farMismatches;
         } else {
@@ -385,35 +518,56 @@ void MeasurePhotograph(int i, Figures& figures, bool limb)
         }
     }
 
-    const std::vector<double> truthQ = Quantities(trueSuns, trueMercuries, spec);
-    const std::vector<double> fitQ = Quantities(fittedSuns, fittedMercuries, spec);
-    const std::vector<double> wholeQ = Quantities(wholeSuns, wholeMercuries, spec);
-    const std::vector<double> sigmaQ = QuantitySigmas(fittedSuns, sunCircles, fittedMercuries, mercuryCircles, spec);
+    const std::vector<double> truthQ = TrueQuantities(truth);
+    const Quantities fitQ = Evaluated(fitted, squeezes, spec);
+    const Quantities wholeQ = Evaluated(Marked(wholeSuns, wholeMercuries), SunSqueezes{}, spec);
     double worstPosition = 0, worstWhole = 0;
     for (size_t q = 0; q < truthQ.size(); ++q) {
         const bool rhoS = spec.exposure == SampleExposure::Double && q + 1 == truthQ.size();
-        Tally& fitted = rhoS ? figures.rhoS : figures.position;
-        Tally& whole = rhoS ? figures.wholeRhoS : figures.wholePosition;
-        Tally& honesty = rhoS ? figures.rhoSSigma : figures.positionSigma;
-        fitted.Add(fitQ[q] - truthQ[q]);
-        whole.Add(wholeQ[q] - truthQ[q]);
-        honesty.Add(fitQ[q] - truthQ[q], sigmaQ[q]);
+        (rhoS ? figures.rhoS : figures.position).Add(fitQ.values[q] - truthQ[q]);
+        (rhoS ? figures.wholeRhoS : figures.wholePosition).Add(wholeQ.values[q] - truthQ[q]);
+        (rhoS ? figures.rhoSSigma : figures.positionSigma).Add(fitQ.values[q] - truthQ[q], fitQ.sigmas[q]);
+        watch(rhoS ? "rhoS" : "position", fitQ.values[q] - truthQ[q], fitQ.sigmas[q]);
         if (!rhoS) {
-            worstPosition = std::max(worstPosition, std::fabs(fitQ[q] - truthQ[q]));
-            worstWhole = std::max(worstWhole, std::fabs(wholeQ[q] - truthQ[q]));
+            worstPosition = std::max(worstPosition, std::fabs(fitQ.values[q] - truthQ[q]));
+            worstWhole = std::max(worstWhole, std::fabs(wholeQ.values[q] - truthQ[q]));
         }
     }
-    std::printf("%2d%s %-6s R %6.1f  seeing %.2f  f %d%s%s  Sun %+.4f %+.4f %+.4f  Mercury %+.4f %+.4f"
+    std::printf("%-5s %-6s R %6.1f  seeing %.2f  f %d%s%s  Sun %+.4f %+.4f %+.4f  Mercury %+.4f %+.4f"
                 "  position %.5f (whole pixels %.5f)",
-                i, limb ? "L" : " ", spec.exposure == SampleExposure::Double ? "double" : "single", spec.sunRadius, spec.seeingPixels, f,
-                largestLimbOutside > 0 ? "  cut" : "", photo.overlap ? "  overlap" : "",
+                label, spec.exposure == SampleExposure::Double ? "double" : "single", spec.sunRadius,
+                spec.seeingPixels, f, largestLimbOutside > 0 ? "  cut" : "", photo.overlap ? "  overlap" : "",
                 fittedSuns[0].x - trueSuns[0].x, fittedSuns[0].y - trueSuns[0].y, fittedSuns[0].r - trueSuns[0].r,
                 fittedMercuries[0].x - trueMercuries[0].x, fittedMercuries[0].y - trueMercuries[0].y, worstPosition,
                 worstWhole);
     if (spec.exposure == SampleExposure::Double)
-        std::printf("  rhoS %+.4f' (%+.4f')", fitQ.back() - truthQ.back(), wholeQ.back() - truthQ.back());
-    std::printf("\n");
+        std::printf("  rhoS %+.4f' (%+.4f')", fitQ.values.back() - truthQ.back(), wholeQ.values.back() - truthQ.back());
+    std::printf("  worst %.1f sigma (%s)\n", worstSigmas, worstWhat.c_str());
     std::fflush(stdout);
+}
+
+// ---- the kinds of photographs -----------------------------------------------------------------------
+
+struct Kind {
+    const char* name;       // in the tables
+    const char* label;      // before each photograph's number in the list
+    int count;
+    std::function<Photograph(int)> make;
+    double positionGoal;
+    Figures figures;
+};
+
+std::vector<Kind> OtherKinds()
+{
+    return {
+        {"Squeezed Suns (0.4, 1, 3 %)", "Q", 15, MakeSqueezedPhotograph, PositionGoal, {}},
+        {"Mercury in the notch (1 - k to 1 + k/2)", "N", 14, MakeNotchPhotograph, NotchPositionGoal, {}},
+        {"Penumbra touching Mercury", "P", 12, MakePenumbraPhotograph, PositionGoal, {}},
+        {"Other limb darkening laws", "D", 15, MakeLawPhotograph, PositionGoal, {}},
+        {"No blur", "S", 12, MakeSharpPhotograph, PositionGoal, {}},
+        {"Other noise, JPEG, colours, sizes", "V", 15, MakeVariedPhotograph, PositionGoal, {}},
+        {"Phones' processed photographs", "F", 10, MakePhonePhotographOf, PositionGoal, {}},
+    };
 }
 
 // ---- speed -------------------------------------------------------------------------------------------
@@ -466,38 +620,54 @@ bool MeasureSpeed(Times& sun, Times& mercury, double& radius)
     return mercuryFit.Failure == FitFailure::None;
 }
 
-// ---- the table -----------------------------------------------------------------------------------------
+// ---- the tables -----------------------------------------------------------------------------------------
 
 struct Row {
-    std::string figure, fitted, reference, goal;
+    std::vector<std::string> cells;
     bool met = true;
 };
 
-std::string Format(const char* format, double a, double b = 0)
+std::string Format(const char* format, double a, double b = 0, double c = 0)
 {
-    char text[128];
-    std::snprintf(text, sizeof text, format, a, b);
+    char text[160];
+    std::snprintf(text, sizeof text, format, a, b, c);
     return text;
 }
 
-void PrintTable(const std::vector<Row>& rows)
+// A Markdown table; the last column of a row whose goal is missed is marked "(over)".
+void PrintTable(const std::vector<std::string>& heads, const std::vector<Row>& rows)
 {
-    size_t w[4] = {6, 3, 9, 4};
-    for (const Row& r : rows) {
-        w[0] = std::max(w[0], r.figure.size());
-        w[1] = std::max(w[1], r.fitted.size());
-        w[2] = std::max(w[2], r.reference.size());
-        w[3] = std::max(w[3], r.goal.size() + (r.met ? 0 : 7));
-    }
-    auto line = [&](const std::string& a, const std::string& b, const std::string& c, const std::string& d) {
-        std::printf("| %-*s | %-*s | %-*s | %-*s |\n", int(w[0]), a.c_str(), int(w[1]), b.c_str(), int(w[2]), c.c_str(),
-                    int(w[3]), d.c_str());
-    };
-    line("Figure", "Fit", "Whole pixels at 1/2", "Goal");
-    std::printf("|%s|%s|%s|%s|\n", std::string(w[0] + 2, '-').c_str(), std::string(w[1] + 2, '-').c_str(),
-                std::string(w[2] + 2, '-').c_str(), std::string(w[3] + 2, '-').c_str());
+    std::vector<size_t> w(heads.size());
+    for (size_t c = 0; c < heads.size(); ++c)
+        w[c] = heads[c].size();
+    auto cell = [&](const Row& r, size_t c) { return r.cells[c] + (c + 1 == heads.size() && !r.met ? " (over)" : ""); };
     for (const Row& r : rows)
-        line(r.figure, r.fitted, r.reference, r.goal + (r.met ? "" : " (over)"));
+        for (size_t c = 0; c < heads.size(); ++c)
+            w[c] = std::max(w[c], cell(r, c).size());
+    auto line = [&](auto text) {
+        std::printf("|");
+        for (size_t c = 0; c < heads.size(); ++c)
+            std::printf(" %-*s |", int(w[c]), text(c).c_str());
+        std::printf("\n");
+    };
+    line([&](size_t c) { return heads[c]; });
+    line([&](size_t c) { return std::string(w[c], '-'); });
+    for (const Row& r : rows)
+        line([&](size_t c) { return cell(r, c); });
+}
+
+// "62 %; 2.1" for a tally: the share within 1 sigma and the largest error in sigmas.
+std::string Honesty(const Tally& t)
+{
+    if (t.sigmas == 0)
+        return "-";
+    return Format("%.0f %%; %.1f", 100 * t.Coverage(), t.largestInSigmas);
+}
+
+bool Honest(const Tally& t)
+{
+    return t.sigmas == 0 || (t.Coverage() >= LeastCoverage && t.Coverage() <= GreatestCoverage
+                             && t.largestInSigmas <= GreatestSigmas);
 }
 
 } // namespace
@@ -512,67 +682,100 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         const Clock::time_point start = Clock::now();
         for (int i = 0; i < photographs; ++i)
-            MeasurePhotograph(i, fig, false);
+            MeasurePhotograph(MakePhotograph(i), i, "", fig);
         // Mercury at the limb (marked L): counted on their own, but for failures.
         Figures limb;
         for (int i = 0; i < LimbPhotographs; ++i)
-            MeasurePhotograph(i, limb, true);
-        fig.failures += limb.failures;
-        fig.farMismatches += limb.farMismatches;
+            MeasurePhotograph(MakeLimbPhotograph(i), i, "L", limb);
+        std::vector<Kind> kinds = OtherKinds();
+        for (Kind& kind : kinds)
+            for (int i = 0; i < kind.count; ++i)
+                MeasurePhotograph(kind.make(i), i, kind.label, kind.figures);
+        int failures = fig.failures + limb.failures, farMismatches = fig.farMismatches + limb.farMismatches;
+        for (const Kind& kind : kinds)
+            failures += kind.figures.failures;
         Times sunTime, mercuryTime;
         double speedRadius = 0;
         const bool speedOk = MeasureSpeed(sunTime, mercuryTime, speedRadius);
 
         std::vector<Row> rows;
-        rows.push_back({"Sun centre, RMS", Format("%.4f px", fig.sunCentre.Rms()),
-                        Format("%.2f px", fig.wholeSunCentre.Rms()), Format("<= %.2f px", SunCentreGoal),
-                        fig.sunCentre.Rms() <= SunCentreGoal});
-        rows.push_back({"Sun radius, RMS", Format("%.4f px", fig.sunRadius.Rms()),
-                        Format("%.2f px", fig.wholeSunRadius.Rms()), Format("<= %.2f px", SunRadiusGoal),
-                        fig.sunRadius.Rms() <= SunRadiusGoal});
-        rows.push_back({"Mercury centre, RMS", Format("%.4f px", fig.mercury.Rms()),
-                        Format("%.2f px", fig.wholeMercury.Rms()), Format("<= %.2f px", MercuryGoal),
-                        fig.mercury.Rms() <= MercuryGoal});
-        rows.push_back({"Mercury at the limb, RMS", Format("%.4f px", limb.limbMercury.Rms()), "",
-                        Format("<= %.2f px", MercuryGoal), limb.limbMercury.Rms() <= MercuryGoal});
-        rows.push_back({"Mercury from a far start, RMS", Format("%.4f px", fig.mercuryFar.Rms()), "",
-                        Format("<= %.2f px", MercuryGoal), fig.mercuryFar.Rms() <= MercuryGoal});
-        rows.push_back({"rho', x', y', largest", Format("%.5f", fig.position.largest),
-                        Format("%.5f (RMS %.5f)", fig.wholePosition.largest, fig.wholePosition.Rms()),
-                        Format("<= %.3f", PositionGoal), fig.position.largest <= PositionGoal});
-        rows.push_back({"rho', x', y' at the limb, largest", Format("%.5f", limb.position.largest), "",
-                        Format("<= %.3f", PositionGoal), limb.position.largest <= PositionGoal});
-        rows.push_back({"rhoS, largest", Format("%.4f'", fig.rhoS.largest),
-                        Format("%.4f' (RMS %.4f')", fig.wholeRhoS.largest, fig.wholeRhoS.Rms()),
-                        Format("<= %.2f'", RhoSGoal), fig.rhoS.largest <= RhoSGoal});
-        rows.push_back({"Within 1 sigma: Sun x, y, radius",
-                        Format("%.0f %%, ", 100 * fig.sunX.Coverage(), 0) + Format("%.0f %%, ", 100 * fig.sunY.Coverage())
-                            + Format("%.0f %%", 100 * fig.sunR.Coverage()),
-                        "", "about 68 %"});
-        rows.push_back({"Within 1 sigma: Mercury x, y",
-                        Format("%.0f %%, ", 100 * fig.mercuryX.Coverage()) + Format("%.0f %%", 100 * fig.mercuryY.Coverage()),
-                        "", "about 68 %"});
-        rows.push_back({"Within 1 sigma: Mercury at the limb x, y",
-                        Format("%.0f %%, ", 100 * limb.limbMercuryX.Coverage())
-                            + Format("%.0f %%", 100 * limb.limbMercuryY.Coverage()),
-                        "", "about 68 %"});
-        rows.push_back({"Within 1 sigma: rho', x', y'; rhoS",
-                        Format("%.0f %%; ", 100 * fig.positionSigma.Coverage()) + Format("%.0f %%", 100 * fig.rhoSSigma.Coverage()),
-                        "", "about 68 %"});
-        rows.push_back({Format("Sun fit, R %.0f px in 6000 x 4000", speedRadius),
-                        Format("%.1f ms (median %.1f)", sunTime.best, sunTime.median), "", Format("<= %.0f ms", SunTimeGoal),
-                        speedOk && sunTime.best <= SunTimeGoal});
-        rows.push_back({"Mercury fit, same photograph", Format("%.1f ms (median %.1f)", mercuryTime.best, mercuryTime.median),
-                        "", Format("<= %.0f ms", MercuryTimeGoal), speedOk && mercuryTime.best <= MercuryTimeGoal});
+        auto add = [&](std::string figure, std::string fitted, std::string whole, std::string goal, bool met) {
+            rows.push_back({{figure, fitted, whole, goal}, met});
+        };
+        add("Sun centre, RMS", Format("%.4f px", fig.sunCentre.Rms()), Format("%.2f px", fig.wholeSunCentre.Rms()),
+            Format("<= %.2f px", SunCentreGoal), fig.sunCentre.Rms() <= SunCentreGoal);
+        add("Sun radius, RMS", Format("%.4f px", fig.sunRadius.Rms()), Format("%.2f px", fig.wholeSunRadius.Rms()),
+            Format("<= %.2f px", SunRadiusGoal), fig.sunRadius.Rms() <= SunRadiusGoal);
+        add("Mercury centre, RMS", Format("%.4f px", fig.mercury.Rms()), Format("%.2f px", fig.wholeMercury.Rms()),
+            Format("<= %.2f px", MercuryGoal), fig.mercury.Rms() <= MercuryGoal);
+        add("Mercury at the limb, RMS", Format("%.4f px", limb.mercury.Rms()), "", Format("<= %.2f px", MercuryGoal),
+            limb.mercury.Rms() <= MercuryGoal);
+        add("Mercury from a far start, RMS", Format("%.4f px", fig.mercuryFar.Rms()), "",
+            Format("<= %.2f px", MercuryGoal), fig.mercuryFar.Rms() <= MercuryGoal);
+        add("rho', x', y', largest", Format("%.5f", fig.position.largest),
+            Format("%.5f (RMS %.5f)", fig.wholePosition.largest, fig.wholePosition.Rms()),
+            Format("<= %.3f", PositionGoal), fig.position.largest <= PositionGoal);
+        add("rho', x', y' at the limb, largest", Format("%.5f", limb.position.largest), "",
+            Format("<= %.3f", PositionGoal), limb.position.largest <= PositionGoal);
+        add("rhoS, largest", Format("%.4f'", fig.rhoS.largest),
+            Format("%.4f' (RMS %.4f')", fig.wholeRhoS.largest, fig.wholeRhoS.Rms()), Format("<= %.2f'", RhoSGoal),
+            fig.rhoS.largest <= RhoSGoal);
+        add(Format("Sun fit, R %.0f px in 6000 x 4000", speedRadius),
+            Format("%.1f ms (median %.1f)", sunTime.best, sunTime.median), "", Format("<= %.0f ms", SunTimeGoal),
+            speedOk && sunTime.best <= SunTimeGoal);
+        add("Mercury fit, same photograph", Format("%.1f ms (median %.1f)", mercuryTime.best, mercuryTime.median), "",
+            Format("<= %.0f ms", MercuryTimeGoal), speedOk && mercuryTime.best <= MercuryTimeGoal);
         std::printf("\n");
-        PrintTable(rows);
-        std::printf("\n%d photographs and %d at the limb in %.0f s; %d failed fits; %d far Mercury starts that did not find Mercury.\n"
+        PrintTable({"Figure", "Fit", "Whole pixels at 1/2", "Goal"}, rows);
+
+        // Accuracy of every kind: the realistic photographs, at the limb, and the others.
+        std::vector<Row> accuracy, honesty;
+        auto addKind = [&](const char* name, int count, const Figures& f, double positionGoal) {
+            const bool positionsMet = f.position.largest <= positionGoal && f.rhoS.largest <= RhoSGoal && f.failures == 0;
+            accuracy.push_back({{name, std::to_string(count - f.failures) + " of " + std::to_string(count),
+                                 Format("%.4f px", f.sunCentre.Rms()), Format("%.4f px", f.sunRadius.Rms()),
+                                 Format("%.4f px", f.mercury.Rms()), Format("%.5f", f.position.largest),
+                                 f.rhoS.count ? Format("%.4f'", f.rhoS.largest) : std::string("-"),
+                                 Format("<= %.3f; ", positionGoal) + Format("%.2f'", RhoSGoal)},
+                                positionsMet});
+            Tally suns, mercuries;
+            for (const Tally* t : {&f.sunX, &f.sunY, &f.sunR})
+                suns.Add(*t);
+            for (const Tally* t : {&f.mercuryX, &f.mercuryY, &f.mercuryR})
+                mercuries.Add(*t);
+            const bool honest = Honest(suns) && Honest(mercuries) && Honest(f.positionSigma) && Honest(f.rhoSSigma);
+            honesty.push_back({{name, Honesty(suns), Honesty(mercuries), Honesty(f.positionSigma), Honesty(f.rhoSSigma),
+                                Honesty(f.sunX) + ", " + Honesty(f.sunY) + ", " + Honesty(f.sunR),
+                                Honesty(f.mercuryX) + ", " + Honesty(f.mercuryY) + ", " + Honesty(f.mercuryR),
+                                "55-80 %; <= 3"},
+                               honest});
+        };
+        addKind("Realistic", fig.photographs, fig, PositionGoal);
+        addKind("Mercury at the limb (1 - k, 1 - 2k, 0.99)", limb.photographs, limb, PositionGoal);
+        for (const Kind& kind : kinds)
+            addKind(kind.name, kind.figures.photographs, kind.figures, kind.positionGoal);
+        std::printf("\n");
+        PrintTable({"Photographs", "Fitted", "Sun centre RMS", "Sun radius RMS", "Mercury RMS", "rho', x', y' largest",
+                    "rhoS largest", "Goal"},
+                   accuracy);
+        std::printf("\nWithin 1 sigma; the largest error in sigmas:\n\n");
+        PrintTable({"Photographs", "Suns", "Mercuries", "rho', x', y'", "rhoS", "Sun x, y, radius",
+                    "Mercury x, y, radius", "Goal"},
+                   honesty);
+        std::printf("\n%d photographs in %.0f s; %d failed fits; %d far Mercury starts that did not find Mercury.\n"
                     "Whole pixels: the true circles rounded to the grid of the picture reduced by 2 and mapped back.\n"
                     "Times are the best of %d runs, medians in brackets.\n",
-                    fig.photographs, limb.photographs, MillisecondsSince(start) / 1000, fig.failures, fig.farMismatches, SpeedRuns);
-        bool missed = fig.failures > 0 || !speedOk;
-        for (const Row& r : rows)
-            missed |= !r.met;
+                    fig.photographs + limb.photographs + [&] {
+                        int n = 0;
+                        for (const Kind& kind : kinds)
+                            n += kind.figures.photographs;
+                        return n;
+                    }(),
+                    MillisecondsSince(start) / 1000, failures, farMismatches, SpeedRuns);
+        bool missed = failures > 0 || !speedOk;
+        for (const std::vector<Row>* table : {&rows, &accuracy, &honesty})
+            for (const Row& r : *table)
+                missed |= !r.met;
         return missed ? 1 : 0;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "BROKEN: %s\n", error.what());

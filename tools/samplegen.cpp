@@ -54,8 +54,9 @@ centre of the top-left pixel at 0, 0. Directions: degrees counter-clockwise from
 A realistic photograph (give --realistic first; the options after it change it further):
   --realistic              the Sun's measured limb darkening, two spots, sky gradient,
                            scattered light, seeing 1.5, 1 % noise, Mercury's true size
-  --limb-law LAW           linear (I = 1 - U (1 - mu)) or solar
-                           (Neckel & Labs 1994, 560 nm)              [linear]
+  --limb-law LAW           linear (I = 1 - U (1 - mu)), solar
+                           (Neckel & Labs 1994, 560 nm) or power
+                           (I = mu^U, U from --limb-darkening)       [linear]
   --disc-level L           brightness of the disc, share of full     [1]
   --spot RHO,DIR,U,P       add a spot at RHO solar radii in the direction DIR degrees,
                            umbra and penumbra radii U and P in solar radii; repeatable
@@ -70,6 +71,20 @@ A realistic photograph (give --realistic first; the options after it change it f
   --mercury-radius ARCSEC  Mercury's apparent radius, arc seconds    [6.035]
   --mercury-minimum PX     Mercury's least radius, pixels; 0 for its
                            true size                                 [1.5]
+  --squeeze S              every Sun image squeezed by the share S about its
+                           centre, as refraction does near the horizon [0]
+  --squeeze-direction DEG  direction of the squeezed (short) axis     [90]
+
+A phone's or compact camera's processing (give --phone first for a phone's photograph of a
+projection: 800 x 793 pixels, Sun radius 385, the values in brackets after it):
+  --phone                  a realistic single exposure processed as below
+  --resize F               the scene seen F times finer, then resized
+                           down to the picture                       [1; 1.6]
+  --corner-seeing PX       the blur at the picture's corners         [even; 2]
+  --gamma G                levels encoded with gamma G               [1; 2.2]
+  --unsharp AMOUNT         unsharp mask of this amount               [0; 0.6]
+  --unsharp-radius PX      its blur, pixels                          [1.5]
+  --chroma C               JPEG colours 420, 422 or 444              [420]
   --help                   this text
 
 A series along a transit's path as the ephemeris gives it (the options above set the pictures;
@@ -142,7 +157,20 @@ SampleLimbLaw ToLimbLaw(const std::string& option, const std::string& text)
         return SampleLimbLaw::Linear;
     if (text == "solar")
         return SampleLimbLaw::Solar;
-    throw UsageError(option + " wants linear or solar, not \"" + text + "\"");
+    if (text == "power")
+        return SampleLimbLaw::Power;
+    throw UsageError(option + " wants linear, solar or power, not \"" + text + "\"");
+}
+
+SampleChroma ToChroma(const std::string& option, const std::string& text)
+{
+    if (text == "420")
+        return SampleChroma::Default;
+    if (text == "422")
+        return SampleChroma::Half;
+    if (text == "444")
+        return SampleChroma::Full;
+    throw UsageError(option + " wants 420, 422 or 444, not \"" + text + "\"");
 }
 
 struct Settings {
@@ -237,6 +265,15 @@ const std::map<std::string, ValueSetter>& ValueOptions()
         {"--mercury-minimum", [](Settings& s, auto& o, auto& v) { s.spec.mercuryMinimumRadius = ToReal(o, v); }},
         {"--exif-offset", [](Settings& s, auto& o, auto& v) { s.exifOffsetMinutes = ToUtcOffset(o, v); }},
         {"--exif-date", [](Settings& s, auto&, auto& v) { s.exifDate = v; }},
+        {"--squeeze", [](Settings& s, auto& o, auto& v) { s.spec.squeeze = ToReal(o, v); }},
+        {"--squeeze-direction", [](Settings& s, auto& o, auto& v) { s.spec.squeezeDegrees = ToReal(o, v); }},
+        {"--resize", [](Settings& s, auto& o, auto& v) { s.spec.processing.resize = ToReal(o, v); }},
+        {"--corner-seeing", [](Settings& s, auto& o, auto& v) {
+             s.spec.processing.cornerSeeingPixels = ToReal(o, v); }},
+        {"--gamma", [](Settings& s, auto& o, auto& v) { s.spec.processing.gamma = ToReal(o, v); }},
+        {"--unsharp", [](Settings& s, auto& o, auto& v) { s.spec.processing.unsharpAmount = ToReal(o, v); }},
+        {"--unsharp-radius", [](Settings& s, auto& o, auto& v) { s.spec.processing.unsharpRadius = ToReal(o, v); }},
+        {"--chroma", [](Settings& s, auto& o, auto& v) { s.spec.processing.chroma = ToChroma(o, v); }},
     };
     return options;
 }
@@ -248,6 +285,7 @@ const std::map<std::string, FlagSetter>& FlagOptions()
         {"--double", [](Settings& s) { s.spec.exposure = SampleExposure::Double; }},
         {"--grey", [](Settings& s) { s.spec.colour = SampleColour::Grey; }},
         {"--realistic", [](Settings& s) { MakeRealistic(s.spec); }},
+        {"--phone", [](Settings& s) { MakePhonePhotograph(s.spec); }},
         {"--no-spots", [](Settings& s) { s.spec.spots.clear(); }},
         {"--help", [](Settings& s) { s.help = true; }},
         {"--mirrored", [](Settings& s) { s.series.mirrored = true; }},

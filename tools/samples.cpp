@@ -58,7 +58,9 @@ bool AllFinite(const SampleSpec& spec)
                          spec.rho2.value_or(0), spec.theta2Degrees.value_or(0),
                          spec.limbDarkening, spec.seeingPixels, spec.noise, spec.discLevel,
                          spec.mercuryAngularRadiusArcsec, spec.mercuryMinimumRadius, spec.skyGradient,
-                         spec.skyGradientDegrees, spec.scatteredLight, spec.scatteredLightScale})
+                         spec.skyGradientDegrees, spec.scatteredLight, spec.scatteredLightScale, spec.squeeze,
+                         spec.squeezeDegrees, spec.processing.resize, spec.processing.cornerSeeingPixels,
+                         spec.processing.gamma, spec.processing.unsharpAmount, spec.processing.unsharpRadius})
         if (!std::isfinite(value))
             return false;
     for (const SampleSpot& spot : spec.spots)
@@ -96,6 +98,15 @@ void CheckSpec(const SampleSpec& spec)
     Require(spec.mercuryMinimumRadius >= 0, "Mercury's least radius must not be negative");
     Require(spec.skyGradient >= 0 && spec.scatteredLight >= 0, "sky light must not be negative");
     Require(spec.scatteredLightScale > 0, "the scattered light's scale must be above 0");
+    Require(spec.limbLaw != SampleLimbLaw::Power || spec.limbDarkening > 0,
+            "the power law's exponent must be above 0");
+    Require(spec.squeeze >= 0 && spec.squeeze <= 0.2, "the squeeze must lie in 0 to 0.2");
+    const SampleProcessing& processing = spec.processing;
+    Require(processing.resize >= 1 && processing.resize <= 8, "the resize factor must lie in 1 to 8");
+    Require(processing.cornerSeeingPixels >= 0, "the blur at the corners must not be negative");
+    Require(processing.gamma >= 0.2 && processing.gamma <= 5, "gamma must lie in 0.2 to 5");
+    Require(processing.unsharpAmount >= 0 && processing.unsharpAmount <= 5 && processing.unsharpRadius > 0,
+            "the unsharp mask's amount must lie in 0 to 5, its radius above 0");
     for (const SampleSpot& spot : spec.spots) {
         Require(spot.umbraRadius > 0 && spot.penumbraRadius >= spot.umbraRadius,
                 "a spot needs an umbra above 0 inside its penumbra");
@@ -144,6 +155,31 @@ double DirectionDegrees(SamplePoint a, SamplePoint b)
     return degrees == -180 ? 180 : degrees;
 }
 
+// The point p of a Sun image centred at sun squeezed (by the share squeeze along the unit vector
+// (alongX, alongY), pixels right and down) or, with stretch, stretched back.
+struct Squeeze {
+    double share = 0;
+    double alongX = 0;
+    double alongY = -1;
+
+    SamplePoint Apply(SamplePoint sun, SamplePoint p, bool stretch) const
+    {
+        if (share == 0)
+            return p;
+        const double dx = p.x - sun.x;
+        const double dy = p.y - sun.y;
+        const double along = dx * alongX + dy * alongY;
+        const double change = (stretch ? 1 / (1 - share) - 1 : -share) * along;
+        return {p.x + change * alongX, p.y + change * alongY};
+    }
+};
+
+Squeeze SqueezeOf(const SampleSpec& spec)
+{
+    const double direction = spec.squeezeDegrees * RadiansPerDegree;   // radians
+    return {spec.squeeze, std::cos(direction), -std::sin(direction)};
+}
+
 std::vector<SamplePoint> SunCentres(const SampleSpec& spec, double shift)
 {
     const SamplePoint middle{(spec.width - 1) / 2.0, (spec.height - 1) / 2.0};
@@ -168,17 +204,17 @@ double ThetaDegrees(const SampleTruth& truth)
     return theta;
 }
 
-// Share of the circle's length outside the picture, whose pixels cover [-0.5, width - 0.5] x
-// [-0.5, height - 0.5]; counted at 3600 points around it.
-double ShareOutside(SamplePoint centre, double radius, int width, int height)
+// Share of the (squeezed) circle's length outside the picture, whose pixels cover
+// [-0.5, width - 0.5] x [-0.5, height - 0.5]; counted at 3600 points around it.
+double ShareOutside(SamplePoint centre, double radius, const Squeeze& squeeze, int width, int height)
 {
     constexpr int Points = 3600;
     int outside = 0;
     for (int i = 0; i < Points; ++i) {
         const double angle = 2 * Pi * (i + 0.5) / Points;   // radians
-        const double x = centre.x + radius * std::cos(angle);
-        const double y = centre.y + radius * std::sin(angle);
-        if (x < -0.5 || y < -0.5 || x > width - 0.5 || y > height - 0.5)
+        const SamplePoint p = squeeze.Apply(
+            centre, {centre.x + radius * std::cos(angle), centre.y + radius * std::sin(angle)}, false);
+        if (p.x < -0.5 || p.y < -0.5 || p.x > width - 0.5 || p.y > height - 0.5)
             ++outside;
     }
     return double(outside) / Points;
@@ -199,6 +235,17 @@ void CopySettings(const SampleSpec& spec, SampleTruth& truth)
     truth.solarLimbDarkening = spec.limbLaw == SampleLimbLaw::Solar;
     truth.skyGradient = spec.skyGradient;
     truth.scatteredLight = spec.scatteredLight;
+    truth.squeeze = spec.squeeze;
+    truth.squeezeDegrees = spec.squeezeDegrees;
+    const SampleProcessing& p = spec.processing;
+    if (p.Any()) {
+        std::ostringstream words;
+        words.imbue(std::locale::classic());
+        words << "resized from " << p.resize << " times, blur " << spec.seeingPixels << " to "
+              << std::max(p.cornerSeeingPixels, spec.seeingPixels) << " at the corners, gamma " << p.gamma
+              << ", unsharp mask " << p.unsharpAmount << " radius " << p.unsharpRadius;
+        truth.processing = words.str();
+    }
 }
 
 // ---- light on the picture -------------------------------------------------------------------
@@ -229,6 +276,7 @@ struct Scene {
     double gradientHigh = 1;
     double scatteredLight = 0;
     double scatteredLightScale = 1;   // pixels
+    Squeeze squeeze;                  // of every Sun image, with its Mercury and spots
 };
 
 // Spot outlines: the mean radius times 1 plus four cosine ripples, their phases chosen by the
@@ -299,53 +347,61 @@ double DiscLight(const Scene& scene, SamplePoint sun, double r, double x, double
     const double mu = std::sqrt(1 - ratio * ratio);
     if (scene.limbLaw == SampleLimbLaw::Linear && scene.spots.empty())
         return 1 - scene.limbDarkening * (1 - mu);
-    const double light = scene.limbLaw == SampleLimbLaw::Solar ? SolarLimbLight(mu)
-                                                                : 1 - scene.limbDarkening * (1 - mu);
+    const double light = scene.limbLaw == SampleLimbLaw::Solar  ? SolarLimbLight(mu)
+                         : scene.limbLaw == SampleLimbLaw::Power ? std::pow(mu, scene.limbDarkening)
+                                                                 : 1 - scene.limbDarkening * (1 - mu);
     if (scene.spots.empty())
         return light;
     return light * SpotFactor(scene, (x - sun.x) / scene.sunRadius, (sun.y - y) / scene.sunRadius, mu);
 }
 
-// Light at the point (x, y): the exposures add up, and Mercury k darkens exposure k only.
+// Light at the point (x, y): the exposures add up, and Mercury k darkens exposure k only. Each
+// exposure is looked at where the point lies on its unsqueezed image.
 double PointLight(const Scene& scene, double x, double y)
 {
     double light = 0;
-    for (size_t k = 0; k < scene.suns.size(); ++k)
-        if (Distance(scene.mercuries[k], x, y) >= scene.mercuryRadius)
-            light += DiscLight(scene, scene.suns[k], Distance(scene.suns[k], x, y), x, y);
+    for (size_t k = 0; k < scene.suns.size(); ++k) {
+        const SamplePoint p = scene.squeeze.Apply(scene.suns[k], {x, y}, true);
+        if (Distance(scene.mercuries[k], p.x, p.y) >= scene.mercuryRadius)
+            light += DiscLight(scene, scene.suns[k], Distance(scene.suns[k], p.x, p.y), p.x, p.y);
+    }
     return light;
 }
 
-// True when an edge of a disc or a spot may pass through the pixel centred at (x, y).
-bool NearEdge(const Scene& scene, double x, double y)
+// True when an edge of a disc or a spot may pass through the pixel of the given size (pixels)
+// centred at (x, y).
+bool NearEdge(const Scene& scene, double x, double y, double size)
 {
-    constexpr double Reach = 0.75;   // half a pixel's diagonal, rounded up
+    // Half a pixel's diagonal, rounded up; on the unsqueezed image.
+    const double Reach = 0.75 * size / (1 - scene.squeeze.share);
     for (size_t k = 0; k < scene.suns.size(); ++k) {
-        const double r = Distance(scene.suns[k], x, y);
+        const SamplePoint p = scene.squeeze.Apply(scene.suns[k], {x, y}, true);
+        const double r = Distance(scene.suns[k], p.x, p.y);
         if (std::abs(r - scene.sunRadius) < Reach)
             return true;
-        if (Distance(scene.mercuries[k], x, y) < scene.mercuryRadius + Reach)
+        if (Distance(scene.mercuries[k], p.x, p.y) < scene.mercuryRadius + Reach)
             return true;
         // A spot is seen no larger than its size on the sphere.
         for (const SpotPlace& place : scene.spotPlaces) {
             const double spotX = scene.suns[k].x + place.centre[0] * scene.sunRadius;
             const double spotY = scene.suns[k].y - place.centre[1] * scene.sunRadius;
-            if (r < scene.sunRadius && Distance({spotX, spotY}, x, y) < place.reach * scene.sunRadius + Reach)
+            if (r < scene.sunRadius && Distance({spotX, spotY}, p.x, p.y) < place.reach * scene.sunRadius + Reach)
                 return true;
         }
     }
     return false;
 }
 
-// Mean light over the pixel centred at (x, y).
-double PixelLight(const Scene& scene, double x, double y)
+// Mean light over the pixel of the given size (pixels) centred at (x, y).
+double PixelLight(const Scene& scene, double x, double y, double size)
 {
-    if (!NearEdge(scene, x, y))
+    if (!NearEdge(scene, x, y, size))
         return PointLight(scene, x, y);
     double sum = 0;
     for (int j = 0; j < SubSamples; ++j)
         for (int i = 0; i < SubSamples; ++i)
-            sum += PointLight(scene, x + (i + 0.5) / SubSamples - 0.5, y + (j + 0.5) / SubSamples - 0.5);
+            sum += PointLight(scene, x + ((i + 0.5) / SubSamples - 0.5) * size,
+                              y + ((j + 0.5) / SubSamples - 0.5) * size);
     return sum / (SubSamples * SubSamples);
 }
 
@@ -372,14 +428,20 @@ double SkyLight(const Scene& scene, double x, double y)
 
 using LightMap = std::vector<float>;   // width x height, row after row from the top
 
-LightMap SharpLight(const Scene& scene, int width, int height)
+// The light on a grid of width x height cells, each 1 / fineness of a picture pixel wide: cell i
+// is centred on the picture's (i + 0.5) / fineness - 0.5.
+LightMap SharpLight(const Scene& scene, int width, int height, double fineness)
 {
     LightMap light(size_t(width) * size_t(height));
     const bool sky = HasSkyLight(scene);
+    const double size = 1 / fineness;   // picture pixels
+    auto place = [fineness](int i) { return fineness == 1 ? double(i) : (i + 0.5) / fineness - 0.5; };
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            light[size_t(y) * width + x] = float(sky ? PixelLight(scene, x, y) + SkyLight(scene, x, y)
-                                                     : PixelLight(scene, x, y));
+        for (int x = 0; x < width; ++x) {
+            const double px = place(x), py = place(y);
+            light[size_t(y) * width + x] = float(sky ? PixelLight(scene, px, py, size) + SkyLight(scene, px, py)
+                                                     : PixelLight(scene, px, py, size));
+        }
     return light;
 }
 
@@ -422,6 +484,69 @@ LightMap SeenThroughAir(LightMap light, int width, int height, double sigma)
         return light;
     const std::vector<float> kernel = GaussianKernel(sigma);
     return BlurPass(BlurPass(light, width, height, kernel, true), width, height, kernel, false);
+}
+
+// A blur growing from sigma at the middle to cornerSigma at the corners (pixels of the map): the
+// map blurred with both, mixed by the square of the distance from the middle.
+LightMap SeenThroughVaryingAir(const LightMap& light, int width, int height, double sigma, double cornerSigma)
+{
+    if (cornerSigma <= 0)
+        return SeenThroughAir(light, width, height, sigma);
+    const LightMap middle = SeenThroughAir(light, width, height, sigma);
+    const LightMap corner = SeenThroughAir(light, width, height, cornerSigma);
+    LightMap mixed(light.size());
+    const double cx = (width - 1) / 2.0, cy = (height - 1) / 2.0;
+    const double reach2 = cx * cx + cy * cy + 1e-9;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const size_t at = size_t(y) * width + x;
+            const double share = ((x - cx) * (x - cx) + (y - cy) * (y - cy)) / reach2;
+            mixed[at] = float((1 - share) * middle[at] + share * corner[at]);
+        }
+    return mixed;
+}
+
+// One pass of resizing by area averaging along rows (or columns): the map of size x other
+// cells, each 1 / fineness of a picture pixel, to picture pixels.
+LightMap ResizePass(const LightMap& light, int width, int height, int newSize, double fineness, bool alongRows)
+{
+    const int newWidth = alongRows ? newSize : width;
+    const int newHeight = alongRows ? height : newSize;
+    const int size = alongRows ? width : height;
+    LightMap resized(size_t(newWidth) * newHeight, 0.0f);
+    for (int i = 0; i < newSize; ++i) {
+        // Picture pixel i covers the cells' edges fineness i to fineness (i + 1).
+        const double from = i * fineness, to = (i + 1) * fineness;
+        for (int c = std::max(0, int(from)); c < std::min(size, int(std::ceil(to))); ++c) {
+            const double share = (std::min(to, c + 1.0) - std::max(from, double(c))) / fineness;
+            if (share <= 0)
+                continue;
+            if (alongRows)
+                for (int y = 0; y < height; ++y)
+                    resized[size_t(y) * newWidth + i] += float(share * light[size_t(y) * width + c]);
+            else
+                for (int x = 0; x < width; ++x)
+                    resized[size_t(i) * newWidth + x] += float(share * light[size_t(c) * width + x]);
+        }
+    }
+    return resized;
+}
+
+// The light as the picture's pixels take it in: seen through the air on a grid finer than the
+// picture by the processing's resize factor, then averaged over each pixel.
+LightMap PictureLight(const Scene& scene, const SampleSpec& spec)
+{
+    const SampleProcessing& processing = spec.processing;
+    const double fineness = processing.resize;
+    if (fineness == 1)
+        return SeenThroughVaryingAir(SharpLight(scene, spec.width, spec.height, 1), spec.width, spec.height,
+                                     spec.seeingPixels, processing.cornerSeeingPixels);
+    const int width = int(std::ceil(spec.width * fineness));
+    const int height = int(std::ceil(spec.height * fineness));
+    const LightMap fine = SeenThroughVaryingAir(SharpLight(scene, width, height, fineness), width, height,
+                                                spec.seeingPixels * fineness, processing.cornerSeeingPixels * fineness);
+    const LightMap rows = ResizePass(fine, width, height, spec.width, fineness, true);
+    return ResizePass(rows, spec.width, height, spec.height, fineness, false);
 }
 
 // ---- grey levels ------------------------------------------------------------------------------
@@ -498,6 +623,48 @@ void Paint(const LightMap& light, const SampleSpec& spec, TBitmap& picture)
     }
 }
 
+double ChannelOf(const Rgb& colour, int channel)
+{
+    return channel == 0 ? colour.red : channel == 1 ? colour.green : colour.blue;
+}
+
+// A processed picture: each channel's linear level with its noise, gamma-encoded, then
+// sharpened by the unsharp mask.
+void PaintProcessed(const LightMap& light, const SampleSpec& spec, TBitmap& picture)
+{
+    const bool grey = spec.colour == SampleColour::Grey;
+    const int channels = grey ? 1 : 3;
+    const Rgb& disc = grey ? GreyDisc : WarmDisc;
+    const Rgb& sky = grey ? GreySky : WarmSky;
+    const SampleProcessing& processing = spec.processing;
+    std::vector<LightMap> levels(channels, LightMap(light.size()));
+    NormalNoise random(spec.seed);
+    const double inverseGamma = 1 / processing.gamma;
+    for (size_t at = 0; at < light.size(); ++at) {
+        const double value = light[at] * spec.discLevel;
+        for (int c = 0; c < channels; ++c) {
+            const double linear = Channel(ChannelOf(sky, c), ChannelOf(disc, c), value) + spec.noise * random.Next();
+            levels[c][at] = float(255 * std::pow(std::max(linear, 0.0) / 255, inverseGamma));
+        }
+    }
+    if (processing.unsharpAmount > 0)
+        for (LightMap& level : levels) {
+            const LightMap blurred = SeenThroughAir(level, spec.width, spec.height, processing.unsharpRadius);
+            for (size_t at = 0; at < level.size(); ++at)
+                level[at] += float(processing.unsharpAmount * (level[at] - blurred[at]));
+        }
+    picture.SetSize(spec.width, spec.height);
+    for (int y = 0; y < spec.height; ++y) {
+        uint32_t* row = picture.ScanLine(y);
+        for (int x = 0; x < spec.width; ++x) {
+            const size_t at = size_t(y) * spec.width + x;
+            const uint32_t red = Level(levels[0][at]);
+            row[x] = grey ? 0xff000000u | (red << 16) | (red << 8) | red
+                          : 0xff000000u | (red << 16) | (Level(levels[1][at]) << 8) | Level(levels[2][at]);
+        }
+    }
+}
+
 // ---- files ------------------------------------------------------------------------------------
 
 bool EndsWithNoCase(const std::string& text, const std::string& ending)
@@ -538,7 +705,7 @@ std::vector<unsigned char> PackedRows(const TBitmap& picture, bool grey)
 
 // Compresses packed rows into a buffer that libjpeg allocates (*out, to be released with free).
 // Only plain data lives in this frame, so libjpeg may leave it by longjmp on an error.
-bool Compress(const unsigned char* rows, int width, int height, bool grey, int quality,
+bool Compress(const unsigned char* rows, int width, int height, bool grey, int quality, SampleChroma chroma,
               unsigned char** out, unsigned long* outSize, char* message)
 {
     jpeg_compress_struct cinfo;
@@ -558,6 +725,11 @@ bool Compress(const unsigned char* rows, int width, int height, bool grey, int q
     cinfo.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
+    if (!grey && chroma != SampleChroma::Default) {
+        // The luminance's sampling against the colours': 2 across for 4:2:2, 1 for 4:4:4.
+        cinfo.comp_info[0].h_samp_factor = chroma == SampleChroma::Half ? 2 : 1;
+        cinfo.comp_info[0].v_samp_factor = 1;
+    }
     jpeg_start_compress(&cinfo, TRUE);
     const size_t rowBytes = size_t(width) * cinfo.input_components;
     while (cinfo.next_scanline < cinfo.image_height) {
@@ -578,13 +750,14 @@ void WriteBytes(const std::string& path, const char* bytes, size_t size)
         throw std::runtime_error("cannot write " + path);
 }
 
-void SaveJpeg(const TBitmap& picture, bool grey, int quality, const std::string& path)
+void SaveJpeg(const TBitmap& picture, bool grey, int quality, SampleChroma chroma, const std::string& path)
 {
     const std::vector<unsigned char> rows = PackedRows(picture, grey);
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     char message[JMSG_LENGTH_MAX] = {};
-    const bool ok = Compress(rows.data(), picture.Width(), picture.Height(), grey, quality, &buffer, &size, message);
+    const bool ok =
+        Compress(rows.data(), picture.Width(), picture.Height(), grey, quality, chroma, &buffer, &size, message);
     if (!ok) {
         std::free(buffer);
         throw std::runtime_error("cannot compress " + path + ": " + message);
@@ -599,13 +772,14 @@ void SaveJpeg(const TBitmap& picture, bool grey, int quality, const std::string&
 }
 
 // The picture compressed at quality, in memory.
-std::vector<unsigned char> CompressedPicture(const TBitmap& picture, bool grey, int quality)
+std::vector<unsigned char> CompressedPicture(const TBitmap& picture, bool grey, int quality, SampleChroma chroma)
 {
     const std::vector<unsigned char> rows = PackedRows(picture, grey);
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     char message[JMSG_LENGTH_MAX] = {};
-    const bool ok = Compress(rows.data(), picture.Width(), picture.Height(), grey, quality, &buffer, &size, message);
+    const bool ok =
+        Compress(rows.data(), picture.Width(), picture.Height(), grey, quality, chroma, &buffer, &size, message);
     std::vector<unsigned char> bytes;
     if (ok)
         bytes.assign(buffer, buffer + size);
@@ -730,11 +904,15 @@ SampleTruth SampleGeometry(const SampleSpec& spec)
     truth.xPrime2 = truth.rho2 * std::cos(truth.theta2Degrees * RadiansPerDegree);
     truth.yPrime2 = truth.rho2 * std::sin(truth.theta2Degrees * RadiansPerDegree);
 
-    for (SamplePoint centre : truth.sunCentres) {
-        truth.limbOutside.push_back(ShareOutside(centre, spec.sunRadius, spec.width, spec.height));
+    // The positions above are those on the unsqueezed Sun; the picture shows them squeezed.
+    const Squeeze squeeze = SqueezeOf(spec);
+    for (size_t k = 0; k < truth.sunCentres.size(); ++k) {
+        const SamplePoint centre = truth.sunCentres[k];
+        truth.mercuryCentres[k] = squeeze.Apply(centre, truth.mercuryCentres[k], false);
+        truth.limbOutside.push_back(ShareOutside(centre, spec.sunRadius, squeeze, spec.width, spec.height));
         std::vector<SamplePoint> spots;
         for (const SampleSpot& spot : spec.spots)
-            spots.push_back(Step(centre, spot.rho * spec.sunRadius, spot.directionDegrees));
+            spots.push_back(squeeze.Apply(centre, Step(centre, spot.rho * spec.sunRadius, spot.directionDegrees), false));
         truth.spotCentres.push_back(spots);
     }
     return truth;
@@ -746,7 +924,9 @@ Scene MakeScene(const SampleSpec& spec, const SampleTruth& truth)
 {
     Scene scene;
     scene.suns = truth.sunCentres;
-    scene.mercuries = truth.mercuryCentres;
+    scene.squeeze = SqueezeOf(spec);
+    for (size_t k = 0; k < truth.sunCentres.size(); ++k)
+        scene.mercuries.push_back(scene.squeeze.Apply(truth.sunCentres[k], truth.mercuryCentres[k], true));
     scene.sunRadius = truth.sunRadius;
     scene.mercuryRadius = truth.mercuryRadius;
     scene.limbDarkening = spec.limbDarkening;
@@ -773,9 +953,11 @@ SampleTruth RenderSample(const SampleSpec& spec, TBitmap& picture)
 {
     const SampleTruth truth = SampleGeometry(spec);
     const Scene scene = MakeScene(spec, truth);
-    const LightMap light = SeenThroughAir(SharpLight(scene, spec.width, spec.height), spec.width,
-                                          spec.height, spec.seeingPixels);
-    Paint(light, spec, picture);
+    const LightMap light = PictureLight(scene, spec);
+    if (spec.processing.Any())
+        PaintProcessed(light, spec, picture);
+    else
+        Paint(light, spec, picture);
     return truth;
 }
 
@@ -785,7 +967,7 @@ SampleTruth WriteSample(const SampleSpec& spec, const std::string& path)
     SampleTruth truth = RenderSample(spec, picture);
     truth.pictureFile = path;
     if (IsJpegName(path))
-        SaveJpeg(picture, spec.colour == SampleColour::Grey, spec.quality, path);
+        SaveJpeg(picture, spec.colour == SampleColour::Grey, spec.quality, spec.processing.chroma, path);
     else
         picture.SaveToFile(path);
     const std::string text = TruthText(truth);
@@ -796,7 +978,8 @@ SampleTruth WriteSample(const SampleSpec& spec, const std::string& path)
 SampleTruth RenderSampleThroughJpeg(const SampleSpec& spec, TBitmap& picture)
 {
     const SampleTruth truth = RenderSample(spec, picture);
-    DecodeInto(CompressedPicture(picture, spec.colour == SampleColour::Grey, spec.quality), picture);
+    DecodeInto(CompressedPicture(picture, spec.colour == SampleColour::Grey, spec.quality, spec.processing.chroma),
+               picture);
     return truth;
 }
 
@@ -834,6 +1017,29 @@ SampleSpec RealisticSampleSpec()
     SampleSpec spec;
     MakeRealistic(spec);
     return spec;
+}
+
+void MakePhonePhotograph(SampleSpec& spec)
+{
+    MakeRealistic(spec);
+    spec.exposure = SampleExposure::Single;
+    spec.width = 800;
+    spec.height = 793;
+    spec.sunRadius = 385;
+    spec.sunX.reset();
+    spec.sunY.reset();
+    spec.seeingPixels = 1.3;
+    spec.discLevel = 0.9;
+    spec.noise = 0.02 * spec.discLevel * (WarmDisc.red + WarmDisc.green + WarmDisc.blue) / 3;
+    spec.quality = 85;
+    spec.skyGradient = 0.05;
+    spec.scatteredLight = 0.03;
+    spec.processing.resize = 1.6;
+    spec.processing.cornerSeeingPixels = 2;
+    spec.processing.gamma = 2.2;
+    spec.processing.unsharpAmount = 0.6;
+    spec.processing.unsharpRadius = 1.5;
+    spec.processing.chroma = SampleChroma::Default;
 }
 
 std::string TruthText(const SampleTruth& truth)
@@ -880,6 +1086,12 @@ std::string TruthText(const SampleTruth& truth)
         out.Number("sky_gradient", truth.skyGradient, 4);
     if (truth.scatteredLight > 0)
         out.Number("scattered_light", truth.scatteredLight, 4);
+    if (!truth.processing.empty())
+        out.Text("processing", truth.processing);
+    if (truth.squeeze > 0) {
+        out.Number("squeeze", truth.squeeze, 6);
+        out.Number("squeeze_direction", truth.squeezeDegrees, 4);
+    }
     for (size_t k = 0; k < truth.limbOutside.size(); ++k)
         if (truth.limbOutside[k] > 0)
             out.Number(("sun" + std::to_string(k + 1) + "_limb_outside").c_str(), truth.limbOutside[k], 4);

@@ -35,9 +35,36 @@ enum class SampleExposure { Single, Double };
 enum class SampleColour { Warm, Grey };
 
 // How the disc darkens towards the limb: the linear law I(mu) = 1 - u (1 - mu) with u from
-// SampleSpec::limbDarkening, or the Sun's measured law in visible light (Neckel & Labs 1994 at
-// 560 nm, see SolarLimbLight).
-enum class SampleLimbLaw { Linear, Solar };
+// SampleSpec::limbDarkening, the Sun's measured law in visible light (Neckel & Labs 1994 at
+// 560 nm, see SolarLimbLight), or the power law I(mu) = mu^a with a from
+// SampleSpec::limbDarkening (no step at the edge at all).
+enum class SampleLimbLaw { Linear, Solar, Power };
+
+// The chroma subsampling of a colour JPEG file: libjpeg's default (4:2:0, the colours at half
+// the resolution across and down), 4:2:2 (half across) or 4:4:4 (full).
+enum class SampleChroma { Default, Half, Full };
+
+// What a phone or a compact camera does to a picture after the light falls on it, each step
+// off by default: the scene is seen finer than the picture and resized down, the blur grows
+// towards the corners, the light is gamma-encoded and sharpened by an unsharp mask, and the
+// JPEG file keeps the colours at a lower resolution.
+struct SampleProcessing {
+    // The scene rendered this many times finer and resized down to the picture by averaging
+    // over each pixel's area (1: rendered at the picture's size).
+    double resize = 1;
+    // The seeing blur's standard deviation at the picture's corners, pixels; it grows from
+    // SampleSpec::seeingPixels at the centre with the square of the distance (0: even).
+    double cornerSeeingPixels = 0;
+    // Levels encoded as 255 (linear / 255)^(1 / gamma) (1: linear).
+    double gamma = 1;
+    // Unsharp mask on the encoded levels: level + amount (level - level blurred by a Gaussian of
+    // standard deviation unsharpRadius pixels) (amount 0: none).
+    double unsharpAmount = 0;
+    double unsharpRadius = 1.5;
+    SampleChroma chroma = SampleChroma::Default;
+
+    bool Any() const { return resize != 1 || cornerSeeingPixels > 0 || gamma != 1 || unsharpAmount > 0; }
+};
 
 // Mercury's apparent radius, arc seconds, and the least radius a sample gives it by default,
 // pixels.
@@ -105,6 +132,13 @@ struct SampleSpec {
     // over the disc and at the limb, falling to half at scatteredLightScale solar radii beyond it.
     double scatteredLight = 0;
     double scatteredLightScale = 0.1;
+    // Refraction near the horizon squeezes each Sun image about its centre, with its Mercury and
+    // spots, by this share (about 0.004 at 15 degrees altitude, 0.03 at 7) along the direction
+    // squeezeDegrees of its short axis (counter-clockwise from +x, y up; 90 is the vertical).
+    // The shift between the images of a double exposure stays as the drift makes it.
+    double squeeze = 0;
+    double squeezeDegrees = 90;
+    SampleProcessing processing;
 };
 
 struct SamplePoint {
@@ -152,6 +186,12 @@ struct SampleTruth {
     bool solarLimbDarkening = false;           // the Sun's measured law rather than the linear one
     double skyGradient = 0;
     double scatteredLight = 0;
+    // The squeeze of every Sun image (0 round) and the direction of its short axis, degrees.
+    // rho', theta', x', y' above are those of the unsqueezed Sun; the centres are where the
+    // images lie on the picture.
+    double squeeze = 0;
+    double squeezeDegrees = 90;
+    std::string processing;                    // what the camera did, in words; empty for nothing
 };
 
 // The Sun's apparent drift with the drive stopped, arc seconds per second of time, at the
@@ -165,7 +205,9 @@ inline constexpr double DriftArcsecPerSecond = 15;
 // above 0 or a declination not inside (-90, 90); also for a Mercury radius not above 0, a
 // negative minimum radius, sky light or scattered light, a scattered-light scale not above 0,
 // and a spot with radii not above 0, a penumbra smaller than its umbra, light outside 0 to 1 or
-// a centre beyond the limb.
+// a centre beyond the limb; a squeeze outside 0 to 0.2, a power law's exponent not above 0, and
+// processing outside what a camera does (resize 1 to 8, gamma 0.2 to 5, unsharp amount 0 to 5
+// with a radius above 0, a corner blur below 0).
 SampleTruth SampleGeometry(const SampleSpec& spec);
 
 // Renders the sample into picture (resized to the sample's size). Throws as SampleGeometry.
@@ -185,6 +227,12 @@ double SolarLimbLight(double mu);
 void MakeRealistic(SampleSpec& spec);
 // The default transit photograph made realistic.
 SampleSpec RealisticSampleSpec();
+// A realistic single exposure as a phone photographs a projection of the Sun: 800 x 793
+// pixels, the Sun's radius 385 pixels, a blur of 1.3 pixels growing to 2 at the corners, the
+// picture resized from 1.6 times its size, gamma 2.2, sharpened (amount 0.6, radius 1.5), 2 %
+// noise, JPEG quality 85 with the colours at half resolution; leaves the geometry's angles,
+// Mercury's place and the seed as they are.
+void MakePhonePhotograph(SampleSpec& spec);
 
 // Renders the sample and writes it to path (UTF-8): a JPEG file when the name ends in ".jpg" or
 // ".jpeg" (any case), else a 24-bit BMP file; and the truth beside it as path + ".truth.txt".

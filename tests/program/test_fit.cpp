@@ -178,6 +178,55 @@ private slots:
         QVERIFY(statusAfter != statusBefore);   // the message is on the screen
     }
 
+    // A Mercury circle started where only the limb and the sky are near (Mercury stands a third
+    // of the Sun's radius away): what the fit finds there lies beyond the limb, so f refuses it,
+    // says why and leaves the circle; Return then takes the circle as placed by keys.
+    void fakeMercuryIsRefused_data()
+    {
+        QTest::addColumn<char>("letter");
+        QTest::newRow("English") << 'e';
+        QTest::newRow("German") << 'g';
+    }
+    void fakeMercuryIsRefused()
+    {
+        QFETCH(char, letter);
+        SampleSpec spec = RealisticSampleSpec();
+        spec.seed = 7;
+        spec.rho = 0.65;
+        spec.thetaDegrees = 150;
+        spec.psiDegrees = 3;
+        spec.sunRadius = 420;
+        spec.sunX = 760;
+        spec.sunY = 720;
+        spec.time = "12:30:00";
+        WriteSample(spec, Path("fake.jpg").toStdString());
+        ProgramRun program(letter, folder->path());
+        User user;
+        Circle before, after;
+        std::string message;
+        std::optional<PreciseCircle> fit;
+        user.Accept().Choose(Path("fake.jpg")).Answer("2").Answer("12:30:00").Accept().Accept().Accept().Answer("0")
+            .Answer("0").Answer("330").WaitIdle();
+        PressFitAndConfirm(user);   // Sun 1
+        PressFitAndConfirm(user);   // Sun 2
+        user.Do([] { BringCircleNear(416, 696, 2); }).WaitIdle()
+            .Do([&] { before = State.CurrentCircle; })
+            .Type("f").WaitIdle()
+            .Do([&] {
+                after = State.CurrentCircle;
+                message = State.StatusMessage;
+                fit = State.CurrentFit;
+            })
+            .Press(Qt::Key_Return).WaitIdle();
+        program.Run(user, 60000);
+        QCOMPARE(after, before);
+        QVERIFY(!fit);
+        QCOMPARE(QString::fromStdString(message),
+                 QString::fromStdString(FitFailureText(FitFailure::OffTheSun, letter == 'g' ? 1 : 2)));
+        QCOMPARE(State.MarkedCount, 3);
+        QVERIFY(!State.MarkedFit[3]);   // the circle confirmed is the one placed by keys
+    }
+
     // A BMP holds its full-size pixels: f fits there just as on a JPEG.
     void fitOnABmp()
     {

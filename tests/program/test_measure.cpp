@@ -79,11 +79,12 @@ void BothBuilds()
 }
 
 // The numbers of a record row from a column on, to nine significant digits.
-QList<double> RecordNumbers(const QByteArray& line, int firstColumn)
+QList<double> RecordNumbers(const QByteArray& line, int firstColumn, int count)
 {
     QList<double> numbers;
     const QList<QByteArray> fields = line.trimmed().split(',');
-    for (int i = firstColumn; i < fields.size(); ++i) numbers << QString::number(fields[i].toDouble(), 'g', 9).toDouble();
+    for (int i = firstColumn; i < firstColumn + count && i < fields.size(); ++i)
+        numbers << QString::number(fields[i].toDouble(), 'g', 9).toDouble();
     return numbers;
 }
 
@@ -191,8 +192,10 @@ private slots:
                                       0.5, 0.00193947778, 16, 0.0272165527};
         const QList<double> expected2{0, 0.0779696801, 0.707106781, 0.00228217732, 45, 0.206288383, 0.5, 0.00226946314,
                                       0.5, 0.00255721564, 16, 0.0272165527};
-        QCOMPARE(RecordNumbers(recordLines[1], 36), expected1);
-        QCOMPARE(RecordNumbers(recordLines[2], 36), expected2);
+        QCOMPARE(RecordNumbers(recordLines[1], 36, 12), expected1);
+        QCOMPARE(RecordNumbers(recordLines[2], 36, 12), expected2);
+        // Suns placed by keys are taken as round: no squeeze, no direction.
+        for (int line : {1, 2}) QVERIFY(recordLines[line].trimmed().endsWith(",0,0,,,0,0,,"));
         QVERIFY(recordLines[3].isEmpty());
         // The evaluation picture: the annotated screen, as wide as a multiple of 32 allows.
         QImage evaluation(Path("mercury.bmp"), "BMP");

@@ -109,7 +109,7 @@ private slots:
         const QList<QByteArray> lines = ReadFileBytes(folder.filePath("mercury.txt")).split('\n');
         for (size_t i = 0; i < pictures.size(); ++i) {
             const long long s = std::llround(series.photographs[i].time);
-            char time[16];
+            char time[48];
             std::snprintf(time, sizeof time, "  %02lld:%02lld:%02lld", s / 3600, s / 60 % 60, s % 60);
             QVERIFY2(lines.value(int(2 + 2 * i)).startsWith(time), lines.value(int(2 + 2 * i)).constData());
         }

@@ -202,7 +202,7 @@ private slots:
         const QJsonObject contacts = local["contacts"].toObject();
         double parallax = 0;
         const QJsonObject geocentric = Json(Run({path, "--json", "--transit", date}))["prediction"].toObject();
-        for (const QString& c : {"I", "II", "III", "IV"}) {
+        for (const QString& c : QStringList{"I", "II", "III", "IV"}) {
             // The analysis finds the generated truth's contacts...
             const int index = QStringList{"I", "II", "III", "IV"}.indexOf(c);
             const double observed = Seconds(contacts[c].toObject()["ut"].toString());

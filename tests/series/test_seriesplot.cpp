@@ -220,7 +220,7 @@ private slots:
                 reachingOut += b.y + b.halfHeight > b.panel.bottom || b.y - b.halfHeight < b.panel.top;
             }
             for (const PlotLine& l : ErrorBarLines(b))
-                for (const auto [x, y] : {std::pair{l.x1, l.y1}, std::pair{l.x2, l.y2}})
+                for (const auto& [x, y] : {std::pair{l.x1, l.y1}, std::pair{l.x2, l.y2}})
                     QVERIFY(x >= b.panel.left && x <= b.panel.right && y >= b.panel.top && y <= b.panel.bottom);
         }
         QVERIFY(reachingOut >= 1);   // the outlier's, which would run out of the panel
