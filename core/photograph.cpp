@@ -119,8 +119,14 @@ KnownMercuryShare MercuryShareOf(std::vector<double> shares)
         }
     const double mean = sum / count;
     const double variance = count > 1 ? std::max(0.0, (sumSquares - count * mean * mean) / (count - 1)) : 0;
-    constexpr double EdgeShare = 0.03;   // of the share: what a fit may take for Mercury's edge
-    return KnownMercuryShare{mean, std::sqrt(variance / count + EdgeShare * EdgeShare * mean * mean)};
+    return KnownMercuryShare{mean, std::sqrt(variance / count + MercuryEdgeShare * MercuryEdgeShare * mean * mean)};
+}
+
+KnownMercuryShare PredictedMercuryShare(double mercuryRadiusArcsec, double sunSemidiameterArcsec)
+{
+    if (!(mercuryRadiusArcsec > 0 && sunSemidiameterArcsec > 0)) return {};
+    const double share = mercuryRadiusArcsec / sunSemidiameterArcsec;
+    return KnownMercuryShare{share, MercuryEdgeShare * share};
 }
 
 std::vector<double> FittedMercuryShares(const std::string& recordFileText)

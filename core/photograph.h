@@ -64,11 +64,18 @@ MercuryCircle FitMercuryCircle(const PixelView& picture, const PreciseCircle& st
                                const SunFit* sunFit, int32_t reductionFactor, const KnownMercuryShare& known = {},
                                double searchReachRadii = MercurySearchReach);
 
+// What a fit of a few pixels' radius may take for Mercury's edge, as a share of its radius.
+inline constexpr double MercuryEdgeShare = 0.03;
+
 // Mercury's size relative to the Sun's from the shares (Mercury's radius over its Sun's) of
-// Mercury circles fitted before: their mean, with the mean's uncertainty and 3 % besides for
-// what a fit of a few pixels' radius may take for Mercury's edge; shares more than three
-// times their scatter from the median are left out. Not known without shares.
+// Mercury circles fitted before: their mean, with the mean's uncertainty and MercuryEdgeShare
+// besides; shares more than three times their scatter from the median are left out. Not known
+// without shares.
 KnownMercuryShare MercuryShareOf(std::vector<double> shares);
+
+// Mercury's size relative to the Sun's as a prediction gives it (apparent radii), with
+// MercuryEdgeShare as its uncertainty.
+KnownMercuryShare PredictedMercuryShare(double mercuryRadiusArcsec, double sunSemidiameterArcsec);
 
 // The shares of the Mercury circles a record file holds whose Mercury and Sun were both fitted.
 std::vector<double> FittedMercuryShares(const std::string& recordFileText);

@@ -19,6 +19,18 @@ MarkedCircles CirclesInOrder(const PhotographFinding& finding, int first)
     return circles;
 }
 
+SunSqueezes SqueezesInOrder(const PhotographFinding& finding, int first)
+{
+    SunSqueezes squeezes{};
+    if (finding.suns.size() == 1) {
+        squeezes[1] = SqueezeOf(finding.suns[0].fit);
+        return squeezes;
+    }
+    squeezes[1] = SqueezeOf(finding.suns.at(size_t(first)).fit);
+    squeezes[2] = SqueezeOf(finding.suns.at(size_t(1 - first)).fit);
+    return squeezes;
+}
+
 double DriftDirection(const PhotographFinding& finding, int first)
 {
     const PreciseCircle& from = finding.suns.at(size_t(first)).circle;
@@ -31,7 +43,7 @@ std::optional<int> FirstByPrediction(const PhotographFinding& finding, const Pho
 {
     double miss[2] = {};
     for (int first : {0, 1}) {
-        const PhotographEvaluation e = EvaluatePhotograph(setting, CirclesInOrder(finding, first));
+        const PhotographEvaluation e = EvaluatePhotograph(setting, CirclesInOrder(finding, first), SqueezesInOrder(finding, first));
         miss[first] = std::fabs(double(e.twin->Mercury[0].XPrime) - predictedX);
     }
     if (!(std::fabs(miss[0] - miss[1]) > decisive)) return std::nullopt;   // NaN decides nothing either

@@ -19,6 +19,9 @@
 // a single image's Sun and Mercury in slots 1 and 2.
 MarkedCircles CirclesInOrder(const PhotographFinding& finding, int first);
 
+// The squeezes of the Suns in the same slots (none where a Sun is round).
+SunSqueezes SqueezesInOrder(const PhotographFinding& finding, int first);
+
 // Direction of the drift from Sun 1 to Sun 2, radians counter-clockwise from the picture's +x
 // axis with y up.
 double DriftDirection(const PhotographFinding& finding, int first);

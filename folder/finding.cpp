@@ -69,22 +69,24 @@ std::vector<SunCircle> FindSuns(const PixelView& picture)
 }
 
 std::optional<MercuryCircle> FirstMercuryOnDisc(const PixelView& picture, const SunCircle& sun,
-                                               const std::function<bool(const MercuryCircle&)>& accept)
+                                               const std::function<bool(const MercuryCircle&)>& accept,
+                                               const KnownMercuryShare& known)
 {
     const double radius = ExpectedMercuryRadius(sun);
     for (const MercuryCandidate& candidate : FindMercuryCandidates(picture, sun.fit.Circle)) {
         // The candidate is where the spot is: the fit looks close to it only.
         const MercuryCircle mercury =
-            FitMercuryCircle(picture, StartAt(candidate.X, candidate.Y, radius), sun.circle, &sun.fit, 1, {}, 0);
+            FitMercuryCircle(picture, StartAt(candidate.X, candidate.Y, radius), sun.circle, &sun.fit, 1, known, 0);
         if (mercury.failure == FitFailure::None && accept(mercury)) return mercury;
     }
     return std::nullopt;
 }
 
-std::optional<MercuryCircle> FindMercuryNear(const PixelView& picture, const SunCircle& sun, double x, double y)
+std::optional<MercuryCircle> FindMercuryNear(const PixelView& picture, const SunCircle& sun, double x, double y,
+                                             const KnownMercuryShare& known)
 {
     const MercuryCircle mercury =
-        FitMercuryCircle(picture, StartAt(x, y, ExpectedMercuryRadius(sun)), sun.circle, &sun.fit, 1);
+        FitMercuryCircle(picture, StartAt(x, y, ExpectedMercuryRadius(sun)), sun.circle, &sun.fit, 1, known);
     if (mercury.failure != FitFailure::None) return std::nullopt;
     return mercury;
 }
@@ -98,11 +100,12 @@ namespace {
 // sun `to` the move along the line from `from` to `to` is the same either way round. A sunspot
 // does not move; leastMove (solar radii, 0 for no check) tells them apart.
 std::optional<MercuryCircle> MercuryLikeOn(const PixelView& picture, const SunCircle& to, const SunCircle& from,
-                                           const MercuryCircle& mercury, double leastMove)
+                                           const MercuryCircle& mercury, double leastMove,
+                                           const KnownMercuryShare& known)
 {
     const std::array<double, 2> offset = OffsetOf(mercury, from);
     const double x = double(to.circle.X) + offset[0], y = double(to.circle.Y) + offset[1];
-    std::optional<MercuryCircle> found = FindMercuryNear(picture, to, x, y);
+    std::optional<MercuryCircle> found = FindMercuryNear(picture, to, x, y, known);
     if (!found) return std::nullopt;
     const std::array<double, 2> offsetHere = OffsetOf(*found, to);
     const double radius = double(to.circle.Radius);
@@ -116,7 +119,7 @@ std::optional<MercuryCircle> MercuryLikeOn(const PixelView& picture, const SunCi
 
 } // namespace
 
-PhotographFinding FindInPhotograph(const PixelView& picture, double leastMoveRadii)
+PhotographFinding FindInPhotograph(const PixelView& picture, double leastMoveRadii, const KnownMercuryShare& known)
 {
     PhotographFinding finding;
     finding.suns = FindSuns(picture);
@@ -126,7 +129,7 @@ PhotographFinding FindInPhotograph(const PixelView& picture, double leastMoveRad
     }
     if (finding.suns.size() == 1) {
         const std::optional<MercuryCircle> found =
-            FirstMercuryOnDisc(picture, finding.suns[0], [](const MercuryCircle&) { return true; });
+            FirstMercuryOnDisc(picture, finding.suns[0], [](const MercuryCircle&) { return true; }, known);
         if (found)
             finding.mercury = {*found};
         else
@@ -141,9 +144,9 @@ PhotographFinding FindInPhotograph(const PixelView& picture, double leastMoveRad
         const SunCircle& otherSun = finding.suns[size_t(1 - first)];
         std::optional<MercuryCircle> other;
         const std::optional<MercuryCircle> found = FirstMercuryOnDisc(picture, sun, [&](const MercuryCircle& mercury) {
-            other = MercuryLikeOn(picture, otherSun, sun, mercury, leastMoveRadii);
+            other = MercuryLikeOn(picture, otherSun, sun, mercury, leastMoveRadii, known);
             return other.has_value();
-        });
+        }, known);
         if (!found) continue;
         finding.mercury.assign(2, MercuryCircle{});
         finding.mercury[size_t(first)] = *found;
@@ -156,12 +159,12 @@ PhotographFinding FindInPhotograph(const PixelView& picture, double leastMoveRad
 }
 
 PhotographFinding FindAgainNear(const PixelView& picture, const PhotographFinding& earlier,
-                                const std::vector<std::array<double, 2>>& near)
+                                const std::vector<std::array<double, 2>>& near, const KnownMercuryShare& known)
 {
     PhotographFinding finding;
     finding.suns = earlier.suns;
     for (size_t i = 0; i < finding.suns.size() && i < near.size(); ++i) {
-        const std::optional<MercuryCircle> mercury = FindMercuryNear(picture, finding.suns[i], near[i][0], near[i][1]);
+        const std::optional<MercuryCircle> mercury = FindMercuryNear(picture, finding.suns[i], near[i][0], near[i][1], known);
         if (!mercury) {
             finding.mercury.clear();
             finding.failure = "nothing like Mercury where the path of the other photographs puts it";

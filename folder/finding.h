@@ -19,22 +19,27 @@ std::vector<SunCircle> FindSuns(const PixelView& picture);
 // first that the fit takes for Mercury (black, round, of its size, not a sunspot) and accept
 // takes too.
 std::optional<MercuryCircle> FirstMercuryOnDisc(const PixelView& picture, const SunCircle& sun,
-                                               const std::function<bool(const MercuryCircle&)>& accept);
+                                               const std::function<bool(const MercuryCircle&)>& accept,
+                                               const KnownMercuryShare& known = {});
 
-// Mercury near a point (full-size pixels) on the Sun, where another image or the path puts it.
-std::optional<MercuryCircle> FindMercuryNear(const PixelView& picture, const SunCircle& sun, double x, double y);
+// Mercury near a point (full-size pixels) on the Sun, where another image or the path puts it;
+// at the limb also in the notch it makes there.
+std::optional<MercuryCircle> FindMercuryNear(const PixelView& picture, const SunCircle& sun, double x, double y,
+                                             const KnownMercuryShare& known = {});
 
 // What one photograph shows: one or two Suns (in the order found, not yet that of the
 // exposures) and Mercury on each of them. On a double exposure Mercury must have moved west
 // against the Sun between the exposures by at least leastMoveRadii (solar radii; 0: no check),
-// which a sunspot does not.
+// which a sunspot does not. known: Mercury's size relative to the Sun's where the date tells it
+// (held where the picture cannot tell it, as in the notch at the limb).
 struct PhotographFinding {
     std::vector<SunCircle> suns;
     std::vector<MercuryCircle> mercury;   // mercury[i] on suns[i], when found on every Sun
     std::string failure;                  // why it cannot be measured; empty when it can
 };
 
-PhotographFinding FindInPhotograph(const PixelView& picture, double leastMoveRadii = 0);
+PhotographFinding FindInPhotograph(const PixelView& picture, double leastMoveRadii = 0,
+                                   const KnownMercuryShare& known = {});
 
 // What Mercury moves against the Sun in seconds of time, solar radii: about 4.2" a minute in
 // every transit (3.9" to 4.5"), on a Sun of about 960" radius.
@@ -43,4 +48,4 @@ inline double MercuryMoveRadii(double seconds) { return 0.07 * seconds / 960; }
 // Mercury on each Sun again, searched near the given points only (full-size pixels, one per
 // Sun in the finding's order): the path of the other photographs predicts them.
 PhotographFinding FindAgainNear(const PixelView& picture, const PhotographFinding& earlier,
-                                const std::vector<std::array<double, 2>>& near);
+                                const std::vector<std::array<double, 2>>& near, const KnownMercuryShare& known = {});

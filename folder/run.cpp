@@ -51,12 +51,12 @@ struct Look {
     std::string failure;   // the file could not be read or decoded
 };
 
-Look LookAt(const std::string& path, double leastMoveRadii, bool review)
+Look LookAt(const std::string& path, double leastMoveRadii, const KnownMercuryShare& known, bool review)
 {
     Look look;
     try {
         const std::unique_ptr<TBitmap> picture = ReadFullSizePicture(path);
-        look.finding = FindInPhotograph(ViewOf(*picture), leastMoveRadii);
+        look.finding = FindInPhotograph(ViewOf(*picture), leastMoveRadii, known);
         if (review) look.review = MakeReviewBase(*picture, look.finding);
     } catch (const std::exception& error) {
         look.failure = error.what();
@@ -65,12 +65,12 @@ Look LookAt(const std::string& path, double leastMoveRadii, bool review)
 }
 
 Look LookAgainNear(const std::string& path, const PhotographFinding& earlier,
-                   const std::vector<std::array<double, 2>>& near, bool review)
+                   const std::vector<std::array<double, 2>>& near, const KnownMercuryShare& known, bool review)
 {
     Look look;
     try {
         const std::unique_ptr<TBitmap> picture = ReadFullSizePicture(path);
-        look.finding = FindAgainNear(ViewOf(*picture), earlier, near);
+        look.finding = FindAgainNear(ViewOf(*picture), earlier, near, known);
         if (review) look.review = MakeReviewBase(*picture, look.finding);
     } catch (const std::exception& error) {
         look.failure = error.what();
@@ -96,10 +96,12 @@ double JulianDateUt(const CalendarTime& ut)
 }
 
 // What a photograph's time tells before it is looked at: the Sun's declination, and where
-// Mercury should stand (x' in solar radii, west) when a transit is under way then.
+// Mercury should stand (x' in solar radii, west) and its size relative to the Sun's when a
+// transit is under way then.
 struct Foresight {
     double declinationDegrees = 0;
     std::optional<double> predictedX;
+    KnownMercuryShare mercuryShare;   // not known (0) without a transit
 };
 
 Foresight ForeseeAt(const CalendarTime& ut, const FolderSettings& settings)
@@ -108,8 +110,10 @@ Foresight ForeseeAt(const CalendarTime& ut, const FolderSettings& settings)
     Foresight foresight;
     foresight.declinationDegrees = settings.declinationDegrees.value_or(predict::SunApparentDeclinationDegrees(jdUt));
     const predict::MercuryOffset offset = predict::MercuryOffsetFromSun(jdUt);
-    if (offset.separationArcsec < offset.sunSemidiameterArcsec + offset.mercuryRadiusArcsec)
+    if (offset.separationArcsec < offset.sunSemidiameterArcsec + offset.mercuryRadiusArcsec) {
         foresight.predictedX = offset.westArcsec / offset.sunSemidiameterArcsec;
+        foresight.mercuryShare = PredictedMercuryShare(offset.mercuryRadiusArcsec, offset.sunSemidiameterArcsec);
+    }
     return foresight;
 }
 
@@ -218,6 +222,7 @@ private:
     size_t submitted_ = 0;
     std::deque<Pending> pending_;
     std::vector<std::optional<double>> predictedX_;
+    std::vector<KnownMercuryShare> mercuryShare_;   // Mercury's size against the Sun's, where predicted
     std::vector<int> first_;                // which found Sun is the first exposure, per photograph
     std::vector<PhotographFinding> findings_;
     std::optional<double> referenceDrift_;  // radians: the drift on the pictures of this series
@@ -276,6 +281,7 @@ void FolderRun::ListPhotographs()
         outcome_.photographs.push_back(photograph);
     }
     predictedX_.assign(outcome_.photographs.size(), std::nullopt);
+    mercuryShare_.assign(outcome_.photographs.size(), KnownMercuryShare{});
     first_.assign(outcome_.photographs.size(), 0);
     findings_.assign(outcome_.photographs.size(), PhotographFinding{});
     // The ephemeris is computed here, on one thread.
@@ -284,6 +290,7 @@ void FolderRun::ListPhotographs()
         const Foresight foresight = ForeseeAt(*photograph.ut, settings_);
         photograph.declinationDegrees = foresight.declinationDegrees;
         predictedX_[size_t(index)] = foresight.predictedX;
+        mercuryShare_[size_t(index)] = foresight.mercuryShare;
     }
     if (!toMeasure_.empty()) epoch_ = outcome_.photographs[size_t(toMeasure_.front())].ut->SecondsSinceEpoch();
 }
@@ -298,7 +305,9 @@ void FolderRun::Submit()
         const std::string path = outcome_.photographs[size_t(index)].path;
         const bool review = settings_.review;
         const double leastMove = LeastMoveShare * MercuryMoveRadii(settings_.intervalSeconds.value_or(0));
-        pending_.push_back({index, workers_.Run([path, leastMove, review] { return LookAt(path, leastMove, review); })});
+        const KnownMercuryShare known = mercuryShare_[size_t(index)];
+        pending_.push_back(
+            {index, workers_.Run([path, leastMove, known, review] { return LookAt(path, leastMove, known, review); })});
     }
 }
 
@@ -402,7 +411,10 @@ void FolderRun::OrderByMotion(const std::vector<int>& undecided)
 void FolderRun::Evaluate(int index)
 {
     PhotographOutcome& photograph = outcome_.photographs[size_t(index)];
-    photograph.evaluation = EvaluatePhotograph(photograph.setting, CirclesInOrder(findings_[size_t(index)], first_[size_t(index)]));
+    const PhotographFinding& finding = findings_[size_t(index)];
+    const int first = first_[size_t(index)];
+    photograph.evaluation =
+        EvaluatePhotograph(photograph.setting, CirclesInOrder(finding, first), SqueezesInOrder(finding, first));
 }
 
 std::vector<TimedPosition> FolderRun::PositionsOf(int index) const
@@ -519,8 +531,9 @@ bool FolderRun::SearchOnPath(int index, Look& look, const std::vector<TimedPosit
     }
     const std::string picturePath = photograph.path;
     const bool review = settings_.review;
-    Look again = workers_.Run([picturePath, finding, near, review] {
-        return LookAgainNear(picturePath, finding, near, review);
+    const KnownMercuryShare known = mercuryShare_[size_t(index)];
+    Look again = workers_.Run([picturePath, finding, near, known, review] {
+        return LookAgainNear(picturePath, finding, near, known, review);
     }).get();
     if (!again.failure.empty() || !again.finding.failure.empty()) return false;
     const PhotographFinding before = findings_[size_t(index)];

@@ -96,6 +96,8 @@ rho, theta, time, the Sun's and Mercury's sizes and the declination come from th
                            instead of the Earth's centre
   --interval S             seconds between photographs               [1200]
   --count N                N photographs from second to third contact instead
+  --from hh:mm:ss          the first photograph at this UT time      [contact II]
+  --to hh:mm:ss            none after this UT time                   [contact III]
   --jitter PX              the Sun's place varies by up to PX        [40]
   --mirrored               pictures through a star diagonal (north at -y')
 
@@ -184,7 +186,19 @@ struct Settings {
     std::optional<int> exifOffsetMinutes;   // EXIF data written when given
     std::string exifDate;                   // YYYY-MM-DD; empty: the transit's date
     bool exifOffsetWritten = true;
+    std::optional<double> fromSeconds, toSeconds;   // UT seconds of the day: the series' span instead of II to III
 };
+
+double ToTimeOfDay(const std::string& option, const std::string& text)
+{
+    int hours = -1, minutes = -1;
+    double seconds = -1;
+    char end = 0;
+    if (std::sscanf(text.c_str(), "%d:%d:%lf%c", &hours, &minutes, &seconds, &end) != 3 || hours < 0 || hours > 23
+        || minutes < 0 || minutes > 59 || !(seconds >= 0 && seconds < 60))
+        throw UsageError(option + " wants a UT time hh:mm:ss, not \"" + text + "\"");
+    return hours * 3600.0 + minutes * 60.0 + seconds;
+}
 
 int ToUtcOffset(const std::string& option, const std::string& text)
 {
@@ -252,6 +266,8 @@ const std::map<std::string, ValueSetter>& ValueOptions()
         {"--site", [](Settings& s, auto& o, auto& v) { s.site = ToSite(o, v); }},
         {"--interval", [](Settings& s, auto& o, auto& v) { s.series.intervalSeconds = ToReal(o, v); }},
         {"--count", [](Settings& s, auto& o, auto& v) { s.series.count = ToInteger<int>(o, v); }},
+        {"--from", [](Settings& s, auto& o, auto& v) { s.fromSeconds = ToTimeOfDay(o, v); }},
+        {"--to", [](Settings& s, auto& o, auto& v) { s.toSeconds = ToTimeOfDay(o, v); }},
         {"--jitter", [](Settings& s, auto& o, auto& v) { s.series.pointingJitterPixels = ToReal(o, v); }},
         {"--limb-law", [](Settings& s, auto& o, auto& v) { s.spec.limbLaw = ToLimbLaw(o, v); }},
         {"--disc-level", [](Settings& s, auto& o, auto& v) { s.spec.discLevel = ToReal(o, v); }},
@@ -368,6 +384,10 @@ int WriteSeries(const Settings& settings)
     SeriesSampleSettings series = SeriesSettingsFor(settings.transit, settings.site);
     series.intervalSeconds = settings.series.intervalSeconds;
     series.count = settings.series.count;
+    if (settings.fromSeconds) series.firstTime = *settings.fromSeconds;
+    if (settings.toSeconds) series.lastTime = *settings.toSeconds;
+    if (series.lastTime < series.firstTime)
+        throw UsageError("--to comes before --from");
     series.pointingJitterPixels = settings.series.pointingJitterPixels;
     series.mirrored = settings.series.mirrored;
     series.picture = settings.spec;

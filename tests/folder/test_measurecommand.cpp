@@ -116,6 +116,7 @@ class TestMeasureCommand : public QObject {
 private slots:
     void measuresEveryPhotographWithoutAKey();
     void searchesAgainOnThePath();
+    void measuresMercuryAtTheLimb();
     void secondRunAddsNothing();
     void timesFileInsteadOfExif();
     void skipsWhatItCannotMeasure();
@@ -194,6 +195,45 @@ void TestMeasureCommand::searchesAgainOnThePath()
     QVERIFY(std::fabs(position["x"].toDouble() - sample.photographs[2].truth.xPrime) < 0.001);
     QVERIFY(std::fabs(position["y"].toDouble() - sample.photographs[2].truth.yPrime) < 0.001);
     QCOMPARE(outcome["totals"].toObject()["mercury_searched_again"].toInt(), 1);
+}
+
+// Single images around the second contact, Mercury from partly outside the limb to wholly on
+// the disc: where its centre lies at most half its radius outside the limb (the notch it makes
+// is deep enough to tell), it is measured, its radius held at the transit's; further out the
+// photograph is listed with its reason, never measured.
+void TestMeasureCommand::measuresMercuryAtTheLimb()
+{
+    const QString folder = scratch_.filePath("limb");
+    SeriesSampleSettings settings = SmallSeries(7);
+    const double contactII = DefaultSeriesSettings().firstTime;
+    settings.firstTime = contactII - 180;
+    settings.lastTime = contactII;
+    settings.picture.exposure = SampleExposure::Single;
+    settings.picture.psiDegrees = 0;
+    const SeriesSample sample = WriteSeries(settings, folder);
+    const CommandResult result = Measure({folder, "--rotation", "0", "--no-review", "--json"});
+    QCOMPARE(result.exitCode, 0);
+    const QJsonObject outcome = QJsonDocument::fromJson(result.out.toUtf8()).object();
+    const double k = sample.truth.radiusRatio;
+    int inNotch = 0;
+    for (size_t i = 0; i < sample.photographs.size(); ++i) {
+        const SampleTruth& truth = sample.photographs[i].truth;
+        const double rho = std::hypot(truth.xPrime, truth.yPrime);
+        const QString name = QString("series%1.jpg").arg(i + 1, 2, 10, QChar('0'));
+        const QJsonObject row = PhotographNamed(outcome, name);
+        const QString why = name + QString(" rho %1: ").arg(rho) + row["reason"].toString();
+        if (rho > 1 + 0.6 * k) {
+            if (!row["measured"].toBool()) QVERIFY2(!row["reason"].toString().isEmpty(), qPrintable(why));
+            continue;
+        }
+        if (rho < 1 - k) continue;   // wholly on the disc: the other tests' business
+        QVERIFY2(row["measured"].toBool(), qPrintable(why));
+        const QJsonObject p = row["positions"].toArray()[0].toObject();
+        QVERIFY2(std::fabs(p["x"].toDouble() - truth.xPrime) < 0.003, qPrintable(why));
+        QVERIFY2(std::fabs(p["y"].toDouble() - truth.yPrime) < 0.003, qPrintable(why));
+        if (rho > 1 - k + 0.2 * k) ++inNotch;
+    }
+    QVERIFY2(inNotch >= 1, "no photograph shows Mercury in the notch at the limb");
 }
 
 void TestMeasureCommand::secondRunAddsNothing()
