@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QProcess>
 #include <QTest>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -99,4 +100,18 @@ int TestMainWithScenarios(int argc, char** argv, QObject* (*makeTest)())
     QApplication application(argc, argv);
     std::unique_ptr<QObject> test(makeTest());
     return QTest::qExec(test.get(), argc, argv);
+}
+
+void AdjustCircle(User& user, Circle from, Circle to)
+{
+    const int dx = to.X - from.X, dy = to.Y - from.Y;
+    const int horizontal = dx > 0 ? Qt::Key_Right : Qt::Key_Left;
+    const int vertical = dy > 0 ? Qt::Key_Down : Qt::Key_Up;
+    user.Press(horizontal, Qt::NoModifier, std::abs(dx) / 16).Press(vertical, Qt::NoModifier, std::abs(dy) / 16);
+    if (std::abs(dx) % 16 || std::abs(dy) % 16) {
+        user.Type("-");
+        user.Press(horizontal, Qt::NoModifier, std::abs(dx) % 16).Press(vertical, Qt::NoModifier, std::abs(dy) % 16);
+    }
+    const int dr = to.Radius - from.Radius;
+    user.Press(dr > 0 ? Qt::Key_PageUp : Qt::Key_PageDown, Qt::NoModifier, std::abs(dr));
 }

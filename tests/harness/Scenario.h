@@ -11,6 +11,7 @@
 #include <QProcess>
 
 #include "harness/User.h"
+#include "core/pixels.h"
 #include "library/FensterGraf.h"
 
 struct Scenario {
@@ -37,6 +38,10 @@ ChildResult RunScenarioInChild(const QString& name, const QString& folder, const
 
 // main() of a test executable with scenarios.
 int TestMainWithScenarios(int argc, char** argv, QObject* (*makeTest)());
+
+// Key presses that take CurrentCircle from one circle to another: whole steps of 16 first,
+// then "-" and single pixels; Page Up or Page Down for the radius.
+void AdjustCircle(User& user, Circle from, Circle to);
 
 #define TESSARO_TEST_MAIN_WITH_SCENARIOS(TestClass)                                      \
     int main(int argc, char** argv)                                                      \

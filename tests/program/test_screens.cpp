@@ -15,6 +15,7 @@
 #include "app/startup.h"
 #include "app/state.h"
 #include "harness/Program.h"
+#include "harness/Scenario.h"
 #include "harness/TestFiles.h"
 #include "harness/WorkedExample.h"
 #include "library/FensterGraf.h"
@@ -23,22 +24,6 @@
 #include "tools/samples.h"
 
 namespace {
-
-// Key presses that take CurrentCircle from one circle to another: whole steps of 16 first,
-// then "-" and single pixels; Page Up or Page Down for the radius.
-void AdjustCircle(User& user, Circle from, Circle to)
-{
-    const int dx = to.X - from.X, dy = to.Y - from.Y;
-    const int horizontal = dx > 0 ? Qt::Key_Right : Qt::Key_Left;
-    const int vertical = dy > 0 ? Qt::Key_Down : Qt::Key_Up;
-    user.Press(horizontal, Qt::NoModifier, std::abs(dx) / 16).Press(vertical, Qt::NoModifier, std::abs(dy) / 16);
-    if (std::abs(dx) % 16 || std::abs(dy) % 16) {
-        user.Type("-");
-        user.Press(horizontal, Qt::NoModifier, std::abs(dx) % 16).Press(vertical, Qt::NoModifier, std::abs(dy) % 16);
-    }
-    const int dr = to.Radius - from.Radius;
-    user.Press(dr > 0 ? Qt::Key_PageUp : Qt::Key_PageDown, Qt::NoModifier, std::abs(dr));
-}
 
 void Confirm(User& user) { user.Press(Qt::Key_Return).WaitIdle(); }
 
