@@ -6,16 +6,19 @@
 MarkedCircles CirclesInOrder(const PhotographFinding& finding, int first)
 {
     MarkedCircles circles{};
+    const bool mercuryFound = finding.mercury.size() == finding.suns.size();
     if (finding.suns.size() == 1) {
         circles[1] = finding.suns[0].circle;
-        circles[2] = finding.mercury.at(0).circle;
+        if (mercuryFound) circles[2] = finding.mercury[0].circle;
         return circles;
     }
     const size_t a = size_t(first), b = size_t(1 - first);
     circles[1] = finding.suns.at(a).circle;
     circles[2] = finding.suns.at(b).circle;
-    circles[3] = finding.mercury.at(a).circle;
-    circles[4] = finding.mercury.at(b).circle;
+    if (mercuryFound) {
+        circles[3] = finding.mercury[a].circle;
+        circles[4] = finding.mercury[b].circle;
+    }
     return circles;
 }
 

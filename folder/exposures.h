@@ -16,7 +16,8 @@
 #include "folder/finding.h"
 
 // The circles in slot order with suns[first] as the first exposure (Sun 1 and Mercury 1);
-// a single image's Sun and Mercury in slots 1 and 2.
+// a single image's Sun and Mercury in slots 1 and 2. Mercury's slots stay empty where it was not
+// found on every Sun.
 MarkedCircles CirclesInOrder(const PhotographFinding& finding, int first);
 
 // The squeezes of the Suns in the same slots (none where a Sun is round).

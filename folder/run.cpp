@@ -204,6 +204,7 @@ private:
     void CheckPath(std::vector<std::pair<int, Look>>& batch);
     bool TryOtherOrder(int index, const std::vector<TimedPosition>& others);
     bool SearchOnPath(int index, Look& look, const std::vector<TimedPosition>& others);
+    void SearchUnfoundOnPath(std::vector<std::pair<int, Look>>& batch);
     void Commit(const std::vector<std::pair<int, Look>>& batch);
     void Skip(int index, const std::string& reason);
     void WriteReview(int index, const Look& look);
@@ -225,6 +226,7 @@ private:
     std::vector<KnownMercuryShare> mercuryShare_;   // Mercury's size against the Sun's, where predicted
     std::vector<int> first_;                // which found Sun is the first exposure, per photograph
     std::vector<PhotographFinding> findings_;
+    std::set<int> unfound_;                 // photographs with Suns but no Mercury found, to search on the path
     std::optional<double> referenceDrift_;  // radians: the drift on the pictures of this series
     std::vector<int> written_;              // photographs in the files, by time
     std::vector<std::future<void>> reviews_;
@@ -342,6 +344,20 @@ void FolderRun::JudgeBatch(std::vector<std::pair<int, Look>>& batch)
     for (auto& [index, look] : batch)
         if (!findings_[size_t(index)].suns.empty() && outcome_.photographs[size_t(index)].reason.empty()) Evaluate(index);
     CheckPath(batch);
+    SearchUnfoundOnPath(batch);
+}
+
+// The photographs of the batch that showed Suns but nothing like Mercury on them (a notch at
+// the limb, Mercury beside a sunspot, a faint one): searched again where the path of all the
+// others puts Mercury; what fits there and lies on the path is taken, the rest stays listed.
+void FolderRun::SearchUnfoundOnPath(std::vector<std::pair<int, Look>>& batch)
+{
+    for (auto& [index, look] : batch) {
+        if (!unfound_.erase(index)) continue;
+        PhotographOutcome& photograph = outcome_.photographs[size_t(index)];
+        if (SearchOnPath(index, look, KnownPositions({index})))
+            photograph.reason.clear();
+    }
 }
 
 void FolderRun::Skip(int index, const std::string& reason)
@@ -358,10 +374,18 @@ void FolderRun::DecideKindAndOrder(int index, const Look& look, std::vector<int>
     if (!look.failure.empty()) return Skip(index, look.failure);
     const PhotographFinding& finding = look.finding;
     photograph.sunImages = int(finding.suns.size());
-    if (!finding.failure.empty()) return Skip(index, finding.failure);
+    if (finding.suns.empty()) return Skip(index, finding.failure);
     if (const std::string missing = MissingForKind(photograph.sunImages, settings_); !missing.empty())
         return Skip(index, missing);
     photograph.setting = SettingOf(photograph, outcome_.folder, photograph.sunImages, settings_);
+    if (!finding.failure.empty()) {
+        // Suns but no Mercury: searched again where the path of the others puts it, once known.
+        if (photograph.sunImages == 1 || referenceDrift_) {
+            first_[size_t(index)] = photograph.sunImages == 1 ? 0 : FirstByDrift(finding, *referenceDrift_);
+            unfound_.insert(index);
+        }
+        return Skip(index, finding.failure);
+    }
     if (photograph.sunImages == 1) return;
     // Which Sun is the first exposure: from the prediction, else from the drift of the series.
     if (const std::optional<double> predicted = predictedX_[size_t(index)]) {
@@ -541,7 +565,10 @@ bool FolderRun::SearchOnPath(int index, Look& look, const std::vector<TimedPosit
     Evaluate(index);
     if (DistanceFromPath(*path, PositionsOf(index)) > Limit(*path)) {
         findings_[size_t(index)] = before;
-        Evaluate(index);
+        if (before.mercury.size() == before.suns.size())
+            Evaluate(index);
+        else
+            photograph.evaluation = PhotographEvaluation{};
         return false;
     }
     photograph.researched = true;

@@ -37,14 +37,16 @@ SeriesSampleSettings SmallSeries(int count)
     return settings;
 }
 
-// "YYYY:MM:DD HH:MM:SS" of the camera's clock, offsetMinutes ahead of UT on 2016-05-09.
-std::string CameraClock(double utSecondsOfDay, int offsetMinutes)
+// "YYYY:MM:DD HH:MM:SS" of the camera's clock, offsetMinutes ahead of UT on the transit's date
+// (the clock may have passed midnight; these transits are not at a month's end).
+std::string CameraClock(const predict::CalendarDate& date, double utSecondsOfDay, int offsetMinutes)
 {
     const long long s = std::llround(std::floor(utSecondsOfDay)) + offsetMinutes * 60;
-    const int day = 9 + int(std::floor(double(s) / 86400));
+    const int day = date.day + int(std::floor(double(s) / 86400));
     const long long inDay = ((s % 86400) + 86400) % 86400;
     char text[64];
-    std::snprintf(text, sizeof text, "2016:05:%02d %02lld:%02lld:%02lld", day, inDay / 3600, inDay / 60 % 60, inDay % 60);
+    std::snprintf(text, sizeof text, "%04d:%02d:%02d %02lld:%02lld:%02lld", date.year, date.month, day, inDay / 3600,
+                  inDay / 60 % 60, inDay % 60);
     return text;
 }
 
@@ -64,7 +66,7 @@ SeriesSample WriteSeries(const SeriesSampleSettings& settings, const QString& fo
     }
     const std::vector<std::string> paths = WriteSeriesSample(sample, folder.toStdString());
     for (size_t i = 0; i < paths.size(); ++i)
-        AddExifToJpegFile(paths[i], {CameraClock(sample.photographs[i].time, 120), "00", "+02:00"});
+        AddExifToJpegFile(paths[i], {CameraClock(settings.transit, sample.photographs[i].time, 120), "00", "+02:00"});
     return sample;
 }
 
@@ -116,6 +118,7 @@ class TestMeasureCommand : public QObject {
 private slots:
     void measuresEveryPhotographWithoutAKey();
     void searchesAgainOnThePath();
+    void measuresMercuryAtTheLimb_data();
     void measuresMercuryAtTheLimb();
     void secondRunAddsNothing();
     void timesFileInsteadOfExif();
@@ -197,16 +200,34 @@ void TestMeasureCommand::searchesAgainOnThePath()
     QCOMPARE(outcome["totals"].toObject()["mercury_searched_again"].toInt(), 1);
 }
 
-// Single images around the second contact, Mercury from partly outside the limb to wholly on
-// the disc: where its centre lies at most half its radius outside the limb (the notch it makes
-// is deep enough to tell), it is measured, its radius held at the transit's; further out the
-// photograph is listed with its reason, never measured.
+// Single images around the contacts, Mercury from partly outside the limb to wholly on the
+// disc: where its centre lies at most half its radius outside the limb (the notch it makes is
+// deep enough to tell), it is measured, its radius held at the transit's, found on the whole
+// disc or else where the path of the others puts it; further out the photograph is listed with
+// its reason, never measured.
+void TestMeasureCommand::measuresMercuryAtTheLimb_data()
+{
+    QTest::addColumn<int>("year");
+    QTest::addColumn<int>("month");
+    QTest::addColumn<int>("day");
+    QTest::addColumn<int>("contact");        // 1: from I to II; 2: the three minutes before II
+    QTest::newRow("2016, before the second contact") << 2016 << 5 << 9 << 2;
+    QTest::newRow("2019, from the first contact to the second") << 2019 << 11 << 11 << 1;
+}
+
 void TestMeasureCommand::measuresMercuryAtTheLimb()
 {
-    const QString folder = scratch_.filePath("limb");
+    QFETCH(int, year);
+    QFETCH(int, month);
+    QFETCH(int, day);
+    QFETCH(int, contact);
+    const QString folder = scratch_.filePath(QString("limb%1").arg(year));
     SeriesSampleSettings settings = SmallSeries(7);
-    const double contactII = DefaultSeriesSettings().firstTime;
-    settings.firstTime = contactII - 180;
+    const SeriesSampleSettings transit = SeriesSettingsFor({year, month, day});
+    settings.transit = transit.transit;
+    settings.picture.sunAngularRadiusArcmin = transit.picture.sunAngularRadiusArcmin;
+    const double contactII = transit.firstTime;
+    settings.firstTime = contact == 2 ? contactII - 180 : contactII - 100;
     settings.lastTime = contactII;
     settings.picture.exposure = SampleExposure::Single;
     settings.picture.psiDegrees = 0;
@@ -222,18 +243,16 @@ void TestMeasureCommand::measuresMercuryAtTheLimb()
         const QString name = QString("series%1.jpg").arg(i + 1, 2, 10, QChar('0'));
         const QJsonObject row = PhotographNamed(outcome, name);
         const QString why = name + QString(" rho %1: ").arg(rho) + row["reason"].toString();
-        if (rho > 1 + 0.6 * k) {
-            if (!row["measured"].toBool()) QVERIFY2(!row["reason"].toString().isEmpty(), qPrintable(why));
+        if (!row["measured"].toBool()) {
+            QVERIFY2(rho > 1 + 0.5 * k && !row["reason"].toString().isEmpty(), qPrintable(why));
             continue;
         }
-        if (rho < 1 - k) continue;   // wholly on the disc: the other tests' business
-        QVERIFY2(row["measured"].toBool(), qPrintable(why));
         const QJsonObject p = row["positions"].toArray()[0].toObject();
         QVERIFY2(std::fabs(p["x"].toDouble() - truth.xPrime) < 0.003, qPrintable(why));
         QVERIFY2(std::fabs(p["y"].toDouble() - truth.yPrime) < 0.003, qPrintable(why));
-        if (rho > 1 - k + 0.2 * k) ++inNotch;
+        if (rho > 1) ++inNotch;
     }
-    QVERIFY2(inNotch >= 1, "no photograph shows Mercury in the notch at the limb");
+    QVERIFY2(inNotch >= 1, "no photograph shows Mercury in the notch outside the limb");
 }
 
 void TestMeasureCommand::secondRunAddsNothing()
