@@ -6,6 +6,7 @@
 #include "app/adjust.h"
 #include "app/picture.h"
 #include "app/screen.h"
+#include "app/proposals.h"
 #include "app/state.h"
 #include "core/photograph.h"
 #include "core/picturefile.h"
@@ -15,10 +16,12 @@
 
 namespace {
 
-// Mercury's size relative to the Sun's as the circles fitted before tell it: Mercury 1 of this
-// photograph, and every fitted Mercury the record file holds (this run's and earlier ones').
+// Mercury's size relative to the Sun's: the transit's where the photograph's date and time tell
+// it; else as the circles fitted before tell it: Mercury 1 of this photograph, and every fitted
+// Mercury the record file holds (this run's and earlier ones').
 KnownMercuryShare KnownMercuryShareNow()
 {
+    if (const KnownMercuryShare predicted = PredictedMercuryShareNow(); predicted.Share > 0) return predicted;
     std::vector<double> shares;
     if (State.SunImageCount == 2 && State.MarkedCount == 3 && State.MarkedFit[1] && State.MarkedFit[3])
         shares.push_back(double(State.MarkedFit[3]->Radius / State.MarkedFit[1]->Radius));

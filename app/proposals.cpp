@@ -9,6 +9,8 @@
 #include "core/picturefile.h"
 #include "core/resultlines.h"
 #include "library/opendialog.h"
+#include "predict/offset.h"
+#include "predict/timescales.h"
 
 namespace {
 
@@ -30,9 +32,23 @@ void ProposeNextPhotograph()
 
 void ProposeCaptureTime(const std::string& pictureFileName)
 {
+    State.CaptureDate.reset();
     std::string reason;
-    if (const std::optional<CaptureTime> capture = ReadCaptureTime(pictureFileName, reason))
-        State.TimeText = ClockTimeText(UniversalTime(*capture, 0, 0).secondsOfDay);
+    if (const std::optional<CaptureTime> capture = ReadCaptureTime(pictureFileName, reason)) {
+        const CalendarTime ut = UniversalTime(*capture, 0, 0);
+        State.TimeText = ClockTimeText(ut.secondsOfDay);
+        State.CaptureDate = std::array<int, 3>{ut.year, ut.month, ut.day};
+    }
+}
+
+KnownMercuryShare PredictedMercuryShareNow()
+{
+    if (!State.CaptureDate) return {};
+    const auto [year, month, day] = *State.CaptureDate;
+    const double jdUt = predict::JdUtOfUtcClock({year, month, day}, SecondsOfDay(State.TimeText));
+    const predict::MercuryOffset offset = predict::MercuryOffsetFromSun(jdUt);
+    if (!(offset.separationArcsec < offset.sunSemidiameterArcsec + offset.mercuryRadiusArcsec)) return {};
+    return PredictedMercuryShare(offset.mercuryRadiusArcsec, offset.sunSemidiameterArcsec);
 }
 
 void RememberMercuryPositions(const PhotographSetting& setting, const PhotographEvaluation& evaluation)

@@ -16,6 +16,10 @@ void ProposeNextPhotograph();
 // when it states one (a camera clock without a stated offset is taken as UT).
 void ProposeCaptureTime(const std::string& pictureFileName);
 
+// Mercury's size relative to the Sun's that the transit has at the photograph's date (from its
+// EXIF data) and entered time, when a transit is under way then; not known otherwise.
+KnownMercuryShare PredictedMercuryShareNow();
+
 // At the evaluation: this photograph's Mercury positions, for the proposals of the next ones.
 void RememberMercuryPositions(const PhotographSetting& setting, const PhotographEvaluation& evaluation);
 

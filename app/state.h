@@ -73,6 +73,8 @@ struct MeasurementState {
     std::string DeclinationText = "17.5";
     std::string TimeDifferenceText = "150";
     std::string TimeText = "12:00:00";
+    // The UT date of the photograph from its EXIF data; none where it states no capture time.
+    std::optional<std::array<int, 3>> CaptureDate;   // year, month, day
     std::string TitlePageFileName;
     std::string RotationText = "0.0";
     std::string ResultsFileName = "mercury.txt";

@@ -91,8 +91,7 @@ std::string DegreesText(double degrees)
 
 double JulianDateUt(const CalendarTime& ut)
 {
-    const double jdUtc = predict::JulianDateAtMidnight({ut.year, ut.month, ut.day}) + ut.secondsOfDay / 86400;
-    return predict::JdUtFromJdUtc(jdUtc, predict::DeltaTSeconds(jdUtc));
+    return predict::JdUtOfUtcClock({ut.year, ut.month, ut.day}, ut.secondsOfDay);
 }
 
 // What a photograph's time tells before it is looked at: the Sun's declination, and where

@@ -119,6 +119,12 @@ double DeltaTSeconds(double jdUt)
     return -20 + 32 * u * u;
 }
 
+double JdUtOfUtcClock(const CalendarDate& date, double utcSecondsOfDay)
+{
+    const double jdUtc = JulianDateAtMidnight(date) + utcSecondsOfDay / SecondsPerDay;
+    return JdUtFromJdUtc(jdUtc, DeltaTSeconds(jdUtc));
+}
+
 double JdUtFromJdUtc(double jdUtc, double deltaTSeconds)
 {
     // The two-part dates keep eraUtctai's day boundaries exact.

@@ -56,6 +56,9 @@ inline constexpr const char* DeltaTModelName = "Espenak & Meeus (2006) polynomia
 // times are UT), then UT1 = TT - Delta T.
 double JdUtFromJdUtc(double jdUtc, double deltaTSeconds);
 
+// UT1 (Julian date) of a clock time in UTC on a calendar date, Delta T from the model above.
+double JdUtOfUtcClock(const CalendarDate& date, double utcSecondsOfDay);
+
 // TT of an instant given in UT1.
 inline double JdTtFromJdUt(double jdUt, double deltaTSeconds)
 {

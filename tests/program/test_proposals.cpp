@@ -13,6 +13,7 @@
 #include "harness/TestFiles.h"
 #include "library/opendialog.h"
 #include "tools/exif.h"
+#include "tools/samples.h"
 #include "tools/seriessamples.h"
 
 namespace {
@@ -118,6 +119,57 @@ private slots:
         QVERIFY2(std::hypot(proposedMercury.X - (truth.x - 0.5) / 2, proposedMercury.Y - (truth.y - 0.5) / 2) < 2,
                  qPrintable(QString("%1 %2 against %3 %4").arg(proposedMercury.X).arg(proposedMercury.Y)
                                 .arg((truth.x - 0.5) / 2).arg((truth.y - 0.5) / 2)));
+    }
+
+    // A single image taken just after the second contact, Mercury's centre a third of its radius
+    // outside the limb, its EXIF date and time stating when: f takes Mercury's size from the
+    // transit under way then and fits it in the notch it makes in the limb, its radius held there.
+    void mercurysSizeFromThePhotographsDate()
+    {
+        QTemporaryDir folder;
+        SampleSpec spec = RealisticSampleSpec();
+        spec.exposure = SampleExposure::Single;
+        spec.width = 1000;
+        spec.height = 800;
+        spec.sunRadius = 300;
+        spec.sunX = 500;
+        spec.sunY = 400;
+        spec.psiDegrees = 0;
+        spec.thetaDegrees = 60;
+        const double k = spec.mercuryAngularRadiusArcsec / (spec.sunAngularRadiusArcmin * 60);
+        spec.rho = 1 + k / 3;
+        spec.mercuryMinimumRadius = 0;
+        spec.time = "12:00:00";
+        const std::string path = folder.filePath("limb.jpg").toStdString();
+        const SampleTruth truth = WriteSample(spec, path);
+        AddExifToJpegFile(path, {CameraClock(12 * 3600), "", "+02:00"});
+
+        ProgramRun program('e', folder.path());
+        User user;
+        // Shown at full size; Return takes the EXIF time and the declination; a single image.
+        user.Accept().Choose(QString::fromStdString(path)).Answer("1").Accept().Accept().Answer("1").Accept()
+            .Answer("0").Answer("0").Answer("270").WaitIdle();
+        std::optional<PreciseCircle> sun, mercury;
+        std::string message;
+        user.Type("f").WaitIdle().Do([&] { sun = State.CurrentFit; }).Press(Qt::Key_Return).WaitIdle();
+        const SamplePoint centre = truth.mercuryCentres[0];
+        // Twice: the keyboard's buffer takes so many arrow presses at a time.
+        user.Do([centre] { BringCircleNear(centre.x, centre.y, 1); }).WaitIdle()
+            .Do([centre] { BringCircleNear(centre.x, centre.y, 1); }).WaitIdle()
+            .Type("f").WaitIdle()
+            .Do([&] {
+                mercury = State.CurrentFit;
+                message = State.StatusMessage;
+            })
+            .Press(Qt::Key_Return).WaitUntil([] { return State.EvaluationDone; }, "the evaluation");
+        program.Run(user, 60000);
+        QVERIFY(sun.has_value());
+        QVERIFY2(mercury.has_value(), message.c_str());
+        QVERIFY2(std::hypot(double(mercury->X) - centre.x, double(mercury->Y) - centre.y) < 0.5,
+                 qPrintable(QString("%1 %2 against %3 %4").arg(double(mercury->X)).arg(double(mercury->Y))
+                                .arg(centre.x).arg(centre.y)));
+        const double share = double(mercury->Radius / sun->Radius);
+        QVERIFY2(std::fabs(share / k - 1) < 0.01, qPrintable(QString("k %1 against %2").arg(share).arg(k)));
     }
 };
 
