@@ -146,9 +146,10 @@ private slots:
 
         ProgramRun program('e', folder.path());
         User user;
-        // Shown at full size; Return takes the EXIF time and the declination; a single image.
-        user.Accept().Choose(QString::fromStdString(path)).Answer("1").Accept().Accept().Answer("1").Accept()
-            .Answer("0").Answer("0").Answer("270").WaitIdle();
+        // The picture fits on the screen: Return takes the EXIF time and the declination; a
+        // single image.
+        user.Accept().Choose(QString::fromStdString(path)).Accept().Accept().Answer("1").Accept().Answer("0")
+            .Answer("0").Answer("270").WaitIdle();
         std::optional<PreciseCircle> sun, mercury;
         std::string message;
         user.Type("f").WaitIdle().Do([&] { sun = State.CurrentFit; }).Press(Qt::Key_Return).WaitIdle();
