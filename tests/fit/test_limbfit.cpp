@@ -119,6 +119,8 @@ private slots:
     void mercuryIsFound();
     void nothingMercuryLikeChangesNothing_data();
     void nothingMercuryLikeChangesNothing();
+    void madeOtherwiseIsFitted_data();
+    void madeOtherwiseIsFitted();
     void mercuryBadInputFailsClearly_data();
     void mercuryBadInputFailsClearly();
     void uncertaintiesMatchTheErrors();
@@ -380,6 +382,129 @@ void TestLimbFit::nothingMercuryLikeChangesNothing()
     QCOMPARE(fit.Circle.X, start.x);
     QCOMPARE(fit.Circle.Y, start.y);
     QCOMPARE(fit.Circle.Radius, 6.0);
+}
+
+void TestLimbFit::madeOtherwiseIsFitted_data()
+{
+    QTest::addColumn<SampleSpec>("spec");
+    QTest::addColumn<double>("share");       // Mercury's radius over the Sun's as known beside the picture; 0 not known
+    QTest::addColumn<double>("tolerance");   // of Mercury's centre, pixels
+
+    const SampleSpec plain = MercurySun();
+    const SampleTruth truth = SampleGeometry(plain);
+    const double k = truth.mercuryRadius / truth.sunRadius;
+
+    // Refraction squeezes the Sun along its vertical, which may lie in any direction on the picture.
+    const struct {
+        const char* name;
+        double squeeze;
+        double degrees;
+    } squeezes[] = {{"Sun squeezed 0.4 %, upright", 0.004, 90},
+                    {"Sun squeezed 1 %, at 35 degrees", 0.01, 35},
+                    {"Sun squeezed 3 %, at 150 degrees", 0.03, 150}};
+    for (const auto& row : squeezes) {
+        SampleSpec squeezed = plain;
+        squeezed.squeeze = row.squeeze;
+        squeezed.squeezeDegrees = row.degrees;
+        QTest::newRow(row.name) << squeezed << 0.0 << MercuryTolerance;
+    }
+
+    // Mercury at and beyond internal contact, in the notch it makes in the limb.
+    const struct {
+        const char* name;
+        double rho;
+        double share;
+    } notches[] = {{"Mercury in the notch, a quarter of its radius out", 1 + k / 4, k},
+                   {"Mercury in the notch, half its radius out", 1 + k / 2, k},
+                   {"Mercury in the notch, its size not known", 1 + k / 4, 0}};
+    for (const auto& row : notches) {
+        SampleSpec notch = plain;
+        notch.rho = row.rho;
+        QTest::newRow(row.name) << notch << row.share << 3 * MercuryTolerance;
+    }
+
+    // A sunspot whose penumbra touches Mercury, seen from Mercury towards the Sun's centre, across
+    // and towards the limb. Mercury's edge beside the penumbra is left out, which costs some
+    // accuracy: 0.2 pixels here (0.0006 solar radii).
+    const struct {
+        const char* name;
+        double aroundDegrees;   // direction of the spot from Mercury (counter-clockwise from +x, y up)
+        double share;
+    } spots[] = {{"penumbra touching Mercury on the centre's side", 210, k},
+                 {"penumbra touching Mercury from across", 120, k},
+                 {"penumbra touching Mercury on the limb's side", 40, k},
+                 {"penumbra touching Mercury, its size not known", 210, 0}};
+    for (const auto& row : spots) {
+        SampleSpec spotted = plain;
+        const double penumbra = 0.022;   // solar radii
+        spotted.spots = {SpotAt(truth, Away(truth.mercuryCentres[0], (k + penumbra) * truth.sunRadius, row.aroundDegrees),
+                                0.4 * penumbra, penumbra)};
+        QTest::newRow(row.name) << spotted << row.share << 2 * MercuryTolerance;
+    }
+
+
+    // Known to fail: Mercury 1 of a double exposure of Suns of radius 300 pixels, the penumbra
+    // touching it across on the limb's side (Mercury found 0.67 pixels off, 0.0022 solar radii)
+    // and across on the centre's side (nothing found).
+    SampleSpec small = RealisticSampleSpec();
+    small.width = 1600;
+    small.height = 1000;
+    small.sunRadius = 300;
+    small.rho = 0.55;
+    small.thetaDegrees = 300;
+    small.seed = 23;
+    const SampleTruth smallTruth = SampleGeometry(small);
+    const double smallK = smallTruth.mercuryRadius / smallTruth.sunRadius;
+    for (const auto& [name, around] : {std::pair{"known limit: penumbra touching Mercury across the limb's side", 20.0},
+                                       std::pair{"known limit: penumbra touching Mercury across the centre's side", 140.0}}) {
+        SampleSpec spotted = small;
+        spotted.spots = {SpotAt(smallTruth, Away(smallTruth.mercuryCentres[0], (smallK + 0.02) * smallTruth.sunRadius, around),
+                                0.008, 0.02)};
+        QTest::newRow(name) << spotted << smallK << 2 * MercuryTolerance;
+    }
+}
+
+// Suns squeezed by refraction are fitted as ellipses: their centre and long semi-axis, the
+// squeeze and its direction; Mercury is found on them, in the notch at the limb and touching a
+// sunspot's penumbra.
+void TestLimbFit::madeOtherwiseIsFitted()
+{
+    QFETCH(SampleSpec, spec);
+    QFETCH(double, share);
+    QFETCH(double, tolerance);
+    TBitmap picture;
+    const SampleTruth truth = RenderSampleThroughJpeg(spec, picture);
+    const PixelView view = ViewOf(picture);
+    const Start start = KeyStart(truth.sunCentres[0], truth.sunRadius, 2, 4, -3, 1.05);
+    const SunFit sun = FitSun(view, start.x, start.y, start.r);
+    QCOMPARE(sun.Failure, FitFailure::None);
+    QVERIFY_WITHIN(sun.Circle.X - truth.sunCentres[0].x, CentreTolerance, "Sun x");
+    QVERIFY_WITHIN(sun.Circle.Y - truth.sunCentres[0].y, CentreTolerance, "Sun y");
+    QVERIFY_WITHIN(sun.Circle.Radius - truth.sunRadius, RadiusTolerance, "Sun radius");
+    const double m = std::hypot(sun.Squeeze.P, sun.Squeeze.Q);
+    const double squeeze = 1 - (1 - m) / (1 + m);   // 1 - short axis / long axis
+    if (spec.squeeze > 0) {
+        QVERIFY_WITHIN(squeeze - spec.squeeze, 0.001, "squeeze");
+        // The short axis along (cos phi, sin phi) with y down; the sample's direction has y up.
+        const double phi = 0.5 * std::atan2(sun.Squeeze.Q, sun.Squeeze.P) / RadiansPerDegree;
+        const double difference = std::fmod(std::fabs(-phi - spec.squeezeDegrees) + 360, 180.0);
+        QVERIFY_WITHIN(std::min(difference, 180 - difference), 2.0, "squeeze direction (degrees)");
+    } else {
+        QVERIFY_WITHIN(squeeze, 0.001, "squeeze of a round Sun");
+    }
+
+    const SamplePoint mercury = truth.mercuryCentres[0];
+    const MercuryFit fit = FitMercury(view, mercury.x + 1, mercury.y - 1, 6, sun.Circle, &sun,
+                                      KnownMercuryShare{share, 0.01 * share});
+    const bool found = fit.Failure == FitFailure::None && std::fabs(fit.Circle.X - mercury.x) <= tolerance
+                       && std::fabs(fit.Circle.Y - mercury.y) <= tolerance;
+    if (QByteArray(QTest::currentDataTag()).startsWith("known limit"))
+        QEXPECT_FAIL("", "Mercury's edge beside some penumbras is not yet told from the penumbra's", Abort);
+    QVERIFY2(found, qPrintable(QString("Mercury %1, off by %2, %3 pixels")
+                                   .arg(FailureName(fit.Failure))
+                                   .arg(fit.Circle.X - mercury.x)
+                                   .arg(fit.Circle.Y - mercury.y)));
+    QVERIFY_WITHIN(fit.Circle.Radius - truth.mercuryRadius, 0.5, "Mercury radius");
 }
 
 void TestLimbFit::mercuryBadInputFailsClearly_data()

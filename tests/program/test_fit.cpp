@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <numbers>
 
 #include "app/adjust.h"
 #include "app/entry.h"
@@ -21,7 +22,11 @@
 #include "tools/samples.h"
 #include "tools/seriessamples.h"
 
+Q_DECLARE_METATYPE(SampleSpec)
+
 namespace {
+
+constexpr double RadiansPerDegree = std::numbers::pi / 180;
 
 // The numbers of a results line (time, rho', theta', x', y'[, rhoS']).
 QList<double> ResultsNumbers(const QByteArray& line)
@@ -44,7 +49,47 @@ double Field(const QByteArray& row, int column) { return row.trimmed().split(','
 
 // Column numbers of the record file.
 enum { Sun1X = 8, Sun1Y, Sun1R, Sun1Fitted = 14, Sun2X, Sun2Y, Sun2R, Mercury1X = 22, Mercury1Y, Mercury1Fitted = 28,
-       Mercury2X, Mercury2Y };
+       Mercury2X, Mercury2Y, Rho = 38, RhoSigma, X = 42, XSigma, Y, YSigma, RhoS, RhoSSigma, Sun1Squeeze,
+       Sun1SqueezeSigma, Sun1SqueezeDegrees, Sun1SqueezeSigmaDegrees, Sun2Squeeze };
+
+// A double exposure of two Suns of radius 300 pixels in 1600 x 1000 pixels (shown at 1/2), with
+// Mercury at rho', theta'.
+SampleSpec DoubleExposure(double rho, double thetaDegrees, uint64_t seed)
+{
+    SampleSpec spec = RealisticSampleSpec();
+    spec.width = 1600;
+    spec.height = 1000;
+    spec.sunRadius = 300;
+    spec.rho = rho;
+    spec.thetaDegrees = thetaDegrees;
+    spec.seed = seed;
+    return spec;
+}
+
+// Mercury's radius over the Sun's.
+double ShareOf(const SampleSpec& spec)
+{
+    const SampleTruth truth = SampleGeometry(spec);
+    return truth.mercuryRadius / truth.sunRadius;
+}
+
+// A sunspot whose penumbra (of radius penumbra, solar radii) touches Mercury from the direction
+// aroundDegrees (counter-clockwise from +x, y up, seen from Mercury).
+SampleSpot SpotTouchingMercury(const SampleSpec& spec, double penumbra, double aroundDegrees)
+{
+    const double direction = (spec.psiDegrees + spec.thetaDegrees) * RadiansPerDegree;   // radians
+    const double distance = ShareOf(spec) + penumbra;                                      // solar radii
+    const double x = spec.rho * std::cos(direction) + distance * std::cos(aroundDegrees * RadiansPerDegree);
+    const double y = spec.rho * std::sin(direction) + distance * std::sin(aroundDegrees * RadiansPerDegree);
+    return SampleSpot{std::hypot(x, y), std::atan2(y, x) / RadiansPerDegree, 0.4 * penumbra, penumbra, 0.22, 0.75, 5};
+}
+
+// The difference of two directions of a short axis (degrees, 180 apart alike), in [0, 90].
+double AxisDifference(double aDegrees, double bDegrees)
+{
+    const double d = std::fmod(std::fabs(aDegrees - bDegrees), 180.0);
+    return std::min(d, 180 - d);
+}
 
 void PressFitAndConfirm(User& user) { user.Type("f").WaitIdle().Press(Qt::Key_Return).WaitIdle(); }
 
@@ -225,6 +270,112 @@ private slots:
                  QString::fromStdString(FitFailureText(FitFailure::OffTheSun, letter == 'g' ? 1 : 2)));
         QCOMPARE(State.MarkedCount, 3);
         QVERIFY(!State.MarkedFit[3]);   // the circle confirmed is the one placed by keys
+    }
+
+    // Photographs the plain fit could not take, measured with f and Return alone (Mercury's
+    // circle brought near by keys first): a Sun squeezed by refraction, Mercury in the notch
+    // beyond internal contact (its size not known beforehand), Mercury touching a sunspot's
+    // penumbra, and a phone's processed photograph of a projection. Every circle is fitted;
+    // rho', x', y' and rhoS lie within the goals and within 3 sigma of the truth, and a
+    // squeezed Sun's squeeze and its direction are in the record file.
+    void photographsMadeOtherwise_data()
+    {
+        QTest::addColumn<SampleSpec>("spec");
+        QTest::addColumn<double>("positionGoal");   // solar radii
+
+        SampleSpec squeezed = DoubleExposure(0.6, 200, 21);
+        squeezed.squeeze = 0.03;
+        squeezed.squeezeDegrees = 60;
+        QTest::newRow("Sun squeezed 3 %") << squeezed << 0.001;
+
+        SampleSpec notch = DoubleExposure(0, 80, 22);
+        notch.rho = 1 + 0.3 * ShareOf(notch);
+        notch.rho2 = notch.rho + 0.05 * ShareOf(notch);
+        QTest::newRow("Mercury in the notch") << notch << 0.003;
+
+        SampleSpec spotted = DoubleExposure(0.55, 300, 23);
+        spotted.spots = {SpotTouchingMercury(spotted, 0.02, 100)};
+        QTest::newRow("Mercury touching a penumbra") << spotted << 0.001;
+
+        SampleSpec phone;
+        MakePhonePhotograph(phone);
+        phone.rho = 0.45;
+        phone.thetaDegrees = 230;
+        phone.seed = 24;
+        QTest::newRow("phone photograph") << phone << 0.001;
+    }
+    void photographsMadeOtherwise()
+    {
+        QFETCH(SampleSpec, spec);
+        QFETCH(double, positionGoal);
+        const SampleTruth truth = WriteSample(spec, Path("photograph.jpg").toStdString());
+        const bool twoSuns = spec.exposure == SampleExposure::Double;
+        const int factor = twoSuns ? 2 : 1;   // the 1600 pixels wide double exposure is shown at 1/2
+        ProgramRun program('e', folder->path());
+        User user;
+        user.Accept().Choose(Path("photograph.jpg"));
+        if (twoSuns) user.Answer("2");
+        user.Answer(QString::fromStdString(spec.time)).Answer("17.5").Answer(twoSuns ? "2" : "1")
+            .Answer(twoSuns ? QString::number(spec.timeDifferenceSeconds) : "0").Answer("0").Answer("0")
+            .Answer(QString::number(std::lround(truth.sunRadius / factor))).WaitIdle();
+        for (size_t k = 0; k < truth.sunCentres.size(); ++k) PressFitAndConfirm(user);
+        QStringList refused;
+        for (const SamplePoint& mercury : truth.mercuryCentres) {
+            user.Do([mercury, factor] { BringCircleNear(mercury.x, mercury.y, factor); }).WaitIdle()
+                .Type("f").WaitIdle()
+                .Do([&] { if (!State.CurrentFit) refused << QString::fromStdString(State.StatusMessage); })
+                .Press(Qt::Key_Return).WaitIdle();
+        }
+        user.WaitUntil([] { return State.EvaluationDone; }, "the evaluation");
+        program.Run(user, 90000);
+        QVERIFY2(refused.isEmpty(), qPrintable(refused.join('\n')));
+        for (int slot = 1; slot <= 2 * int(truth.sunCentres.size()); ++slot)
+            QVERIFY2(State.MarkedFit[slot].has_value(), qPrintable(QString::number(slot)));
+
+        const QList<QByteArray> rows = RecordRows(Path("mercury.csv"));
+        QCOMPARE(rows.size(), int(truth.mercuryCentres.size()));
+        const struct {
+            const char* name;
+            int row;   // of the record file: Mercury 1 or 2 (rhoS stands in Mercury 2's)
+            int column;
+            double truth;
+            double goal;
+        } quantities[] = {{"rho'", 0, Rho, truth.rho, positionGoal},
+                          {"x'", 0, X, truth.xPrime, positionGoal},
+                          {"y'", 0, Y, truth.yPrime, positionGoal},
+                          {"rho2'", 1, Rho, truth.rho2, positionGoal},
+                          {"x2'", 1, X, truth.xPrime2, positionGoal},
+                          {"y2'", 1, Y, truth.yPrime2, positionGoal},
+                          {"rhoS", 1, RhoS, truth.sunAngularRadiusArcmin, 0.02}};
+        double worstSigmas = 0;   // the largest error in units of its 1-sigma
+        QString worst;
+        for (const auto& q : quantities) {
+            if (q.row >= rows.size()) continue;
+            const double error = Field(rows[q.row], q.column) - q.truth, sigma = Field(rows[q.row], q.column + 1);
+            const QString what = QString("%1 off by %2 at a 1-sigma of %3").arg(q.name).arg(error).arg(sigma);
+            QVERIFY2(std::fabs(error) <= q.goal, qPrintable(what));
+            if (!(std::fabs(error) <= worstSigmas * sigma)) {
+                worstSigmas = std::fabs(error) / sigma;
+                worst = what;
+            }
+        }
+        // A phone's processing (gamma, sharpening) bends the limb's profile in a way the limb
+        // model does not know: the Sun's radius comes out some 0.3 pixels large, far beyond its
+        // 1-sigma.
+        QEXPECT_FAIL("phone photograph", "the Sun's uncertainty misses what a phone's processing does to the limb",
+                     Continue);
+        QVERIFY2(worstSigmas <= 3, qPrintable(worst));
+        if (spec.squeeze > 0) {
+            for (int sun = 0; sun < int(truth.sunCentres.size()); ++sun) {
+                const int column = sun == 0 ? Sun1Squeeze : Sun2Squeeze;
+                const double squeeze = Field(rows[0], column), sigma = Field(rows[0], column + 1);
+                const double degrees = Field(rows[0], column + 2);
+                const QString what = QString("Sun %1 squeezed %2 (1-sigma %3) along %4 degrees")
+                                         .arg(sun + 1).arg(squeeze).arg(sigma).arg(degrees);
+                QVERIFY2(std::fabs(squeeze - truth.squeeze) <= std::max(3 * sigma, 0.001), qPrintable(what));
+                QVERIFY2(AxisDifference(degrees, truth.squeezeDegrees) < 3, qPrintable(what));
+            }
+        }
     }
 
     // A BMP holds its full-size pixels: f fits there just as on a JPEG.
