@@ -36,6 +36,7 @@
 #include <cstdlib>
 #include <exception>
 #include <functional>
+#include <iostream>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -45,6 +46,11 @@
 #include "fit/limbfit.h"
 #include "library/bitmap.h"
 #include "tools/samples.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include "library/commandline.h"
 
 namespace {
 
@@ -674,7 +680,28 @@ bool Honest(const Tally& t)
 
 int main(int argc, char** argv)
 {
-    const int photographs = argc > 1 ? std::max(1, std::atoi(argv[1])) : DefaultPhotographs;
+    QCoreApplication application(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Accuracy, honesty and speed of the circle fits on generated photographs with "
+                                     "known truth.");
+    parser.addPositionalArgument("photographs",
+                                 "Realistic photographs of the main set (default " + QString::number(DefaultPhotographs)
+                                     + ").",
+                                 "[photographs]");
+    if (const std::optional<int> done = ParseCommandLine(parser, QCoreApplication::arguments(),
+                                                         {"bench_fit", "1.0", "Usage: bench_fit [photographs]"},
+                                                         std::cout, std::cerr))
+        return *done;
+    int photographs = DefaultPhotographs;
+    try {
+        const QStringList positional = parser.positionalArguments();
+        if (positional.size() > 1) throw CommandLineError{"takes one number of photographs at most"};
+        if (!positional.isEmpty()) photographs = IntegerArgument(positional.first(), "photographs");
+        if (photographs < 1) throw CommandLineError{"photographs wants 1 or more"};
+    } catch (const CommandLineError& error) {
+        std::cerr << "bench_fit: " << error.message << "\n";
+        return 1;
+    }
     try {
         Figures fig;
         std::printf("%d photographs; errors fitted minus true (pixels), position = largest error of rho', x', y'"
