@@ -7,8 +7,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <array>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 #include "app/adjust.h"
 #include "app/entry.h"
@@ -47,10 +49,13 @@ QList<QByteArray> RecordRows(const QString& path)
 
 double Field(const QByteArray& row, int column) { return row.trimmed().split(',').value(column).toDouble(); }
 
-// Column numbers of the record file.
+// Column numbers of the record file: each circle's x, y, r, their 1-sigmas and whether it was
+// fitted.
 enum { Sun1X = 8, Sun1Y, Sun1R, Sun1Fitted = 14, Sun2X, Sun2Y, Sun2R, Mercury1X = 22, Mercury1Y, Mercury1Fitted = 28,
        Mercury2X, Mercury2Y, Rho = 38, RhoSigma, X = 42, XSigma, Y, YSigma, RhoS, RhoSSigma, Sun1Squeeze,
        Sun1SqueezeSigma, Sun1SqueezeDegrees, Sun1SqueezeSigmaDegrees, Sun2Squeeze };
+constexpr int CircleColumns = 7;
+constexpr int FirstSigma = 3;   // within a circle's columns: sigma x, sigma y, sigma r
 
 // A double exposure of two Suns of radius 300 pixels in 1600 x 1000 pixels (shown at 1/2), with
 // Mercury at rho', theta'.
@@ -124,6 +129,7 @@ private slots:
         spec.thetaDegrees = 120;
         const SampleTruth truth = WriteSample(spec, Path("double.jpg").toStdString());
         QStringList readout;
+        std::array<std::optional<PreciseCircle>, 5> fits;
         {
             ProgramRun program(letter, folder->path());
             User user;
@@ -140,6 +146,7 @@ private slots:
             program.Run(user, 90000);
             QCOMPARE(State.ReductionFactor, 2);
             for (int slot = 1; slot <= 4; ++slot) QVERIFY2(State.MarkedFit[slot].has_value(), qPrintable(QString::number(slot)));
+            fits = State.MarkedFit;
             // The results screen: fitted circles with one decimal, results with their uncertainty.
             QVERIFY(State.EvaluationDone);
         }
@@ -174,6 +181,22 @@ private slots:
         QVERIFY(std::abs(Field(rows[0], Sun2X) - truth.sunCentres[1].x) < 0.1);
         QVERIFY(std::abs(Field(rows[0], Mercury1X) - truth.mercuryCentres[0].x) < 0.3);
         QVERIFY(std::abs(Field(rows[1], Mercury2Y) - truth.mercuryCentres[1].y) < 0.3);
+        // Each circle's 1-sigmas in x, y and r, in their columns, are the fit's (of Sun 1, Sun 2,
+        // Mercury 1, Mercury 2 in every row); x and y differ, so that no column can stand in
+        // the other's place.
+        for (const QByteArray& row : rows)
+            for (int slot = 1; slot <= 4; ++slot) {
+                const PreciseCircle& fit = *fits[slot];
+                const int first = Sun1X + (slot - 1) * CircleColumns;
+                const double sigmas[3] = {double(fit.SigmaX()), double(fit.SigmaY()), double(fit.SigmaRadius())};
+                QVERIFY(sigmas[0] != sigmas[1]);
+                for (int i = 0; i < 3; ++i) {
+                    const double written = Field(row, first + FirstSigma + i);
+                    QVERIFY2(std::abs(written - sigmas[i]) <= 1e-12 * sigmas[i],
+                             qPrintable(QString("circle %1, sigma %2: %3 written, %4 fitted")
+                                            .arg(slot).arg("xyr"[i]).arg(written).arg(sigmas[i])));
+                }
+            }
     }
 
     // Where f cannot fit it says why in the status line and leaves the circle as it was.
