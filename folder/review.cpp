@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <vector>
 
 #include <QFont>
 #include <QPainter>
@@ -15,30 +16,50 @@ namespace {
 constexpr int InsetSide = 180;          // review pixels
 constexpr double InsetMercuryRadii = 7; // the inset shows this many of Mercury's radii each way
 
-// The picture averaged over squares of factor x factor pixels.
+// The picture averaged over squares of factor x factor pixels. Red and blue are summed side by
+// side in one word, green (with nothing beside it) in another: a square of up to 257 pixels
+// keeps each sum within its 16 bits.
 QImage Reduced(const TBitmap& picture, int factor)
 {
     const int width = std::max(1, picture.Width() / factor);
     const int height = std::max(1, picture.Height() / factor);
     QImage reduced(width, height, QImage::Format_RGB32);
-    std::vector<uint32_t> sums(size_t(width) * 3);
+    const bool packed = factor * factor <= 257;
+    std::vector<uint32_t> redBlue(static_cast<size_t>(width)), green(static_cast<size_t>(width));
+    std::vector<uint64_t> sums(packed ? 0 : size_t(width) * 3);
     const uint32_t area = uint32_t(factor * factor);
     for (int y = 0; y < height; ++y) {
+        std::fill(redBlue.begin(), redBlue.end(), 0u);
+        std::fill(green.begin(), green.end(), 0u);
         std::fill(sums.begin(), sums.end(), 0u);
         for (int dy = 0; dy < factor && y * factor + dy < picture.Height(); ++dy) {
             const uint32_t* row = picture.ScanLine(y * factor + dy);
-            for (int x = 0; x < width; ++x)
-                for (int dx = 0; dx < factor; ++dx) {
-                    const uint32_t p = row[x * factor + dx];
-                    sums[size_t(x) * 3] += (p >> 16) & 0xff;
-                    sums[size_t(x) * 3 + 1] += (p >> 8) & 0xff;
-                    sums[size_t(x) * 3 + 2] += p & 0xff;
+            for (int x = 0; x < width; ++x) {
+                const uint32_t* square = row + size_t(x) * factor;
+                if (packed) {
+                    uint32_t rb = 0, g = 0;
+                    for (int dx = 0; dx < factor; ++dx) {
+                        rb += square[dx] & 0x00ff00ffu;
+                        g += (square[dx] >> 8) & 0xffu;
+                    }
+                    redBlue[size_t(x)] += rb;
+                    green[size_t(x)] += g;
+                } else {
+                    for (int dx = 0; dx < factor; ++dx) {
+                        sums[size_t(x) * 3] += (square[dx] >> 16) & 0xff;
+                        sums[size_t(x) * 3 + 1] += (square[dx] >> 8) & 0xff;
+                        sums[size_t(x) * 3 + 2] += square[dx] & 0xff;
+                    }
                 }
+            }
         }
         auto* out = reinterpret_cast<uint32_t*>(reduced.scanLine(y));
-        for (int x = 0; x < width; ++x)
-            out[x] = 0xff000000u | (sums[size_t(x) * 3] / area << 16) | (sums[size_t(x) * 3 + 1] / area << 8)
-                     | (sums[size_t(x) * 3 + 2] / area);
+        for (int x = 0; x < width; ++x) {
+            const uint32_t red = packed ? redBlue[size_t(x)] >> 16 : uint32_t(sums[size_t(x) * 3]);
+            const uint32_t middle = packed ? green[size_t(x)] : uint32_t(sums[size_t(x) * 3 + 1]);
+            const uint32_t blue = packed ? redBlue[size_t(x)] & 0xffffu : uint32_t(sums[size_t(x) * 3 + 2]);
+            out[x] = 0xff000000u | (red / area << 16) | (middle / area << 8) | (blue / area);
+        }
     }
     return reduced;
 }

@@ -23,6 +23,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -74,13 +76,28 @@ std::string CameraClock(double utSecondsOfDay)
     return text;
 }
 
-// The series' photographs in the folder, written when missing.
+// What the photographs in the folder were made to show: the path's truth and every photograph's.
+std::string TruthStamp(const SeriesSample& sample)
+{
+    std::string stamp = SeriesTruthText(sample.truth);
+    for (const SeriesPhotograph& photograph : sample.photographs) stamp += TruthText(photograph.truth);
+    return stamp;
+}
+
+std::string FileText(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// The series' photographs in the folder, written when missing or when what they should show
+// has changed since they were written (the generator or the ephemeris changed).
 SeriesSample PrepareSeries(const std::string& folder, int photographs)
 {
     const SeriesSample sample = MakeSeriesSample(BenchSeries(photographs));
-    const std::string last = folder + "/series" + (photographs < 10 ? "0" : "") + std::to_string(photographs) + ".jpg";
-    if (std::filesystem::exists(last) && !std::filesystem::exists(folder + "/series" + std::to_string(photographs + 1) + ".jpg"))
-        return sample;
+    const std::string stampPath = folder + "/bench.truth.txt";
+    const std::string stamp = TruthStamp(sample);
+    if (std::filesystem::exists(stampPath) && FileText(stampPath) == stamp) return sample;
     std::filesystem::remove_all(folder);
     std::printf("Writing %d photographs of 6000 x 4000 pixels into %s (once; about 10 s each) ...\n", photographs,
                 folder.c_str());
@@ -91,6 +108,7 @@ SeriesSample PrepareSeries(const std::string& folder, int photographs)
         std::snprintf(offset, sizeof offset, "+%02d:%02d", CameraAheadMinutes / 60, CameraAheadMinutes % 60);
         AddExifToJpegFile(paths[i], {CameraClock(sample.photographs[i].time), "00", offset});
     }
+    std::ofstream(stampPath, std::ios::binary) << stamp;
     return sample;
 }
 
