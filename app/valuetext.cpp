@@ -38,13 +38,6 @@ std::string NumberText(Real value, Real code)
 
 std::string DecimalText(Real value, int decimals) { return NumberText(value, Real(decimals) / 10); }
 
-Real DegreesInOneTurn(Real degrees)
-{
-    Real turned = std::fmod(degrees, Real(360));
-    if (turned < 0) turned += 360;
-    return turned;
-}
-
 std::string ValueWithSigmaText(Real value, Real sigma, int fallbackDecimals, const std::string& unit)
 {
     const int decimals = SigmaDecimals(sigma, fallbackDecimals);

@@ -4,6 +4,7 @@
 // angles within one turn. Plain computation.
 #include <string>
 
+#include "library/angles.h"
 #include "library/numbertext.h"
 
 inline constexpr int MostSigmaDecimals = 8;
@@ -19,8 +20,6 @@ std::string NumberText(Real value, Real code);
 // "n/a" when it is not finite.
 std::string DecimalText(Real value, int decimals);
 
-// Degrees brought into [0, 360).
-Real DegreesInOneTurn(Real degrees);
 
 // "0.820137 ± 0.000048", "16.000' ± 0.027'": value and 1-sigma with the 1-sigma's decimals
 // (fallbackDecimals where the 1-sigma gives none), the unit behind each. An angle is written

@@ -207,16 +207,21 @@ bool IsJpegName(const std::string& bareName)
 std::unique_ptr<TBitmap> ReadFullSizePicture(const std::string& path)
 {
     auto picture = std::make_unique<TBitmap>();
+    ReadFullSizePicture(path, *picture);
+    return picture;
+}
+
+void ReadFullSizePicture(const std::string& path, TBitmap& picture)
+{
     const std::string bareName = path.substr(path.find_last_of('/') + 1);
     if (!IsJpegName(bareName)) {
-        picture->LoadFromFile(path);
-        return picture;
+        picture.LoadFromFile(path);
+        return;
     }
     const std::vector<unsigned char> data = ReadPictureFile(path);
     std::string error;
-    if (!DecodeJpeg(data, 1, *picture, error))
+    if (!DecodeJpeg(data, 1, picture, error))
         throw std::runtime_error("\"" + path + "\" cannot be decoded as a JPEG picture: " + error);
-    return picture;
 }
 
 PixelView ViewOf(const TBitmap& picture)

@@ -37,5 +37,9 @@ bool DecodeJpeg(const std::vector<unsigned char>& data, int denominator, TBitmap
 // std::runtime_error with a readable text when the file cannot be read or decoded.
 std::unique_ptr<TBitmap> ReadFullSizePicture(const std::string& path);
 
+// The same into the given bitmap, whose memory is used again where the size is the same (a
+// photograph's worth of fresh memory costs about as much as decoding into it).
+void ReadFullSizePicture(const std::string& path, TBitmap& picture);
+
 // A read-only view of a picture's pixels for the fits.
 PixelView ViewOf(const TBitmap& picture);

@@ -16,36 +16,40 @@ namespace {
 constexpr int InsetSide = 180;          // review pixels
 constexpr double InsetMercuryRadii = 7; // the inset shows this many of Mercury's radii each way
 
-// The picture averaged over squares of factor x factor pixels. Red and blue are summed side by
-// side in one word, green (with nothing beside it) in another: a square of up to 257 pixels
-// keeps each sum within its 16 bits.
+// The picture averaged over squares of factor x factor pixels; in squares of 4 pixels across
+// and more, over every other row and column of them, which is plenty for a picture to look at.
+// Red and blue are summed side by side in one word, green (with nothing beside it) in another:
+// up to 257 samples keep each sum within its 16 bits.
 QImage Reduced(const TBitmap& picture, int factor)
 {
     const int width = std::max(1, picture.Width() / factor);
     const int height = std::max(1, picture.Height() / factor);
     QImage reduced(width, height, QImage::Format_RGB32);
-    const bool packed = factor * factor <= 257;
+    const int step = factor >= 4 ? 2 : 1;
+    const int first = step / 2;
+    const int samples = (factor - first + step - 1) / step;   // per row and column of a square
+    const bool packed = samples * samples <= 257;
     std::vector<uint32_t> redBlue(static_cast<size_t>(width)), green(static_cast<size_t>(width));
     std::vector<uint64_t> sums(packed ? 0 : size_t(width) * 3);
-    const uint32_t area = uint32_t(factor * factor);
+    const uint32_t area = uint32_t(samples * samples);
     for (int y = 0; y < height; ++y) {
         std::fill(redBlue.begin(), redBlue.end(), 0u);
         std::fill(green.begin(), green.end(), 0u);
         std::fill(sums.begin(), sums.end(), 0u);
-        for (int dy = 0; dy < factor && y * factor + dy < picture.Height(); ++dy) {
+        for (int dy = first; dy < factor && y * factor + dy < picture.Height(); dy += step) {
             const uint32_t* row = picture.ScanLine(y * factor + dy);
             for (int x = 0; x < width; ++x) {
                 const uint32_t* square = row + size_t(x) * factor;
                 if (packed) {
                     uint32_t rb = 0, g = 0;
-                    for (int dx = 0; dx < factor; ++dx) {
+                    for (int dx = first; dx < factor; dx += step) {
                         rb += square[dx] & 0x00ff00ffu;
                         g += (square[dx] >> 8) & 0xffu;
                     }
                     redBlue[size_t(x)] += rb;
                     green[size_t(x)] += g;
                 } else {
-                    for (int dx = 0; dx < factor; ++dx) {
+                    for (int dx = first; dx < factor; dx += step) {
                         sums[size_t(x) * 3] += (square[dx] >> 16) & 0xff;
                         sums[size_t(x) * 3 + 1] += (square[dx] >> 8) & 0xff;
                         sums[size_t(x) * 3 + 2] += square[dx] & 0xff;

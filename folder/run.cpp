@@ -18,6 +18,7 @@
 #include "folder/finding.h"
 #include "folder/review.h"
 #include "folder/workers.h"
+#include "library/angles.h"
 #include "library/ansi.h"
 #include "library/bitmap.h"
 #include "library/textfile.h"
@@ -51,13 +52,23 @@ struct Look {
     std::string failure;   // the file could not be read or decoded
 };
 
+// The picture memory of this worker thread: the photographs of a folder mostly have one size,
+// and decoding into memory used before spares the system handing out a photograph's worth of
+// fresh pages each time.
+TBitmap& WorkerPicture()
+{
+    thread_local TBitmap picture;
+    return picture;
+}
+
 Look LookAt(const std::string& path, double leastMoveRadii, const KnownMercuryShare& known, bool review)
 {
     Look look;
     try {
-        const std::unique_ptr<TBitmap> picture = ReadFullSizePicture(path);
-        look.finding = FindInPhotograph(ViewOf(*picture), leastMoveRadii, known);
-        if (review) look.review = MakeReviewBase(*picture, look.finding);
+        TBitmap& picture = WorkerPicture();
+        ReadFullSizePicture(path, picture);
+        look.finding = FindInPhotograph(ViewOf(picture), leastMoveRadii, known);
+        if (review) look.review = MakeReviewBase(picture, look.finding);
     } catch (const std::exception& error) {
         look.failure = error.what();
     }
@@ -69,9 +80,10 @@ Look LookAgainNear(const std::string& path, const PhotographFinding& earlier,
 {
     Look look;
     try {
-        const std::unique_ptr<TBitmap> picture = ReadFullSizePicture(path);
-        look.finding = FindAgainNear(ViewOf(*picture), earlier, near, known);
-        if (review) look.review = MakeReviewBase(*picture, look.finding);
+        TBitmap& picture = WorkerPicture();
+        ReadFullSizePicture(path, picture);
+        look.finding = FindAgainNear(ViewOf(picture), earlier, near, known);
+        if (review) look.review = MakeReviewBase(picture, look.finding);
     } catch (const std::exception& error) {
         look.failure = error.what();
     }
@@ -618,7 +630,7 @@ std::vector<std::string> ReviewLines(const PhotographOutcome& photograph)
     const PhotographSetting& s = photograph.setting;
     const auto position = [](const std::string& label, const MercuryEvaluation& m) {
         return label + " rho' " + ValueAndSigmaText(double(m.RhoPrime), double(m.RhoPrimeSigma), 5) + "  theta' "
-               + ValueAndSigmaText(double(m.ThetaPrime), double(m.ThetaPrimeSigma), 3, "\u00b0") + "  x' "
+               + ValueAndSigmaText(double(DegreesInOneTurn(m.ThetaPrime)), double(m.ThetaPrimeSigma), 3, "\u00b0") + "  x' "
                + ValueAndSigmaText(double(m.XPrime), double(m.XPrimeSigma), 5) + "  y' "
                + ValueAndSigmaText(double(m.YPrime), double(m.YPrimeSigma), 5);
     };

@@ -137,3 +137,10 @@ Real DirectionAngle(Real y, Real x)
         f = -f;
     return f;
 }
+
+Real DegreesInOneTurn(Real degrees)
+{
+    Real turned = std::fmod(degrees, Real(360));
+    if (turned < 0) turned += 360;
+    return turned;
+}

@@ -13,3 +13,6 @@ Real ParseAngle(const std::string& text, bool& ok);
 // Direction of the vector (x, y) in radians in (-pi, pi], counter-clockwise from +x with y
 // pointing up; the vertical component comes first. (0, 0) gives 0, y = 0 with x < 0 gives +pi.
 Real DirectionAngle(Real y, Real x);
+
+// Degrees brought into [0, 360).
+Real DegreesInOneTurn(Real degrees);
