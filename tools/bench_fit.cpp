@@ -234,14 +234,20 @@ Photograph MakePenumbraPhotograph(int i)
     return p;
 }
 
-// Limb darkening by other laws than the Sun's: linear, the edge's light from 0.7 to 0.15 of the
-// centre's (u from 0.3 to 0.85).
+// Limb darkening by other laws than the Sun's: every other one linear, the edge's light from 0.7
+// to 0.15 of the centre's (u from 0.3 to 0.85), the others the power law mu^a (a from 0.3 to 0.7,
+// no step at the edge at all).
 Photograph MakeLawPhotograph(int i)
 {
     Photograph p = MakePhotograph(500 + i);
     SampleSpec& s = p.spec;
-    s.limbLaw = SampleLimbLaw::Linear;
-    s.limbDarkening = 0.3 + 0.55 * (i % 5) / 4;
+    if (i % 2 == 0) {
+        s.limbLaw = SampleLimbLaw::Linear;
+        s.limbDarkening = 0.3 + 0.55 * (i / 2 % 5) / 4;
+    } else {
+        s.limbLaw = SampleLimbLaw::Power;
+        s.limbDarkening = 0.3 + 0.4 * (i / 2 % 3) / 2;
+    }
     return p;
 }
 
