@@ -108,6 +108,21 @@ struct Annulus {
     std::vector<double> pixels;
 
     const Bin& At(int sector, int bin) const { return cells[size_t(sector) * bins + bin]; }
+
+    // One pixel of light v at rel pixels beyond the inner edge, offset (dx, dy) from the centre.
+    // Within the narrow ring all pixels lie at nearly the same distance, so the sum of their
+    // offsets points along the sector's mean direction.
+    void Add(int sector, double rel, float v, double dx, double dy)
+    {
+        Bin& cell = cells[size_t(sector) * bins + std::min(bins - 1, int(rel * (1 / binWidth)))];
+        cell.count += 1;
+        cell.sumR += float(rel);
+        cell.sumV += v;
+        cell.sumVV += v * v;
+        dirX[sector] += dx;
+        dirY[sector] += dy;
+        pixels[sector] += 1;
+    }
 };
 
 // Of an ellipse: each pixel's offset stretched, its sector from the stretched direction.
@@ -116,7 +131,6 @@ void GatherSqueezed(const PixelView& picture, Annulus& a)
     const Outline& o = a.outline;
     const double low = o.r - a.halfWidth;
     const double span = a.bins * a.binWidth;
-    const double perBin = 1 / a.binWidth;
     const double perSector = a.sectors / (2 * Pi);
     const int stride = a.stride;
     auto aligned = [stride](int from) { return from + (stride - from % stride) % stride; };
@@ -151,16 +165,7 @@ void GatherSqueezed(const PixelView& picture, Annulus& a)
                 if (rel < 0 || rel >= span)
                     continue;
                 const int sector = std::clamp(int((FastAtan2(float(sy), float(sx)) + Pi) * perSector), 0, a.sectors - 1);
-                const int bin = std::min(a.bins - 1, int(rel * perBin));
-                const float v = Luminance(row[x]);
-                Bin& cell = a.cells[size_t(sector) * a.bins + bin];
-                cell.count += 1;
-                cell.sumR += float(rel);
-                cell.sumV += v;
-                cell.sumVV += v * v;
-                a.dirX[sector] += sx;
-                a.dirY[sector] += sy;
-                a.pixels[sector] += 1;
+                a.Add(sector, rel, Luminance(row[x]), sx, sy);
             }
         }
     }
@@ -182,7 +187,6 @@ void Gather(const PixelView& picture, Annulus& a)
     const double low = a.outline.r - a.halfWidth;
     const double high = a.outline.r + a.halfWidth;
     const double span = a.bins * a.binWidth;
-    const double perBin = 1 / a.binWidth;
     const double perSector = a.sectors / (2 * Pi);
     const int stride = a.stride;
     auto aligned = [stride](int from) { return from + (stride - from % stride) % stride; };
@@ -239,18 +243,7 @@ void Gather(const PixelView& picture, Annulus& a)
                 const double rel = r - low;
                 if (rel < 0 || rel >= span)
                     continue;
-                const int bin = std::min(a.bins - 1, int(rel * perBin));
-                const float v = Luminance(row[x]);
-                Bin& cell = a.cells[size_t(sector) * a.bins + bin];
-                cell.count += 1;
-                cell.sumR += float(rel);
-                cell.sumV += v;
-                cell.sumVV += v * v;
-                // Within the narrow ring all pixels lie at nearly the same distance, so the sum
-                // of their offsets points along the sector's mean direction.
-                a.dirX[sector] += dx;
-                a.dirY[sector] += dy;
-                a.pixels[sector] += 1;
+                a.Add(sector, rel, Luminance(row[x]), dx, dy);
             }
         }
     }
