@@ -694,16 +694,28 @@ int main(int argc, char** argv)
                                  "Realistic photographs of the main set (default " + QString::number(DefaultPhotographs)
                                      + ").",
                                  "[photographs]");
+    const QCommandLineOption kindsOption(
+        "kinds", "Only these kinds of photographs, by their labels: R (realistic), L (Mercury at the limb) and the "
+                 "labels of the others (Q, N, P, D, S, V, F); the tables cover those measured.",
+        "labels");
+    parser.addOption(kindsOption);
     if (const std::optional<int> done = ParseCommandLine(parser, QCoreApplication::arguments(),
                                                          {"bench_fit", "1.0", "Usage: bench_fit [photographs]"},
                                                          std::cout, std::cerr))
         return *done;
     int photographs = DefaultPhotographs;
+    std::string wanted = "RLQNPDSVF";
     try {
         const QStringList positional = parser.positionalArguments();
         if (positional.size() > 1) throw CommandLineError{"takes one number of photographs at most"};
         if (!positional.isEmpty()) photographs = IntegerArgument(positional.first(), "photographs");
         if (photographs < 1) throw CommandLineError{"photographs wants 1 or more"};
+        if (parser.isSet(kindsOption)) {
+            wanted = parser.value(kindsOption).toUpper().toStdString();
+            for (char label : wanted)
+                if (std::string("RLQNPDSVF,").find(label) == std::string::npos)
+                    throw CommandLineError{std::string("--kinds knows no kind ") + label};
+        }
     } catch (const CommandLineError& error) {
         std::cerr << "bench_fit: " << error.message << "\n";
         return 1;
@@ -714,13 +726,17 @@ int main(int argc, char** argv)
                     " (solar radii)\n", photographs);
         std::fflush(stdout);
         const Clock::time_point start = Clock::now();
-        for (int i = 0; i < photographs; ++i)
-            MeasurePhotograph(MakePhotograph(i), i, "", fig);
+        auto isWanted = [&](const char* label) { return wanted.find(label[0]) != std::string::npos; };
+        if (isWanted("R"))
+            for (int i = 0; i < photographs; ++i)
+                MeasurePhotograph(MakePhotograph(i), i, "", fig);
         // Mercury at the limb (marked L): counted on their own, but for failures.
         Figures limb;
-        for (int i = 0; i < LimbPhotographs; ++i)
-            MeasurePhotograph(MakeLimbPhotograph(i), i, "L", limb);
+        if (isWanted("L"))
+            for (int i = 0; i < LimbPhotographs; ++i)
+                MeasurePhotograph(MakeLimbPhotograph(i), i, "L", limb);
         std::vector<Kind> kinds = OtherKinds();
+        std::erase_if(kinds, [&](const Kind& kind) { return !isWanted(kind.label); });
         for (Kind& kind : kinds)
             for (int i = 0; i < kind.count; ++i)
                 MeasurePhotograph(kind.make(i), i, kind.label, kind.figures);
@@ -729,7 +745,7 @@ int main(int argc, char** argv)
             failures += kind.figures.failures;
         Times sunTime, mercuryTime;
         double speedRadius = 0;
-        const bool speedOk = MeasureSpeed(sunTime, mercuryTime, speedRadius);
+        const bool speedOk = !isWanted("R") || MeasureSpeed(sunTime, mercuryTime, speedRadius);
 
         std::vector<Row> rows;
         auto add = [&](std::string figure, std::string fitted, std::string whole, std::string goal, bool met) {
@@ -758,12 +774,18 @@ int main(int argc, char** argv)
             speedOk && sunTime.best <= SunTimeGoal);
         add("Mercury fit, same photograph", Format("%.1f ms (median %.1f)", mercuryTime.best, mercuryTime.median), "",
             Format("<= %.0f ms", MercuryTimeGoal), speedOk && mercuryTime.best <= MercuryTimeGoal);
-        std::printf("\n");
-        PrintTable({"Figure", "Fit", "Whole pixels at 1/2", "Goal"}, rows);
+        if (isWanted("R")) {
+            std::printf("\n");
+            PrintTable({"Figure", "Fit", "Whole pixels at 1/2", "Goal"}, rows);
+        } else {
+            rows.clear();
+        }
 
         // Accuracy of every kind: the realistic photographs, at the limb, and the others.
         std::vector<Row> accuracy, honesty;
         auto addKind = [&](const char* name, int count, const Figures& f, double positionGoal) {
+            if (count == 0)
+                return;
             const bool positionsMet = f.position.largest <= positionGoal && f.rhoS.largest <= RhoSGoal && f.failures == 0;
             accuracy.push_back({{name, std::to_string(count - f.failures) + " of " + std::to_string(count),
                                  Format("%.4f px", f.sunCentre.Rms()), Format("%.4f px", f.sunRadius.Rms()),
