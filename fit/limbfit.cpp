@@ -70,17 +70,27 @@ constexpr double ShapeMisfitShare = 0.01;
 // 1-sigma in pixels times the square's share of the blur's variance (1/12 of sigma^2).
 constexpr double PixelMisfit = 0.02;
 
-// The shape of the limb beyond its sharp step: the blur, and the limb darkening's terms in
-// powers 1/2 and 1 of the depth relative to the step. Shared by the whole limb. (A term in the
-// power 3/2 would follow the Sun's limb darkening still more closely, but it trades off against
-// the edge's position so much that the radius comes out less certain, not more.)
-constexpr int ShapeTerms = 3;   // sigma, root, linear
+// The shape of the limb beyond its sharp step: the blur, the limb darkening's terms in powers
+// 1/2 and 1 of the depth relative to the step, and the tone curve the levels were encoded with.
+// Shared by the whole limb. (A term in the power 3/2 would follow the Sun's limb darkening still
+// more closely, but it trades off against the edge's position so much that the radius comes out
+// less certain, not more.)
+//
+// Cameras and phones store levels gamma-encoded, about 255 (linear / 255)^(1/2.2): the blurred
+// limb, symmetric in linear light, comes out bent, its bright side wider than its dark one, and a
+// model of linear light puts the edge a good part of the blur too far out. So the model's light
+// is encoded with a fitted power (tone 1 for a linear picture, about 0.45 for sRGB), and the sky,
+// slope and step of each sector are linear light on the scale of 0 to 255.
+constexpr int ShapeTerms = 4;   // sigma, root, linear, tone
 
 struct LimbShape {
     double sigma = 1.5;      // pixels
     double root = 0;         // per pixel^(1/2)
     double linear = 0;       // per pixel
+    double tone = 1;         // the encoding's power
+    bool toneFitted = false; // else held
 };
+
 
 // ---- pixels sorted by distance and sector ------------------------------------------------------
 
@@ -396,9 +406,9 @@ struct SectorProfile {
 
 struct SectorState {
     double edge = 0;      // pixels beyond the circle's radius
-    double sky = 0;       // luminance outside, at the edge
-    double slope = 0;     // change of the sky (and all) across the half-width
-    double step = 0;      // luminance of the step at the edge
+    double sky = 0;       // level outside, at the edge
+    double slope = 0;     // linear light: change of the sky (and all) across the half-width
+    double step = 0;      // level of the disc's edge above the sky's (the sharp step)
     bool usable = false;
     double scatter2 = 0;  // variance of one pixel about the model
     double edgeVariance = 0;
@@ -471,6 +481,7 @@ public:
     void Build(const LimbShape& shape, double reach)
     {
         reach_ = reach;
+        tone_ = shape.tone;
         const int count = int(std::ceil(2 * reach / Step)) + 2;
         values_.resize(count);
         slopes_.resize(count);
@@ -495,9 +506,12 @@ public:
         slope = (1 - t) * slopes_[i] + t * slopes_[i + 1];
     }
 
+    double Tone() const { return tone_; }
+
 private:
     static constexpr double Step = 0.02;   // pixels
     double reach_ = 0;
+    double tone_ = 1;
     std::vector<double> values_;
     std::vector<double> slopes_;
 };
@@ -507,6 +521,32 @@ using Vector4 = Eigen::Vector4d;
 using MatrixG = Eigen::Matrix<double, ShapeTerms, ShapeTerms>;
 using VectorG = Eigen::Matrix<double, ShapeTerms, 1>;
 using MatrixLG = Eigen::Matrix<double, 4, ShapeTerms>;
+
+// A sector's model level at the distance across the window (in half-widths) where the limb's
+// profile (light above the sky, per unit step) is profile: the sky's and the step's levels
+// decoded to light, the profile added in light, and encoded again. With its derivatives by the
+// sector's edge (per unit of the profile's slope), sky, slope and step, and by the tone.
+struct SectorModel {
+    double level;
+    double byProfile;                 // times the profile's own derivative
+    Vector4 bySector;                 // by edge (times the profile's slope by depth), sky, slope, step
+    double byTone;
+};
+
+SectorModel ModelAt(const SectorState& s, double across, double profile, double tone)
+{
+    const Conversion sky = Decode(s.sky, tone);
+    const Conversion top = Decode(s.sky + s.step, tone);
+    const double rise = top.value - sky.value;
+    const Conversion level = Encode(sky.value + s.slope * across + rise * profile, tone);
+    SectorModel m;
+    m.level = level.value;
+    m.byProfile = level.byInput * rise;
+    m.bySector = level.byInput
+                 * Vector4(rise, sky.byInput + (top.byInput - sky.byInput) * profile, across, top.byInput * profile);
+    m.byTone = level.byTone + level.byInput * (sky.byTone + (top.byTone - sky.byTone) * profile);
+    return m;
+}
 
 // A sector's normal equations at its present parameters (edge, sky, slope, step, and the
 // shape's terms when wanted), and its residual sum of squares.
@@ -534,9 +574,12 @@ SectorSystem ShapeEquations(const SectorProfile& p, const LimbShape& shape, cons
                                + shape.linear * r.bySigma[LinearPower];
         const double across = p.offset[b] / halfWidth;
         const double w = p.count[b];
-        const double e = p.mean[b] - (s.sky + s.slope * across + s.step * profile);
-        const Vector4 jl(s.step * byDepth, 1, across, profile);
-        const VectorG jg(s.step * bySigma, s.step * r.value[RootPower], s.step * r.value[LinearPower]);
+        const SectorModel m = ModelAt(s, across, profile, shape.tone);
+        const double e = p.mean[b] - m.level;
+        Vector4 jl = m.bySector;
+        jl(0) *= byDepth;
+        const VectorG jg(m.byProfile * bySigma, m.byProfile * r.value[RootPower], m.byProfile * r.value[LinearPower],
+                         m.byTone);
         sys.rss += w * e * e;
         sys.hll.noalias() += w * jl * jl.transpose();
         sys.bl += w * e * jl;
@@ -557,8 +600,10 @@ SectorSystem LocalEquations(const SectorProfile& p, const ProfileTable& table, c
         table.At(s.edge - p.offset[b], profile, byDepth);
         const double across = p.offset[b] / halfWidth;
         const double w = p.count[b];
-        const double e = p.mean[b] - (s.sky + s.slope * across + s.step * profile);
-        const Vector4 jl(s.step * byDepth, 1, across, profile);
+        const SectorModel m = ModelAt(s, across, profile, table.Tone());
+        const double e = p.mean[b] - m.level;
+        Vector4 jl = m.bySector;
+        jl(0) *= byDepth;
         sys.rss += w * e * e;
         sys.hll.noalias() += w * jl * jl.transpose();
         sys.bl += w * e * jl;
@@ -584,16 +629,21 @@ void Apply(SectorState& s, const Vector4& step)
 bool Plausible(const LimbShape& shape)
 {
     return std::isfinite(shape.sigma) && shape.sigma > 0.15 && shape.sigma < 30 && std::isfinite(shape.root)
-           && std::isfinite(shape.linear);
+           && std::isfinite(shape.linear) && shape.tone > 0.2 && shape.tone < 3;
 }
 
 // The sky, slope and step of a sector for its edge where it fits best among a few trial
 // positions: a safe start for the iteration.
 void StartSector(const SectorProfile& p, const ProfileTable& table, double halfWidth, SectorState& s)
 {
-    double sumVV = p.within;
+    // On the levels decoded to linear light: near enough for a start.
+    const double tone = table.Tone();
+    std::vector<double> light(p.mean.size());
+    for (size_t b = 0; b < p.mean.size(); ++b)
+        light[b] = Decode(p.mean[b], tone).value;
+    double sumVV = 0;
     for (size_t b = 0; b < p.offset.size(); ++b)
-        sumVV += p.count[b] * p.mean[b] * p.mean[b];
+        sumVV += p.count[b] * light[b] * light[b];
     double bestRss = HUGE_VAL;
     for (double edge = -2; edge <= 2.001; edge += 1) {
         // Linear least squares for sky, slope and step at this edge; the residual sum of
@@ -605,16 +655,16 @@ void StartSector(const SectorProfile& p, const ProfileTable& table, double halfW
             table.At(edge - p.offset[b], profile, byDepth);
             const Eigen::Vector3d j(1, p.offset[b] / halfWidth, profile);
             h += p.count[b] * j * j.transpose();
-            g += p.count[b] * p.mean[b] * j;
+            g += p.count[b] * light[b] * j;
         }
         const Eigen::Vector3d x = h.ldlt().solve(g);
         const double rss = sumVV - x.dot(g);
         if (std::isfinite(rss) && rss < bestRss) {
             bestRss = rss;
             s.edge = edge;
-            s.sky = x(0);
+            s.sky = Encode(x(0), tone).value;
             s.slope = x(1);
-            s.step = x(2);
+            s.step = Encode(x(0) + x(2), tone).value - s.sky;
         }
     }
 }
@@ -647,6 +697,18 @@ void FitSectors(const std::vector<SectorProfile>& profiles, const ProfileTable& 
             }
         }
     }
+}
+
+// A tone held out of the shape's normal equations: its row and column made the identity's.
+void HoldTone(const LimbShape& shape, MatrixG& reduced, VectorG& right)
+{
+    if (shape.toneFitted)
+        return;
+    const int t = ShapeTerms - 1;
+    reduced.row(t).setZero();
+    reduced.col(t).setZero();
+    reduced(t, t) = 1;
+    right(t) = 0;
 }
 
 // The limb's shape and blur fitted together with every active sector's own parameters: Gauss-
@@ -682,19 +744,29 @@ Eigen::MatrixXd FitShape(const std::vector<SectorProfile>& profiles, LimbShape& 
         }
         for (int i = 0; i < ShapeTerms; ++i)
             reduced(i, i) *= 1 + lambda;
+        HoldTone(shape, reduced, right);
         const VectorG dg = reduced.ldlt().solve(right);
         LimbShape trialShape = shape;
         trialShape.sigma += dg(0);
         trialShape.root += dg(1);
         trialShape.linear += dg(2);
+        trialShape.tone += dg(3);
         std::vector<SectorState> trial = states;
         for (size_t k = 0; k < profiles.size(); ++k)
             if (active[k])
                 Apply(trial[k], solvers[k].solve(systems[k].bl - systems[k].hlg * dg));
         double trialRss = HUGE_VAL;
         std::vector<SectorSystem> trialSystems;
-        if (Plausible(trialShape))
+        if (Plausible(trialShape) && shape.toneFitted) {
+            // The sectors' own parameters follow the tone far from linearly: each sector is
+            // fitted again for the trial shape before it is judged.
+            ProfileTable table;
+            table.Build(trialShape, 2 * halfWidth);
+            FitSectors(profiles, table, halfWidth, trial, active);
             trialSystems = systemsAt(trialShape, trial, trialRss);
+        } else if (Plausible(trialShape)) {
+            trialSystems = systemsAt(trialShape, trial, trialRss);
+        }
         if (std::isfinite(trialRss) && trialRss <= rss) {
             const double gain = rss - trialRss;
             shape = trialShape;
@@ -702,7 +774,7 @@ Eigen::MatrixXd FitShape(const std::vector<SectorProfile>& profiles, LimbShape& 
             systems = std::move(trialSystems);
             rss = trialRss;
             lambda = std::max(lambda / 5, 1e-7);
-            if (gain < 1e-8 * rss || std::fabs(dg(0)) < 1e-4)
+            if (gain < 1e-8 * rss || (std::fabs(dg(0)) < 1e-4 && std::fabs(dg(3)) < 1e-4))
                 break;
         } else {
             lambda *= 10;
@@ -715,10 +787,15 @@ Eigen::MatrixXd FitShape(const std::vector<SectorProfile>& profiles, LimbShape& 
     for (size_t k = 0; k < profiles.size(); ++k)
         if (active[k])
             reduced += systems[k].hgg - systems[k].hlg.transpose() * systems[k].hll.ldlt().solve(systems[k].hlg);
+    VectorG right = VectorG::Zero();
+    HoldTone(shape, reduced, right);
     const Eigen::FullPivLU<MatrixG> lu(reduced);
     if (!lu.isInvertible())
         return {};
-    return Eigen::MatrixXd(lu.inverse());
+    Eigen::MatrixXd covariance = lu.inverse();
+    if (!shape.toneFitted)
+        covariance(ShapeTerms - 1, ShapeTerms - 1) = 0;
+    return covariance;
 }
 
 // How much an error of the shape moves the mean of the sectors' edges: the sensitivity of the
@@ -797,6 +874,9 @@ struct PreciseLimb {
     int sectors = 0;
     double sky = 0, step = 0, noise = 0;
     double radiusShapeVariance = 0;   // of the radius, from the shared shape's uncertainty
+    // Chi-square by which the clean sectors fit better with the levels gamma-encoded than with
+    // them linear (measured where the limb was fitted linear).
+    double encodedEvidence = -HUGE_VAL;
     // How far the outline (x, y, r, p, q) moves when fitted with a window half as wide, the
     // shape fitted again: a measure of what the limb model misses (JPEG's ringing at the edge,
     // the limb darkening's finer terms), which moves all edges alike and so escapes the
@@ -941,6 +1021,30 @@ Eigen::MatrixXd FitSharedShape(const LimbSectors& s, const std::vector<char>& ch
     return covariance;
 }
 
+// How much better (in chi-square, the sectors' own scatter the unit) the chosen sectors fit with
+// the levels gamma-encoded than linear as fitted: the shape fitted again with the encoded tone.
+double EncodedEvidence(const LimbSectors& s, const std::vector<char>& chosen, const LimbShape& linear,
+                       const std::vector<SectorState>& states)
+{
+    LimbShape encoded = linear;
+    encoded.tone = EncodedTone;
+    std::vector<SectorState> encodedStates = states;
+    FitShape(s.profiles, encoded, s.halfWidth, encodedStates, chosen);
+    if (!Plausible(encoded))
+        return -HUGE_VAL;
+    double linearRss = 0, encodedRss = 0;
+    std::vector<double> scatters;
+    for (size_t k = 0; k < s.profiles.size(); ++k)
+        if (chosen[k]) {
+            linearRss += ShapeEquations(s.profiles[k], linear, states[k], s.halfWidth).rss;
+            encodedRss += ShapeEquations(s.profiles[k], encoded, encodedStates[k], s.halfWidth).rss;
+            scatters.push_back(states[k].scatter2);
+        }
+    const double scatter = Median(scatters);
+    const double evidence = (linearRss - encodedRss) / scatter;
+    return std::isfinite(evidence) && scatter > 0 ? evidence : -HUGE_VAL;
+}
+
 // The radius's variance from the shape's uncertainty: the shape's covariance scaled by the
 // chosen sectors' typical pixel scatter, through the radius's sensitivity to the shape.
 double RadiusShapeVariance(const LimbSectors& s, const LimbShape& shape, const std::vector<SectorState>& states,
@@ -1011,6 +1115,8 @@ PreciseLimb FitPreciseLimb(const PixelView& picture, Outline outline, LimbShape 
         // A much wider blur than guessed wants a wider window: once more with it.
         if (attempt == 0 && 4 * shape.sigma + 7 > 1.3 * s.halfWidth)
             continue;
+        if (shape.tone == LinearTone && shapeCovariance.size() > 0)
+            limb.encodedEvidence = EncodedEvidence(s, chosen, shape, states);
 
         table.Build(shape, 2 * s.halfWidth);
         FitSectors(s.profiles, table, s.halfWidth, states, s.active);
@@ -1121,6 +1227,95 @@ PreciseLimb SqueezedWhereClear(const PixelView& picture, const PreciseLimb& roun
     return squeezed.ok ? squeezed : round;
 }
 
+// The limb fitted at one tone, as an ellipse where its edges clearly lie on one.
+PreciseLimb FitLimbAtTone(const PixelView& picture, const Outline& rough, LimbShape shape, bool squeezed,
+                          double tone)
+{
+    shape.tone = tone;
+    const PreciseLimb limb = FitPreciseLimb(picture, rough, shape, squeezed);
+    return limb.ok && !limb.squeezed ? SqueezedWhereClear(picture, limb) : limb;
+}
+
+// The limb read with its levels linear and, unless that reading fits far worse, gamma-encoded;
+// the two outlines weighed by how well each reading fits the limb (the chance of each by its
+// chi-square), their difference counted in the uncertainty by the same weights. A picture clearly
+// of one kind so takes that reading alone; where the limb cannot tell, the outline lies between
+// with an uncertainty that reaches both.
+struct LimbReadings {
+    PreciseLimb linear, encoded;
+    double encodedWeight = 0;
+
+    const PreciseLimb& Likelier() const { return encodedWeight > 0.5 ? encoded : linear; }
+
+    static Eigen::Matrix<double, 5, 1> Vector(const Outline& o)
+    {
+        Eigen::Matrix<double, 5, 1> v;
+        v << o.x, o.y, o.r, o.p, o.q;
+        return v;
+    }
+
+    // The outline weighed between the readings, in the likelier one's form (round or not).
+    Outline Weighed() const
+    {
+        Outline o = Likelier().outline;
+        if (encodedWeight <= 0 || encodedWeight >= 1)
+            return o;
+        const Eigen::Matrix<double, 5, 1> v
+            = (1 - encodedWeight) * Vector(linear.outline) + encodedWeight * Vector(encoded.outline);
+        o.x = v(0);
+        o.y = v(1);
+        o.r = v(2);
+        if (Likelier().squeezed) {
+            o.p = v(3);
+            o.q = v(4);
+        }
+        return o;
+    }
+
+    // The likelier reading, its outline weighed.
+    PreciseLimb Result() const
+    {
+        PreciseLimb limb = Likelier();
+        limb.outline = Weighed();
+        return limb;
+    }
+
+    template <typename Part>
+    OutlineCovariance Mixed(Part part, bool apart) const
+    {
+        if (encodedWeight <= 0)
+            return part(linear);
+        if (encodedWeight >= 1)
+            return part(encoded);
+        OutlineCovariance mixed = (1 - encodedWeight) * part(linear) + encodedWeight * part(encoded);
+        if (apart) {
+            const Eigen::Matrix<double, 5, 1> d = Vector(encoded.outline) - Vector(linear.outline);
+            mixed += encodedWeight * (1 - encodedWeight) * d * d.transpose();
+        }
+        return mixed;
+    }
+
+    OutlineCovariance Covariance() const { return Mixed(OutlineUncertainty, true); }
+    OutlineCovariance Scatter() const { return Mixed(EdgeScatter, false); }
+};
+
+// Beyond this chi-square against it, a reading is not tried: its weight would be below 5e-5.
+constexpr double ReadingChiSquare = 20;
+
+LimbReadings ReadLimb(const PixelView& picture, const Outline& rough, const LimbShape& shape, bool squeezed)
+{
+    LimbReadings r;
+    r.linear = FitLimbAtTone(picture, rough, shape, squeezed, LinearTone);
+    const double evidence = r.linear.ok ? r.linear.encodedEvidence : HUGE_VAL;
+    if (evidence < -ReadingChiSquare)
+        return r;
+    r.encoded = FitLimbAtTone(picture, rough, shape, squeezed, EncodedTone);
+    if (!r.encoded.ok)
+        return r;
+    r.encodedWeight = r.linear.ok ? 1 / (1 + std::exp(-evidence / 2)) : 1;
+    return r;
+}
+
 // The circle (centre and long semi-axis) and the squeeze with their covariance, from the
 // outline's: the long semi-axis is r / (1 - m).
 void StoreOutline(const PreciseLimb& limb, const OutlineCovariance& covariance, const OutlineCovariance& scatter,
@@ -1169,6 +1364,7 @@ void StoreShape(const PreciseLimb& limb, SunFit& fit)
     fit.SkyLevel = limb.sky;
     fit.LimbLevel = limb.step;
     fit.NoiseLevel = limb.noise;
+    fit.Tone = limb.shape.tone;
     fit.LimbRoot = limb.shape.root;
     fit.LimbLinear = limb.shape.linear;
     fit.Sectors = limb.sectors;
@@ -1218,15 +1414,14 @@ SunFit FitSun(const PixelView& picture, double startX, double startY, double sta
     LimbShape shape;
     shape.sigma = rough.sigma;
     shape.root = 3 * std::sqrt(2 / rough.outline.r);
-    PreciseLimb limb = FitPreciseLimb(picture, rough.outline, shape, squeezed);
+    const LimbReadings readings = ReadLimb(picture, rough.outline, shape, squeezed);
+    const PreciseLimb limb = readings.Result();
     if (!limb.ok) {
         fit.Failure = FitFailure::LimbNotFound;
         return fit;
     }
-    if (!limb.squeezed)
-        limb = SqueezedWhereClear(picture, limb);
     SunFit fitted = fit;
-    StoreOutline(limb, OutlineUncertainty(limb), EdgeScatter(limb), fitted);
+    StoreOutline(limb, readings.Covariance(), readings.Scatter(), fitted);
     if (!CertainEnough(fitted.Circle)) {
         fit.Failure = FitFailure::TooUncertain;
         return fit;

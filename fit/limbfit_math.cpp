@@ -604,4 +604,26 @@ OutlineCovariance JackknifeOutline(const std::vector<EdgePoint>& points, const s
     return covariance * (double(estimates.size() - 1) / double(estimates.size()));
 }
 
+// ---- how the picture's levels encode the light ------------------------------------------------
+
+// At tone 1 the light passes unchanged (below 0 too, as noise leaves it in the sky); the
+// derivatives by the tone are those at 1.
+Conversion Encode(double light, double tone)
+{
+    const double share = std::max(light, 1e-6) / FullLevel;
+    if (tone == LinearTone)
+        return {light, 1, light * std::log(share)};
+    const double level = FullLevel * std::pow(share, tone);
+    return {level, tone * level / (share * FullLevel), level * std::log(share)};
+}
+
+Conversion Decode(double level, double tone)
+{
+    const double share = std::max(level, 1e-6) / FullLevel;
+    if (tone == LinearTone)
+        return {level, 1, -level * std::log(share)};
+    const double light = FullLevel * std::pow(share, 1 / tone);
+    return {light, light / (tone * share * FullLevel), -light * std::log(share) / (tone * tone)};
+}
+
 } // namespace limbfit

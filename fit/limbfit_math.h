@@ -73,6 +73,26 @@ struct BlurredRamps {
 // All three blurred ramps at depth d (pixels) for the blur sigma (pixels).
 BlurredRamps BlurredRampsAt(double depth, double sigma);
 
+// ---- how the picture's levels encode the light ------------------------------------------------
+//
+// Cameras and phones store levels gamma-encoded: level = 255 (light / 255)^tone with the light on
+// the scale of 0 to 255, tone about 1/2.2 (sRGB is close to it); a picture made from linear
+// measurements keeps tone 1. Every model of the limb and of Mercury is one of light, so the
+// levels are decoded before they are compared with it (or the model encoded).
+inline constexpr double FullLevel = 255;
+inline constexpr double LinearTone = 1;
+inline constexpr double EncodedTone = 1 / 2.2;
+
+// A level (or a light) with its derivatives by what it follows from and by the tone.
+struct Conversion {
+    double value, byInput, byTone;
+};
+
+// The level a light is encoded to; light not above 0 counts as a trace of it.
+Conversion Encode(double light, double tone);
+// The light a level was encoded from.
+Conversion Decode(double level, double tone);
+
 // ---- the blurred dark disc -------------------------------------------------------------------
 //
 // A disc of radius r (value 1 inside, 0 outside) blurred by a round Gaussian of standard
