@@ -62,6 +62,10 @@ struct SunDisc {
     double Y = 0;
     double Radius = 0;
     Outline outline;
+    double tone = LinearTone;   // how the picture's levels encode the light (SunFit::Tone)
+
+    // The light a pixel's level was encoded from: what Mercury's models are of.
+    double Light(double level) const { return Decode(level, tone).value; }
 
     // How far (pixels) the point lies inside the limb, along its direction from the centre.
     double Depth(double px, double py) const
@@ -103,6 +107,8 @@ SunDisc DiscOf(const FittedCircle& sun, const SunFit* sunFit)
         const double p = sunFit->Squeeze.P, q = sunFit->Squeeze.Q;
         disc.outline = Outline{sun.X, sun.Y, sun.Radius * (1 - std::hypot(p, q)), p, q};
     }
+    if (sunFit && sunFit->Failure == FitFailure::None)
+        disc.tone = sunFit->Tone;
     return disc;
 }
 
@@ -165,7 +171,7 @@ double PixelNoise(const PixelView& picture, const SunDisc& sun, double margin, d
         for (int px = left; px <= right; px += 2) {
             if (sun.Depth(px, py) < margin || std::hypot(px - x, py - y) < core)
                 continue;
-            const double d = Luminance(row[px + 1]) - Luminance(row[px]);
+            const double d = sun.Light(Luminance(row[px + 1])) - sun.Light(Luminance(row[px]));
             squares.push_back(d * d);
         }
     }
@@ -473,7 +479,7 @@ bool GatherWindow(const PixelView& picture, const SunDisc& sun, double x, double
         const uint32_t* row = RowOf(picture, py);
         for (int px = std::max(0, x0 - half); px <= std::min(picture.Width - 1, x0 + half); ++px)
             if (sun.Depth(px, py) > margin)
-                window.pixels.push_back({double(px), double(py), double(Luminance(row[px])), px - (x0 - half),
+                window.pixels.push_back({double(px), double(py), sun.Light(Luminance(row[px])), px - (x0 - half),
                                          py - (y0 - half)});
     }
     return window.pixels.size() >= 0.5 * window.Side() * window.Side() && window.pixels.size() >= 25;
@@ -1382,11 +1388,11 @@ SunSurroundings LearnFromSun(const PixelView& picture, const FittedCircle& sun, 
     SunSurroundings s;
     auto learn = [&](const SunFit& fit) {
         s.sigma = fit.BlurSigma;
-        s.sky = fit.SkyLevel;
+        s.disc = DiscOf(sun, &fit);
+        s.sky = s.disc.Light(fit.SkyLevel);
         s.root = fit.LimbRoot;
         s.linear = fit.LimbLinear;
         s.limbKnown = true;
-        s.disc = DiscOf(sun, &fit);
     };
     if (sunFit && sunFit->Failure == FitFailure::None && sunFit->BlurSigma > 0) {
         learn(*sunFit);
