@@ -1236,16 +1236,15 @@ PreciseLimb FitLimbAtTone(const PixelView& picture, const Outline& rough, LimbSh
     return limb.ok && !limb.squeezed ? SqueezedWhereClear(picture, limb) : limb;
 }
 
-// The limb read with its levels linear and, unless that reading fits far worse, gamma-encoded;
-// the two outlines weighed by how well each reading fits the limb (the chance of each by its
-// chi-square), their difference counted in the uncertainty by the same weights. A picture clearly
-// of one kind so takes that reading alone; where the limb cannot tell, the outline lies between
-// with an uncertainty that reaches both.
+// The limb read with its levels linear and, unless that reading fits far worse, gamma-encoded.
+// The linear reading is the one kept: the limb tells the two apart only weakly, and a limb
+// unlike the model's (no blur, a limb darkening of another law) fits the encoded one better as
+// often as a picture that is encoded. But the chance of the encoded reading, by its chi-square,
+// times its move of the outline is counted in the uncertainty, so that a picture that may be
+// encoded claims no more than the two readings together allow.
 struct LimbReadings {
     PreciseLimb linear, encoded;
-    double encodedWeight = 0;
-
-    const PreciseLimb& Likelier() const { return encodedWeight > 0.5 ? encoded : linear; }
+    double encodedChance = 0;
 
     static Eigen::Matrix<double, 5, 1> Vector(const Outline& o)
     {
@@ -1254,65 +1253,30 @@ struct LimbReadings {
         return v;
     }
 
-    // The outline weighed between the readings, in the likelier one's form (round or not).
-    Outline Weighed() const
+    OutlineCovariance Covariance() const
     {
-        Outline o = Likelier().outline;
-        if (encodedWeight <= 0 || encodedWeight >= 1)
-            return o;
-        const Eigen::Matrix<double, 5, 1> v
-            = (1 - encodedWeight) * Vector(linear.outline) + encodedWeight * Vector(encoded.outline);
-        o.x = v(0);
-        o.y = v(1);
-        o.r = v(2);
-        if (Likelier().squeezed) {
-            o.p = v(3);
-            o.q = v(4);
+        OutlineCovariance covariance = OutlineUncertainty(linear);
+        if (encodedChance > 0) {
+            const Eigen::Matrix<double, 5, 1> move = Vector(encoded.outline) - Vector(linear.outline);
+            covariance += encodedChance * move * move.transpose();
         }
-        return o;
+        return covariance;
     }
-
-    // The likelier reading, its outline weighed.
-    PreciseLimb Result() const
-    {
-        PreciseLimb limb = Likelier();
-        limb.outline = Weighed();
-        return limb;
-    }
-
-    template <typename Part>
-    OutlineCovariance Mixed(Part part, bool apart) const
-    {
-        if (encodedWeight <= 0)
-            return part(linear);
-        if (encodedWeight >= 1)
-            return part(encoded);
-        OutlineCovariance mixed = (1 - encodedWeight) * part(linear) + encodedWeight * part(encoded);
-        if (apart) {
-            const Eigen::Matrix<double, 5, 1> d = Vector(encoded.outline) - Vector(linear.outline);
-            mixed += encodedWeight * (1 - encodedWeight) * d * d.transpose();
-        }
-        return mixed;
-    }
-
-    OutlineCovariance Covariance() const { return Mixed(OutlineUncertainty, true); }
-    OutlineCovariance Scatter() const { return Mixed(EdgeScatter, false); }
 };
 
-// Beyond this chi-square against it, a reading is not tried: its weight would be below 5e-5.
+// Beyond this chi-square against it, the encoded reading is not tried: its chance would be
+// below 5e-5.
 constexpr double ReadingChiSquare = 20;
 
 LimbReadings ReadLimb(const PixelView& picture, const Outline& rough, const LimbShape& shape, bool squeezed)
 {
     LimbReadings r;
     r.linear = FitLimbAtTone(picture, rough, shape, squeezed, LinearTone);
-    const double evidence = r.linear.ok ? r.linear.encodedEvidence : HUGE_VAL;
-    if (evidence < -ReadingChiSquare)
+    if (!r.linear.ok || r.linear.encodedEvidence < -ReadingChiSquare)
         return r;
     r.encoded = FitLimbAtTone(picture, rough, shape, squeezed, EncodedTone);
-    if (!r.encoded.ok)
-        return r;
-    r.encodedWeight = r.linear.ok ? 1 / (1 + std::exp(-evidence / 2)) : 1;
+    if (r.encoded.ok && r.encoded.squeezed == r.linear.squeezed)
+        r.encodedChance = 1 / (1 + std::exp(-r.linear.encodedEvidence / 2));
     return r;
 }
 
@@ -1364,7 +1328,6 @@ void StoreShape(const PreciseLimb& limb, SunFit& fit)
     fit.SkyLevel = limb.sky;
     fit.LimbLevel = limb.step;
     fit.NoiseLevel = limb.noise;
-    fit.Tone = limb.shape.tone;
     fit.LimbRoot = limb.shape.root;
     fit.LimbLinear = limb.shape.linear;
     fit.Sectors = limb.sectors;
@@ -1415,13 +1378,14 @@ SunFit FitSun(const PixelView& picture, double startX, double startY, double sta
     shape.sigma = rough.sigma;
     shape.root = 3 * std::sqrt(2 / rough.outline.r);
     const LimbReadings readings = ReadLimb(picture, rough.outline, shape, squeezed);
-    const PreciseLimb limb = readings.Result();
+    const PreciseLimb& limb = readings.linear;
     if (!limb.ok) {
         fit.Failure = FitFailure::LimbNotFound;
         return fit;
     }
     SunFit fitted = fit;
-    StoreOutline(limb, readings.Covariance(), readings.Scatter(), fitted);
+    StoreOutline(limb, readings.Covariance(), EdgeScatter(limb), fitted);
+    fitted.EncodedChance = readings.encodedChance;
     if (!CertainEnough(fitted.Circle)) {
         fit.Failure = FitFailure::TooUncertain;
         return fit;

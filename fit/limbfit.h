@@ -79,14 +79,14 @@ struct SunFit {
     double SkyLevel = 0;     // luminance (0 to 255) just outside the limb, the middle over the limb
     double LimbLevel = 0;    // luminance step at the very edge of the disc, above the sky
     double NoiseLevel = 0;   // luminance: scatter of single pixels near the limb
-    // How the levels encode the light: level = 255 (light / 255)^Tone, 1 for a picture whose
-    // levels are linear in the light, 1/2.2 for a gamma-encoded one (limbfit_math.h).
-    double Tone = 1;
-    // The limb darkening just inside the sharp edge, in light (the levels decoded), as shares of
-    // the step's: at depth d (pixels) the disc's light above the sky's is the step's times
-    // (1 + LimbRoot sqrt(d) + LimbLinear d).
+    // The limb darkening just inside the sharp edge, as shares of the step LimbLevel: at depth d
+    // (pixels) the disc's light above the sky is LimbLevel (1 + LimbRoot sqrt(d) + LimbLinear d).
     double LimbRoot = 0;     // per pixel^(1/2)
     double LimbLinear = 0;   // per pixel
+    // The levels are read as linear in the light; this is the chance, from how the limb fits,
+    // that they are gamma-encoded instead (as phones and cameras store them), whose reading moves
+    // the circle by what Circle.Covariance counts at this weight (0 where it was not tried).
+    double EncodedChance = 0;
     int Sectors = 0;         // sectors of the limb with enough pixels in the picture
     int SectorsUsed = 0;     // of these, the ones that went into the circle
 };

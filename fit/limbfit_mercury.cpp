@@ -62,7 +62,7 @@ struct SunDisc {
     double Y = 0;
     double Radius = 0;
     Outline outline;
-    double tone = LinearTone;   // how the picture's levels encode the light (SunFit::Tone)
+    double tone = LinearTone;   // how the picture's levels are read (limbfit_math.h)
 
     // The light a pixel's level was encoded from: what Mercury's models are of.
     double Light(double level) const { return Decode(level, tone).value; }
@@ -107,8 +107,6 @@ SunDisc DiscOf(const FittedCircle& sun, const SunFit* sunFit)
         const double p = sunFit->Squeeze.P, q = sunFit->Squeeze.Q;
         disc.outline = Outline{sun.X, sun.Y, sun.Radius * (1 - std::hypot(p, q)), p, q};
     }
-    if (sunFit && sunFit->Failure == FitFailure::None)
-        disc.tone = sunFit->Tone;
     return disc;
 }
 
@@ -1155,7 +1153,9 @@ FitFailure Refusal(const MercuryResult& r, const SunDisc& sun)
 // (the blur is then fitted with Mercury).
 struct SunSurroundings {
     double sigma = 1.5;         // pixels
-    double sky = 0;
+    double sky = 0;             // light (the level as the disc's tone reads it)
+    double skyLevel = 0;
+    double encodedChance = 0;   // SunFit::EncodedChance
     bool fitSigma = false;
     bool limbKnown = false;
     double root = 0;            // limb darkening just inside the edge (as LimbCircle)
@@ -1389,7 +1389,9 @@ SunSurroundings LearnFromSun(const PixelView& picture, const FittedCircle& sun, 
     auto learn = [&](const SunFit& fit) {
         s.sigma = fit.BlurSigma;
         s.disc = DiscOf(sun, &fit);
+        s.skyLevel = fit.SkyLevel;
         s.sky = s.disc.Light(fit.SkyLevel);
+        s.encodedChance = fit.EncodedChance;
         s.root = fit.LimbRoot;
         s.linear = fit.LimbLinear;
         s.limbKnown = true;
@@ -1406,7 +1408,7 @@ SunSurroundings LearnFromSun(const PixelView& picture, const FittedCircle& sun, 
     }
     s.disc = DiscOf(sun, nullptr);
     s.sigma = 1.5;
-    s.sky = SkyNear(picture, s.disc);
+    s.sky = s.skyLevel = SkyNear(picture, s.disc);
     s.fitSigma = true;
     return s;
 }
@@ -1522,6 +1524,30 @@ void StoreMercury(const MercuryResult& best, const SunDisc& sun, MercuryFit& fit
     fit.Failure = FitFailure::None;
 }
 
+// Where the Sun's limb may have been gamma-encoded (SunFit::EncodedChance), Mercury is fitted
+// again on the pixels so decoded, from where it was found, and its move counted in the
+// uncertainty at that chance, as the Sun's.
+void AddEncodedReading(const PixelView& picture, const SunSurroundings& around, double expected,
+                       const RadiusHold& hold, const MercuryResult& linear, MercuryFit& fit)
+{
+    constexpr double LeastChance = 1e-3;
+    if (around.encodedChance < LeastChance)
+        return;
+    SunSurroundings encoded = around;
+    encoded.disc.tone = EncodedTone;
+    encoded.sky = encoded.disc.Light(around.skyLevel);
+    MercuryFitter fitter(picture, encoded, expected, hold);
+    const MercuryResult r = fitter.Fit(linear.model.x, linear.model.y);
+    if (!r.ok || r.radiusHeld != linear.radiusHeld)
+        return;
+    const double stretch = r.radiusHeld ? 1 : 1 + around.disc.outline.Stretch();
+    const double move[3] = {r.model.x - linear.model.x, r.model.y - linear.model.y,
+                            (r.model.radius - linear.model.radius) * stretch};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            fit.Circle.Covariance[i][j] += around.encodedChance * move[i] * move[j];
+}
+
 } // namespace
 
 MercuryFit FitMercury(const PixelView& picture, double startX, double startY, double startRadius,
@@ -1556,6 +1582,7 @@ MercuryFit FitMercury(const PixelView& picture, double startX, double startY, do
         const SpotChoice choice = BestSpot(picture, startX, startY, reach, setting, around, fitter, tried);
         if (choice.best.ok) {
             StoreMercury(choice.best, around.disc, fit);
+            AddEncodedReading(picture, around, expected, HeldRadius(known, sun.Radius), choice.best, fit);
             return fit;
         }
         if (refused == FitFailure::None)
