@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fit/limbfit.h"
+#include "fit/limbfit_math.h"
 #include "library/bitmap.h"
 #include "tools/samples.h"
 
@@ -124,6 +125,10 @@ private slots:
     void mercuryBadInputFailsClearly_data();
     void mercuryBadInputFailsClearly();
     void uncertaintiesMatchTheErrors();
+    void levelsDecodeAsEncoded_data();
+    void levelsDecodeAsEncoded();
+    void encodedLevelsAreCounted_data();
+    void encodedLevelsAreCounted();
 };
 
 void TestLimbFit::sunLimbIsFound_data()
@@ -590,6 +595,96 @@ void TestLimbFit::uncertaintiesMatchTheErrors()
     const double mercuryRms = rms(mercuryRatios);
     QVERIFY2(sunRms > 0.3 && sunRms < 3, qPrintable(QString("Sun errors are %1 sigma RMS").arg(sunRms)));
     QVERIFY2(mercuryRms > 0.3 && mercuryRms < 3, qPrintable(QString("Mercury errors are %1 sigma RMS").arg(mercuryRms)));
+}
+
+void TestLimbFit::levelsDecodeAsEncoded_data()
+{
+    QTest::addColumn<double>("light");   // 0 to 255
+    QTest::addColumn<double>("tone");
+    QTest::addColumn<double>("level");   // 255 (light / 255)^tone, by hand
+
+    QTest::newRow("linear, dark") << 3.0 << 1.0 << 3.0;
+    QTest::newRow("linear, bright") << 240.0 << 1.0 << 240.0;
+    QTest::newRow("gamma 2.2, a fifth") << 51.0 << 1 / 2.2 << 122.695;
+    QTest::newRow("gamma 2.2, full") << 255.0 << 1 / 2.2 << 255.0;
+    QTest::newRow("gamma 2.2, dark sky") << 2.0 << 1 / 2.2 << 28.151;
+}
+
+// Levels encoded with a tone decode to the light again, and the derivatives the fits take match
+// the functions' own change.
+void TestLimbFit::levelsDecodeAsEncoded()
+{
+    QFETCH(double, light);
+    QFETCH(double, tone);
+    QFETCH(double, level);
+    const limbfit::Conversion encoded = limbfit::Encode(light, tone);
+    QVERIFY_WITHIN(encoded.value - level, 0.01, "level");
+    const limbfit::Conversion decoded = limbfit::Decode(encoded.value, tone);
+    QVERIFY_WITHIN(decoded.value - light, 1e-9 * 255, "light again");
+
+    const double h = 1e-5;
+    auto numeric = [h](auto f) { return (f(+h) - f(-h)) / (2 * h); };
+    QVERIFY_WITHIN(encoded.byInput - numeric([&](double d) { return limbfit::Encode(light + d, tone).value; }), 1e-5,
+                   "encoded by light");
+    QVERIFY_WITHIN(encoded.byTone - numeric([&](double d) { return limbfit::Encode(light, tone + d).value; }), 1e-4,
+                   "encoded by tone");
+    QVERIFY_WITHIN(decoded.byInput - numeric([&](double d) { return limbfit::Decode(level + d, tone).value; }), 1e-5,
+                   "decoded by level");
+    QVERIFY_WITHIN(decoded.byTone - numeric([&](double d) { return limbfit::Decode(level, tone + d).value; }), 1e-3,
+                   "decoded by tone");
+}
+
+void TestLimbFit::encodedLevelsAreCounted_data()
+{
+    QTest::addColumn<SampleSpec>("spec");
+    QTest::addColumn<bool>("encoded");   // the levels gamma-encoded
+
+    QTest::newRow("linear levels") << MercurySun() << false;
+    SampleSpec gamma = MercurySun();
+    gamma.processing.gamma = 2.2;
+    QTest::newRow("levels encoded with gamma 2.2") << gamma << true;
+    SampleSpec phone = MercurySun();
+    MakePhonePhotograph(phone);
+    phone.seed = 8003;
+    QTest::newRow("a phone's sharpened photograph of a projection") << phone << true;
+}
+
+// The fits read the levels as linear; where they are gamma-encoded (by a phone or a camera) the
+// limb makes that likely, and the Sun's and Mercury's 1-sigmas then reach the errors the linear
+// reading makes (up to half a pixel in the Sun's radius), without growing on linear pictures.
+void TestLimbFit::encodedLevelsAreCounted()
+{
+    QFETCH(SampleSpec, spec);
+    QFETCH(bool, encoded);
+    TBitmap picture;
+    const SampleTruth truth = RenderSampleThroughJpeg(spec, picture);
+    const PixelView view = ViewOf(picture);
+    const Start start = KeyStart(truth.sunCentres[0], truth.sunRadius, 2, 3, -2, 1.05);
+    const SunFit sun = FitSun(view, start.x, start.y, start.r);
+    QCOMPARE(sun.Failure, FitFailure::None);
+    if (encoded)
+        QVERIFY2(sun.EncodedChance > 0.5, qPrintable(QString("chance %1").arg(sun.EncodedChance)));
+    else
+        QVERIFY2(sun.EncodedChance < 0.01, qPrintable(QString("chance %1").arg(sun.EncodedChance)));
+    const double sunErrors[3] = {sun.Circle.X - truth.sunCentres[0].x, sun.Circle.Y - truth.sunCentres[0].y,
+                                 sun.Circle.Radius - truth.sunRadius};
+    const double sunLargest[3] = {0.2, 0.2, encoded ? 0.8 : 0.1};   // 1-sigma, pixels
+    for (int i = 0; i < 3; ++i) {
+        const double sigma = std::sqrt(sun.Circle.Covariance[i][i]);
+        QVERIFY2(std::fabs(sunErrors[i]) <= 3 * sigma && sigma <= sunLargest[i],
+                 qPrintable(QString("Sun %1: error %2 at 1-sigma %3").arg(i).arg(sunErrors[i]).arg(sigma)));
+    }
+
+    const SamplePoint centre = truth.mercuryCentres[0];
+    const MercuryFit mercury = FitMercury(view, centre.x + 1, centre.y - 1, 6, sun.Circle, &sun);
+    QCOMPARE(mercury.Failure, FitFailure::None);
+    const double mercuryErrors[3] = {mercury.Circle.X - centre.x, mercury.Circle.Y - centre.y,
+                                     mercury.Circle.Radius - truth.mercuryRadius};
+    for (int i = 0; i < 3; ++i) {
+        const double sigma = std::sqrt(mercury.Circle.Covariance[i][i]);
+        QVERIFY2(std::fabs(mercuryErrors[i]) <= 3 * sigma && sigma <= 0.5,
+                 qPrintable(QString("Mercury %1: error %2 at 1-sigma %3").arg(i).arg(mercuryErrors[i]).arg(sigma)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestLimbFit)
