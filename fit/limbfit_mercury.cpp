@@ -1182,17 +1182,20 @@ public:
 
     // The candidate at (startX, startY) fitted. At the limb its radius is fitted while it stands
     // inside the limb (up to a pixel beyond internal contact), and held in the notch it makes in
-    // the limb further out. Off the limb, where it does not look like Mercury, once more with
-    // the pixels of a sunspot beside it left out and its radius held.
+    // the limb further out. Off the limb, where it does not look like Mercury or its radius is
+    // not the one known (a penumbra touching it widens it and pulls it aside), once more with the
+    // pixels of a sunspot beside it left out and its radius held.
     MercuryResult Fit(double startX, double startY)
     {
         constexpr double Beyond = 1;   // pixels beyond internal contact, for a fitted radius
         const bool atLimb = !around_.fitSigma && around_.limbKnown && AtLimb(startX, startY);
         if (!atLimb) {
             const MercuryResult free = FitOnce(startX, startY, false, {});
-            if (Accepted(free) || around_.fitSigma)
+            if ((Accepted(free) && OfKnownSize(free)) || around_.fitSigma)
                 return free;
-            const MercuryResult masked = free.ok ? FitMasked(free.model.x, free.model.y) : FitMasked(startX, startY);
+            MercuryResult masked = free.ok ? FitMasked(free.model.x, free.model.y) : FitMasked(startX, startY);
+            if (!Accepted(masked) && free.ok)
+                masked = FitMasked(startX, startY);
             return Accepted(masked) ? masked : free;
         }
         const SunDisc& sun = around_.disc;
@@ -1214,6 +1217,14 @@ private:
     bool Accepted(const MercuryResult& r) const
     {
         return MercuryLike(r, around_.disc.Radius) && Refusal(r, around_.disc) == FitFailure::None;
+    }
+
+    // A fitted radius within three of the known radius's 1-sigmas of it, and 0.15 pixels for what
+    // the model may miss of the blur and the levels. (Not the fit's own 1-sigma: a penumbra in
+    // the fit widens that too.)
+    bool OfKnownSize(const MercuryResult& r) const
+    {
+        return std::fabs(r.model.radius - known_.radius) <= 3 * known_.sigma + 0.15;
     }
 
     // The photosphere's smooth light in the window, fitted to the pixels at least clear pixels

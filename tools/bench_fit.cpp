@@ -212,8 +212,8 @@ Photograph MakeNotchPhotograph(int i)
 }
 
 // A sunspot whose penumbra touches Mercury (on both Suns of a double exposure): its centre the
-// penumbra's mean radius and Mercury's beyond Mercury's, in a direction away from the limb; the
-// Suns apart.
+// penumbra's mean radius and Mercury's beyond Mercury's, on the side of the Sun's centre, across
+// or on the limb's side; the Suns apart.
 Photograph MakePenumbraPhotograph(int i)
 {
     Photograph p = MakePhotograph(400 + i, true);
@@ -224,8 +224,10 @@ Photograph MakePenumbraPhotograph(int i)
     const double umbra = 0.4 * penumbra;
     const double mercuryDirection = (s.psiDegrees + s.thetaDegrees) * RadiansPerDegree;   // radians
     const double mx = s.rho * std::cos(mercuryDirection), my = s.rho * std::sin(mercuryDirection);
-    // Towards the Sun's centre, turned by up to 60 degrees either way.
-    const double away = mercuryDirection + Pi + (Spread(i, 22) - 0.5) * 2 * Pi / 3;   // radians
+    // Towards the Sun's centre, across or towards the limb in turn, turned by up to 30 degrees
+    // either way.
+    const double side = i % 3 == 0 ? Pi : i % 3 == 1 ? Pi / 2 : 0;
+    const double away = mercuryDirection + side + (Spread(i, 22) - 0.5) * Pi / 3;   // radians
     const double distance = k + penumbra * (0.95 + 0.1 * Spread(i, 23));
     const double sx = mx + distance * std::cos(away), sy = my + distance * std::sin(away);
     s.spots = {SampleSpot{std::hypot(sx, sy), std::atan2(sy, sx) / RadiansPerDegree, umbra, penumbra, 0.22, 0.75, i}};

@@ -449,8 +449,8 @@ void TestLimbFit::madeOtherwiseIsFitted_data()
 
 
     // Known to fail: Mercury 1 of a double exposure of Suns of radius 300 pixels, the penumbra
-    // touching it across on the limb's side (Mercury found 0.67 pixels off, 0.0022 solar radii)
-    // and across on the centre's side (nothing found).
+    // touching it across on the limb's side (Mercury found 0.32 pixels off, 0.0011 solar radii)
+    // and across on the centre's side (nothing found: the umbra is the dark spot tried).
     SampleSpec small = RealisticSampleSpec();
     small.width = 1600;
     small.height = 1000;
