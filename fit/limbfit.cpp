@@ -1275,7 +1275,8 @@ LimbReadings ReadLimb(const PixelView& picture, const Outline& rough, const Limb
     if (!r.linear.ok || r.linear.encodedEvidence < -ReadingChiSquare)
         return r;
     r.encoded = FitLimbAtTone(picture, rough, shape, squeezed, EncodedTone);
-    if (r.encoded.ok && r.encoded.squeezed == r.linear.squeezed)
+    // (A limb that one reading finds squeezed and the other round moves by the squeeze too.)
+    if (r.encoded.ok)
         r.encodedChance = 1 / (1 + std::exp(-r.linear.encodedEvidence / 2));
     return r;
 }

@@ -449,7 +449,7 @@ void TestLimbFit::madeOtherwiseIsFitted_data()
 
 
     // Known to fail: Mercury 1 of a double exposure of Suns of radius 300 pixels, the penumbra
-    // touching it across on the limb's side (Mercury found 0.32 pixels off, 0.0011 solar radii)
+    // touching it across on the limb's side (Mercury found 0.31 pixels off, 0.0010 solar radii)
     // and across on the centre's side (nothing found: the umbra is the dark spot tried).
     SampleSpec small = RealisticSampleSpec();
     small.width = 1600;
@@ -647,6 +647,13 @@ void TestLimbFit::encodedLevelsAreCounted_data()
     MakePhonePhotograph(phone);
     phone.seed = 8003;
     QTest::newRow("a phone's sharpened photograph of a projection") << phone << true;
+    // Read linear, this one's limb looks squeezed; read encoded, round.
+    SampleSpec squeezedLooking;
+    MakePhonePhotograph(squeezedLooking);
+    squeezedLooking.rho = 0.45;
+    squeezedLooking.thetaDegrees = 230;
+    squeezedLooking.seed = 24;
+    QTest::newRow("a phone's photograph that looks squeezed read linear") << squeezedLooking << true;
 }
 
 // The fits read the levels as linear; where they are gamma-encoded (by a phone or a camera) the

@@ -382,11 +382,6 @@ private slots:
                 worst = what;
             }
         }
-        // A phone's processing (gamma, sharpening) bends the limb's profile in a way the limb
-        // model does not know: the Sun's radius comes out some 0.3 pixels large, far beyond its
-        // 1-sigma.
-        QEXPECT_FAIL("phone photograph", "the Sun's uncertainty misses what a phone's processing does to the limb",
-                     Continue);
         QVERIFY2(worstSigmas <= 3, qPrintable(worst));
         if (spec.squeeze > 0) {
             for (int sun = 0; sun < int(truth.sunCentres.size()); ++sun) {
