@@ -28,6 +28,12 @@
 // ringing at a sharp edge, the finer terms of the limb darkening) moves the circle between the
 // two, and that move is counted as a further uncertainty.
 //
+// The levels are read as linear in the light. Cameras and phones encode them with a gamma, which
+// bends the blurred limb and moves the edge found outwards by a good part of the blur; the limb
+// is therefore fitted a second time with the model's light so encoded, unless that fits it far
+// worse, and the second circle's move, weighed by that reading's chance from the two fits'
+// chi-squares, is counted as a further uncertainty (LimbReadings).
+//
 // Mercury. Near the start circle (within a quarter of the Sun's radius, and on the Sun) the
 // picture is searched for dark round spots of Mercury's size, which follows from the Sun's
 // radius (0.0051 to 0.0064 of it): each point is compared with a ring around it. The darkest

@@ -96,6 +96,15 @@ Start KeyStart(SamplePoint centre, double radius, int factor, int dx, int dy, do
     return {x, y, std::round(radius * radiusShare / factor) * factor};
 }
 
+// The sample rendered through JPEG into picture, and its first Sun fitted from a circle placed by
+// keys at f = 2, moved by (dx, dy) displayed pixels and 5 % too large.
+SunFit FitFirstSun(const SampleSpec& spec, int dx, int dy, TBitmap& picture, SampleTruth& truth)
+{
+    truth = RenderSampleThroughJpeg(spec, picture);
+    const Start start = KeyStart(truth.sunCentres[0], truth.sunRadius, 2, dx, dy, 1.05);
+    return FitSun(ViewOf(picture), start.x, start.y, start.r);
+}
+
 QString Off(const char* what, double error, double tolerance)
 {
     return QString("%1 off by %2, more than %3").arg(what).arg(error, 0, 'f', 4).arg(tolerance);
@@ -478,10 +487,9 @@ void TestLimbFit::madeOtherwiseIsFitted()
     QFETCH(double, share);
     QFETCH(double, tolerance);
     TBitmap picture;
-    const SampleTruth truth = RenderSampleThroughJpeg(spec, picture);
+    SampleTruth truth;
+    const SunFit sun = FitFirstSun(spec, 4, -3, picture, truth);
     const PixelView view = ViewOf(picture);
-    const Start start = KeyStart(truth.sunCentres[0], truth.sunRadius, 2, 4, -3, 1.05);
-    const SunFit sun = FitSun(view, start.x, start.y, start.r);
     QCOMPARE(sun.Failure, FitFailure::None);
     QVERIFY_WITHIN(sun.Circle.X - truth.sunCentres[0].x, CentreTolerance, "Sun x");
     QVERIFY_WITHIN(sun.Circle.Y - truth.sunCentres[0].y, CentreTolerance, "Sun y");
@@ -664,10 +672,9 @@ void TestLimbFit::encodedLevelsAreCounted()
     QFETCH(SampleSpec, spec);
     QFETCH(bool, encoded);
     TBitmap picture;
-    const SampleTruth truth = RenderSampleThroughJpeg(spec, picture);
+    SampleTruth truth;
+    const SunFit sun = FitFirstSun(spec, 3, -2, picture, truth);
     const PixelView view = ViewOf(picture);
-    const Start start = KeyStart(truth.sunCentres[0], truth.sunRadius, 2, 3, -2, 1.05);
-    const SunFit sun = FitSun(view, start.x, start.y, start.r);
     QCOMPARE(sun.Failure, FitFailure::None);
     if (encoded)
         QVERIFY2(sun.EncodedChance > 0.5, qPrintable(QString("chance %1").arg(sun.EncodedChance)));
