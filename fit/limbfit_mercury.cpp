@@ -44,8 +44,9 @@ constexpr double GreatestLoss = 0.15;
 constexpr double BlurMismatch = 0.007;
 constexpr double PixelMismatch = 0.03;
 // Beside a sunspot: the pixels clearly darker than the photosphere around (by this share of its
-// light, or four times the noise) are left out, and a blur's width around them; Mercury is then
-// fitted with its radius held where at least this share of its edge is left.
+// light, or four times the noise) are left out, and 2.5 blur widths around them (so far the
+// blurred edge of a penumbra still darkens by more than the noise); Mercury is then fitted with
+// its radius held where at least this share of its edge is left.
 constexpr double SpotDarkening = 0.08;
 constexpr double LeastEdgeLeft = 0.4;
 constexpr double LeastMaskedDarkness = 0.8;
@@ -1267,7 +1268,7 @@ private:
     }
 
     // Mercury beside a sunspot: the window without the spot's pixels (those clearly darker than
-    // the photosphere around, beyond Mercury's disc and blur, and a blur's width around them),
+    // the photosphere around, beyond Mercury's disc and blur, and 2.5 blur widths around them),
     // Mercury's radius held.
     MercuryResult FitMasked(double x, double y)
     {
@@ -1298,9 +1299,9 @@ private:
         for (const WindowPixel& p : window.pixels)
             if (std::hypot(p.x - x, p.y - y) >= clear && p.v < photosphere(p.x, p.y) - darker)
                 spot[size_t(p.row) * side + p.column] = 1;
-        // A blur's width around the spot's pixels goes too; of Mercury's edge (its radius, a blur
+        // 2.5 blur widths around the spot's pixels go too; of Mercury's edge (its radius, a blur
         // either way) enough must be left.
-        const int reach = int(std::ceil(1.5 * sigma));
+        const int reach = int(std::ceil(2.5 * sigma));
         auto nearSpot = [&](const WindowPixel& p) {
             for (int r = std::max(0, p.row - reach); r <= std::min(side - 1, p.row + reach); ++r)
                 for (int c = std::max(0, p.column - reach); c <= std::min(side - 1, p.column + reach); ++c)

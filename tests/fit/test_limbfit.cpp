@@ -457,9 +457,9 @@ void TestLimbFit::madeOtherwiseIsFitted_data()
     }
 
 
-    // Known to fail: Mercury 1 of a double exposure of Suns of radius 300 pixels, the penumbra
-    // touching it across on the limb's side (Mercury found 0.31 pixels off, 0.0010 solar radii)
-    // and across on the centre's side (nothing found: the umbra is the dark spot tried).
+    // Mercury 1 of a double exposure of Suns of radius 300 pixels, the penumbra touching it across
+    // on the limb's side; known to fail across on the centre's side (nothing found: the umbra is
+    // the dark spot tried, and Mercury beside it is not).
     SampleSpec small = RealisticSampleSpec();
     small.width = 1600;
     small.height = 1000;
@@ -469,7 +469,7 @@ void TestLimbFit::madeOtherwiseIsFitted_data()
     small.seed = 23;
     const SampleTruth smallTruth = SampleGeometry(small);
     const double smallK = smallTruth.mercuryRadius / smallTruth.sunRadius;
-    for (const auto& [name, around] : {std::pair{"known limit: penumbra touching Mercury across the limb's side", 20.0},
+    for (const auto& [name, around] : {std::pair{"penumbra touching Mercury across the limb's side, small Suns", 20.0},
                                        std::pair{"known limit: penumbra touching Mercury across the centre's side", 140.0}}) {
         SampleSpec spotted = small;
         spotted.spots = {SpotAt(smallTruth, Away(smallTruth.mercuryCentres[0], (smallK + 0.02) * smallTruth.sunRadius, around),
