@@ -76,25 +76,25 @@ constexpr double ShapeMisfitShare = 0.01;
 // 1-sigma in pixels times the square's share of the blur's variance (1/12 of sigma^2).
 constexpr double PixelMisfit = 0.02;
 
-// The shape of the limb beyond its sharp step: the blur, the limb darkening's terms in powers
-// 1/2 and 1 of the depth relative to the step, and the tone curve the levels were encoded with.
-// Shared by the whole limb. (A term in the power 3/2 would follow the Sun's limb darkening still
-// more closely, but it trades off against the edge's position so much that the radius comes out
-// less certain, not more.)
+// The shape of the limb beyond its sharp step: the blur and the limb darkening's terms in powers
+// 1/2 and 1 of the depth relative to the step, fitted and shared by the whole limb; and the tone
+// the levels are read with, held. (A term in the power 3/2 would follow the Sun's limb darkening
+// still more closely, but it trades off against the edge's position so much that the radius
+// comes out less certain, not more.)
 //
 // Cameras and phones store levels gamma-encoded, about 255 (linear / 255)^(1/2.2): the blurred
 // limb, symmetric in linear light, comes out bent, its bright side wider than its dark one, and a
-// model of linear light puts the edge a good part of the blur too far out. So the model's light
-// is encoded with a fitted power (tone 1 for a linear picture, about 0.45 for sRGB), and the sky,
-// slope and step of each sector are linear light on the scale of 0 to 255.
-constexpr int ShapeTerms = 4;   // sigma, root, linear, tone
+// model of linear light puts the edge a good part of the blur too far out. Read with the tone
+// 1/2.2, the model's light is so encoded (a fitted tone would trade off against the limb
+// darkening and the blur: see LimbReadings); each sector's sky and step are levels, its slope
+// linear light on the scale of 0 to 255.
+constexpr int ShapeTerms = 3;   // sigma, root, linear
 
 struct LimbShape {
     double sigma = 1.5;      // pixels
     double root = 0;         // per pixel^(1/2)
     double linear = 0;       // per pixel
-    double tone = 1;         // the encoding's power
-    bool toneFitted = false; // else held
+    double tone = LinearTone; // the power the levels are read as encoded with (limbfit_math.h)
 };
 
 
@@ -531,12 +531,11 @@ using MatrixLG = Eigen::Matrix<double, 4, ShapeTerms>;
 // A sector's model level at the distance across the window (in half-widths) where the limb's
 // profile (light above the sky, per unit step) is profile: the sky's and the step's levels
 // decoded to light, the profile added in light, and encoded again. With its derivatives by the
-// sector's edge (per unit of the profile's slope), sky, slope and step, and by the tone.
+// sector's edge (per unit of the profile's slope), sky, slope and step.
 struct SectorModel {
     double level;
     double byProfile;                 // times the profile's own derivative
     Vector4 bySector;                 // by edge (times the profile's slope by depth), sky, slope, step
-    double byTone;
 };
 
 SectorModel ModelAt(const SectorState& s, double across, double profile, double tone)
@@ -550,7 +549,6 @@ SectorModel ModelAt(const SectorState& s, double across, double profile, double 
     m.byProfile = level.byInput * rise;
     m.bySector = level.byInput
                  * Vector4(rise, sky.byInput + (top.byInput - sky.byInput) * profile, across, top.byInput * profile);
-    m.byTone = level.byTone + level.byInput * (sky.byTone + (top.byTone - sky.byTone) * profile);
     return m;
 }
 
@@ -584,8 +582,7 @@ SectorSystem ShapeEquations(const SectorProfile& p, const LimbShape& shape, cons
         const double e = p.mean[b] - m.level;
         Vector4 jl = m.bySector;
         jl(0) *= byDepth;
-        const VectorG jg(m.byProfile * bySigma, m.byProfile * r.value[RootPower], m.byProfile * r.value[LinearPower],
-                         m.byTone);
+        const VectorG jg(m.byProfile * bySigma, m.byProfile * r.value[RootPower], m.byProfile * r.value[LinearPower]);
         sys.rss += w * e * e;
         sys.hll.noalias() += w * jl * jl.transpose();
         sys.bl += w * e * jl;
@@ -635,7 +632,7 @@ void Apply(SectorState& s, const Vector4& step)
 bool Plausible(const LimbShape& shape)
 {
     return std::isfinite(shape.sigma) && shape.sigma > 0.15 && shape.sigma < 30 && std::isfinite(shape.root)
-           && std::isfinite(shape.linear) && shape.tone > 0.2 && shape.tone < 3;
+           && std::isfinite(shape.linear);
 }
 
 // The sky, slope and step of a sector for its edge where it fits best among a few trial
@@ -705,18 +702,6 @@ void FitSectors(const std::vector<SectorProfile>& profiles, const ProfileTable& 
     }
 }
 
-// A tone held out of the shape's normal equations: its row and column made the identity's.
-void HoldTone(const LimbShape& shape, MatrixG& reduced, VectorG& right)
-{
-    if (shape.toneFitted)
-        return;
-    const int t = ShapeTerms - 1;
-    reduced.row(t).setZero();
-    reduced.col(t).setZero();
-    reduced(t, t) = 1;
-    right(t) = 0;
-}
-
 // The limb's shape and blur fitted together with every active sector's own parameters: Gauss-
 // Newton on all of them, the sectors' parameters eliminated sector by sector (the normal
 // equations have one small block per sector and one shared block). Returns the covariance of
@@ -750,29 +735,19 @@ Eigen::MatrixXd FitShape(const std::vector<SectorProfile>& profiles, LimbShape& 
         }
         for (int i = 0; i < ShapeTerms; ++i)
             reduced(i, i) *= 1 + lambda;
-        HoldTone(shape, reduced, right);
         const VectorG dg = reduced.ldlt().solve(right);
         LimbShape trialShape = shape;
         trialShape.sigma += dg(0);
         trialShape.root += dg(1);
         trialShape.linear += dg(2);
-        trialShape.tone += dg(3);
         std::vector<SectorState> trial = states;
         for (size_t k = 0; k < profiles.size(); ++k)
             if (active[k])
                 Apply(trial[k], solvers[k].solve(systems[k].bl - systems[k].hlg * dg));
         double trialRss = HUGE_VAL;
         std::vector<SectorSystem> trialSystems;
-        if (Plausible(trialShape) && shape.toneFitted) {
-            // The sectors' own parameters follow the tone far from linearly: each sector is
-            // fitted again for the trial shape before it is judged.
-            ProfileTable table;
-            table.Build(trialShape, 2 * halfWidth);
-            FitSectors(profiles, table, halfWidth, trial, active);
+        if (Plausible(trialShape))
             trialSystems = systemsAt(trialShape, trial, trialRss);
-        } else if (Plausible(trialShape)) {
-            trialSystems = systemsAt(trialShape, trial, trialRss);
-        }
         if (std::isfinite(trialRss) && trialRss <= rss) {
             const double gain = rss - trialRss;
             shape = trialShape;
@@ -780,7 +755,7 @@ Eigen::MatrixXd FitShape(const std::vector<SectorProfile>& profiles, LimbShape& 
             systems = std::move(trialSystems);
             rss = trialRss;
             lambda = std::max(lambda / 5, 1e-7);
-            if (gain < 1e-8 * rss || (std::fabs(dg(0)) < 1e-4 && std::fabs(dg(3)) < 1e-4))
+            if (gain < 1e-8 * rss || std::fabs(dg(0)) < 1e-4)
                 break;
         } else {
             lambda *= 10;
@@ -793,15 +768,10 @@ Eigen::MatrixXd FitShape(const std::vector<SectorProfile>& profiles, LimbShape& 
     for (size_t k = 0; k < profiles.size(); ++k)
         if (active[k])
             reduced += systems[k].hgg - systems[k].hlg.transpose() * systems[k].hll.ldlt().solve(systems[k].hlg);
-    VectorG right = VectorG::Zero();
-    HoldTone(shape, reduced, right);
     const Eigen::FullPivLU<MatrixG> lu(reduced);
     if (!lu.isInvertible())
         return {};
-    Eigen::MatrixXd covariance = lu.inverse();
-    if (!shape.toneFitted)
-        covariance(ShapeTerms - 1, ShapeTerms - 1) = 0;
-    return covariance;
+    return Eigen::MatrixXd(lu.inverse());
 }
 
 // How much an error of the shape moves the mean of the sectors' edges: the sensitivity of the

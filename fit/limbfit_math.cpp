@@ -606,24 +606,23 @@ OutlineCovariance JackknifeOutline(const std::vector<EdgePoint>& points, const s
 
 // ---- how the picture's levels encode the light ------------------------------------------------
 
-// At tone 1 the light passes unchanged (below 0 too, as noise leaves it in the sky); the
-// derivatives by the tone are those at 1.
+// At tone 1 the light passes unchanged (below 0 too, as noise leaves it in the sky).
 Conversion Encode(double light, double tone)
 {
-    const double share = std::max(light, 1e-6) / FullLevel;
     if (tone == LinearTone)
-        return {light, 1, light * std::log(share)};
+        return {light, 1};
+    const double share = std::max(light, 1e-6) / FullLevel;
     const double level = FullLevel * std::pow(share, tone);
-    return {level, tone * level / (share * FullLevel), level * std::log(share)};
+    return {level, tone * level / (share * FullLevel)};
 }
 
 Conversion Decode(double level, double tone)
 {
-    const double share = std::max(level, 1e-6) / FullLevel;
     if (tone == LinearTone)
-        return {level, 1, -level * std::log(share)};
+        return {level, 1};
+    const double share = std::max(level, 1e-6) / FullLevel;
     const double light = FullLevel * std::pow(share, 1 / tone);
-    return {light, light / (tone * share * FullLevel), -light * std::log(share) / (tone * tone)};
+    return {light, light / (tone * share * FullLevel)};
 }
 
 } // namespace limbfit

@@ -83,9 +83,9 @@ inline constexpr double FullLevel = 255;
 inline constexpr double LinearTone = 1;
 inline constexpr double EncodedTone = 1 / 2.2;
 
-// A level (or a light) with its derivatives by what it follows from and by the tone.
+// A level (or a light) with its derivative by what it follows from.
 struct Conversion {
-    double value, byInput, byTone;
+    double value, byInput;
 };
 
 // The level a light is encoded to; light not above 0 counts as a trace of it.

@@ -634,12 +634,8 @@ void TestLimbFit::levelsDecodeAsEncoded()
     auto numeric = [h](auto f) { return (f(+h) - f(-h)) / (2 * h); };
     QVERIFY_WITHIN(encoded.byInput - numeric([&](double d) { return limbfit::Encode(light + d, tone).value; }), 1e-5,
                    "encoded by light");
-    QVERIFY_WITHIN(encoded.byTone - numeric([&](double d) { return limbfit::Encode(light, tone + d).value; }), 1e-4,
-                   "encoded by tone");
     QVERIFY_WITHIN(decoded.byInput - numeric([&](double d) { return limbfit::Decode(level + d, tone).value; }), 1e-5,
                    "decoded by level");
-    QVERIFY_WITHIN(decoded.byTone - numeric([&](double d) { return limbfit::Decode(level, tone + d).value; }), 1e-3,
-                   "decoded by tone");
 }
 
 void TestLimbFit::encodedLevelsAreCounted_data()
