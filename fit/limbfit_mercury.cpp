@@ -1194,9 +1194,7 @@ public:
             const MercuryResult free = FitOnce(startX, startY, false, {});
             if ((Accepted(free) && OfKnownSize(free)) || around_.fitSigma)
                 return free;
-            MercuryResult masked = free.ok ? FitMasked(free.model.x, free.model.y) : FitMasked(startX, startY);
-            if (!Accepted(masked) && free.ok)
-                masked = FitMasked(startX, startY);
+            const MercuryResult masked = free.ok ? FitMasked(free.model.x, free.model.y) : FitMasked(startX, startY);
             return Accepted(masked) ? masked : free;
         }
         const SunDisc& sun = around_.disc;
