@@ -32,7 +32,9 @@
 // bends the blurred limb and moves the edge found outwards by a good part of the blur; the limb
 // is therefore fitted a second time with the model's light so encoded, unless that fits it far
 // worse, and the second circle's move, weighed by that reading's chance from the two fits'
-// chi-squares, is counted as a further uncertainty (LimbReadings).
+// chi-squares, is counted as a further uncertainty (LimbReadings). So is, in the same way, the
+// move of a reading whose light falls to nothing at the edge (a limb darkening unlike the
+// Sun's), with a ramp rising from the edge in place of the step.
 //
 // Mercury. Near the start circle (within a quarter of the Sun's radius, and on the Sun) the
 // picture is searched for dark round spots of Mercury's size, which follows from the Sun's
@@ -90,11 +92,19 @@ constexpr double PixelMisfit = 0.02;
 // linear light on the scale of 0 to 255.
 constexpr int ShapeTerms = 3;   // sigma, root, linear
 
+//
+// A limb whose light falls to nothing at the edge (the power law mu^a of limb darkening, which
+// some stars follow and the Sun does not) has no step: its light rises like the depth to the
+// power a/2. Read with the edge's ramp d^(1/4) (a = 1/2) in place of the step, the model follows
+// such limbs well enough to show where their edge lies (see LimbReadings). (A ramp d^(1/8) fits
+// the Sun's own limb, blurred, as well as the step does, 0.1 pixels further out: the Sun's limb
+// is known to step, so that reading would only cost certainty.)
 struct LimbShape {
     double sigma = 1.5;      // pixels
-    double root = 0;         // per pixel^(1/2)
-    double linear = 0;       // per pixel
+    double root = 0;         // per pixel^(1/2), relative to the edge's term
+    double linear = 0;       // per pixel, relative to the edge's term
     double tone = LinearTone; // the power the levels are read as encoded with (limbfit_math.h)
+    RampPower edge = StepPower; // the edge's own term: the step, or the ramp d^(1/4)
 };
 
 
@@ -493,8 +503,8 @@ public:
         slopes_.resize(count);
         for (int i = 0; i < count; ++i) {
             const BlurredRamps r = BlurredRampsAt(i * Step - reach, shape.sigma);
-            values_[i] = r.value[StepPower] + shape.root * r.value[RootPower] + shape.linear * r.value[LinearPower];
-            slopes_[i] = r.byDepth[StepPower] + shape.root * r.byDepth[RootPower]
+            values_[i] = r.value[shape.edge] + shape.root * r.value[RootPower] + shape.linear * r.value[LinearPower];
+            slopes_[i] = r.byDepth[shape.edge] + shape.root * r.byDepth[RootPower]
                          + shape.linear * r.byDepth[LinearPower];
         }
     }
@@ -570,11 +580,11 @@ SectorSystem ShapeEquations(const SectorProfile& p, const LimbShape& shape, cons
     sys.rss = p.within;
     for (size_t b = 0; b < p.offset.size(); ++b) {
         const BlurredRamps r = BlurredRampsAt(s.edge - p.offset[b], shape.sigma);
-        const double profile = r.value[StepPower] + shape.root * r.value[RootPower]
+        const double profile = r.value[shape.edge] + shape.root * r.value[RootPower]
                                + shape.linear * r.value[LinearPower];
-        const double byDepth = r.byDepth[StepPower] + shape.root * r.byDepth[RootPower]
+        const double byDepth = r.byDepth[shape.edge] + shape.root * r.byDepth[RootPower]
                                + shape.linear * r.byDepth[LinearPower];
-        const double bySigma = r.bySigma[StepPower] + shape.root * r.bySigma[RootPower]
+        const double bySigma = r.bySigma[shape.edge] + shape.root * r.bySigma[RootPower]
                                + shape.linear * r.bySigma[LinearPower];
         const double across = p.offset[b] / halfWidth;
         const double w = p.count[b];
@@ -755,7 +765,7 @@ Eigen::MatrixXd FitShape(const std::vector<SectorProfile>& profiles, LimbShape& 
             systems = std::move(trialSystems);
             rss = trialRss;
             lambda = std::max(lambda / 5, 1e-7);
-            if (gain < 1e-8 * rss || std::fabs(dg(0)) < 1e-4)
+            if (gain < 1e-8 * rss || (std::fabs(dg(0)) < 1e-4 && std::fabs(dg(1)) < 1e-4 && std::fabs(dg(2)) < 1e-5))
                 break;
         } else {
             lambda *= 10;
@@ -840,7 +850,12 @@ bool TouchesPicture(const PixelView& picture, double x, double y, double r)
     return std::hypot(x - nearestX, y - nearestY) <= reach;
 }
 
+// The other ways a limb is read: its levels gamma-encoded; the edge's ramp in place of the step.
+enum OtherWay { EncodedWay, RampWay, OtherWays };
+
 struct PreciseLimb {
+    PreciseLimb() { evidence.fill(-HUGE_VAL); }
+
     bool ok = false;
     bool squeezed = false;            // fitted as an ellipse
     Outline outline;
@@ -850,9 +865,9 @@ struct PreciseLimb {
     int sectors = 0;
     double sky = 0, step = 0, noise = 0;
     double radiusShapeVariance = 0;   // of the radius, from the shared shape's uncertainty
-    // Chi-square by which the clean sectors fit better with the levels gamma-encoded than with
-    // them linear (measured where the limb was fitted linear).
-    double encodedEvidence = -HUGE_VAL;
+    // Chi-square by which the clean sectors fit better read each other way than as the model has
+    // them (measured where the limb was fitted so).
+    std::array<double, OtherWays> evidence;
     // How far the outline (x, y, r, p, q) moves when fitted with a window half as wide, the
     // shape fitted again: a measure of what the limb model misses (JPEG's ringing at the edge,
     // the limb darkening's finer terms), which moves all edges alike and so escapes the
@@ -997,28 +1012,41 @@ Eigen::MatrixXd FitSharedShape(const LimbSectors& s, const std::vector<char>& ch
     return covariance;
 }
 
-// How much better (in chi-square, the sectors' own scatter the unit) the chosen sectors fit with
-// the levels gamma-encoded than linear as fitted: the shape fitted again with the encoded tone.
-double EncodedEvidence(const LimbSectors& s, const std::vector<char>& chosen, const LimbShape& linear,
-                       const std::vector<SectorState>& states)
+// How much better (in chi-square, the sectors' own scatter the unit) the chosen sectors fit read
+// otherwise than as fitted: the shape fitted again from other, read as it says (its tone, its
+// edge's term).
+double ReadingEvidence(const LimbSectors& s, const std::vector<char>& chosen, const LimbShape& fitted,
+                       const std::vector<SectorState>& states, LimbShape other)
 {
-    LimbShape encoded = linear;
-    encoded.tone = EncodedTone;
-    std::vector<SectorState> encodedStates = states;
-    FitShape(s.profiles, encoded, s.halfWidth, encodedStates, chosen);
-    if (!Plausible(encoded))
+    std::vector<SectorState> otherStates = states;
+    FitShape(s.profiles, other, s.halfWidth, otherStates, chosen);
+    if (!Plausible(other))
         return -HUGE_VAL;
-    double linearRss = 0, encodedRss = 0;
+    double fittedRss = 0, otherRss = 0;
     std::vector<double> scatters;
     for (size_t k = 0; k < s.profiles.size(); ++k)
         if (chosen[k]) {
-            linearRss += ShapeEquations(s.profiles[k], linear, states[k], s.halfWidth).rss;
-            encodedRss += ShapeEquations(s.profiles[k], encoded, encodedStates[k], s.halfWidth).rss;
+            fittedRss += ShapeEquations(s.profiles[k], fitted, states[k], s.halfWidth).rss;
+            otherRss += ShapeEquations(s.profiles[k], other, otherStates[k], s.halfWidth).rss;
             scatters.push_back(states[k].scatter2);
         }
     const double scatter = Median(scatters);
-    const double evidence = (linearRss - encodedRss) / scatter;
+    const double evidence = (fittedRss - otherRss) / scatter;
     return std::isfinite(evidence) && scatter > 0 ? evidence : -HUGE_VAL;
+}
+
+// The shape read the other way, from the model's: gamma-encoded; or with a ramp in the step's
+// place, the darkening's terms then starting afresh.
+LimbShape OtherShape(LimbShape shape, OtherWay way)
+{
+    if (way == EncodedWay) {
+        shape.tone = EncodedTone;
+        return shape;
+    }
+    shape.edge = QuarterPower;
+    shape.root = 0;
+    shape.linear = 0;
+    return shape;
 }
 
 // The radius's variance from the shape's uncertainty: the shape's covariance scaled by the
@@ -1091,8 +1119,9 @@ PreciseLimb FitPreciseLimb(const PixelView& picture, Outline outline, LimbShape 
         // A much wider blur than guessed wants a wider window: once more with it.
         if (attempt == 0 && 4 * shape.sigma + 7 > 1.3 * s.halfWidth)
             continue;
-        if (shape.tone == LinearTone && shapeCovariance.size() > 0)
-            limb.encodedEvidence = EncodedEvidence(s, chosen, shape, states);
+        if (shape.tone == LinearTone && shape.edge == StepPower && shapeCovariance.size() > 0)
+            for (int way = 0; way < OtherWays; ++way)
+                limb.evidence[way] = ReadingEvidence(s, chosen, shape, states, OtherShape(shape, OtherWay(way)));
 
         table.Build(shape, 2 * s.halfWidth);
         FitSectors(s.profiles, table, s.halfWidth, states, s.active);
@@ -1203,24 +1232,29 @@ PreciseLimb SqueezedWhereClear(const PixelView& picture, const PreciseLimb& roun
     return squeezed.ok ? squeezed : round;
 }
 
-// The limb fitted at one tone, as an ellipse where its edges clearly lie on one.
-PreciseLimb FitLimbAtTone(const PixelView& picture, const Outline& rough, LimbShape shape, bool squeezed,
-                          double tone)
+// The limb fitted read as the shape says, as an ellipse where its edges clearly lie on one.
+PreciseLimb FitLimbAs(const PixelView& picture, const Outline& rough, const LimbShape& shape, bool squeezed)
 {
-    shape.tone = tone;
     const PreciseLimb limb = FitPreciseLimb(picture, rough, shape, squeezed);
     return limb.ok && !limb.squeezed ? SqueezedWhereClear(picture, limb) : limb;
 }
 
-// The limb read with its levels linear and, unless that reading fits far worse, gamma-encoded.
-// The linear reading is the one kept: the limb tells the two apart only weakly, and a limb
-// unlike the model's (no blur, a limb darkening of another law) fits the encoded one better as
-// often as a picture that is encoded. But the chance of the encoded reading, by its chi-square,
-// times its move of the outline is counted in the uncertainty, so that a picture that may be
-// encoded claims no more than the two readings together allow.
+// The limb read as the model has it (levels linear, a step of light at the edge) and, unless
+// that fits far better, the other ways: with the levels gamma-encoded, and with the edge's ramp
+// in place of the step. The first reading is the one kept: the limb tells them apart only
+// weakly, and a limb unlike the model's (no blur, a limb darkening of another law) fits the
+// encoded reading better as often as a picture that is encoded. But each other reading's
+// chance, by its chi-square against the first, times its move of the outline is counted in the
+// uncertainty, so that a picture that may be read otherwise claims no more than the readings
+// together allow.
+struct OtherReading {
+    PreciseLimb limb;
+    double chance = 0;
+};
+
 struct LimbReadings {
-    PreciseLimb linear, encoded;
-    double encodedChance = 0;
+    PreciseLimb kept;
+    std::array<OtherReading, OtherWays> others;
 
     static Eigen::Matrix<double, 5, 1> Vector(const Outline& o)
     {
@@ -1231,29 +1265,42 @@ struct LimbReadings {
 
     OutlineCovariance Covariance() const
     {
-        OutlineCovariance covariance = OutlineUncertainty(linear);
-        if (encodedChance > 0) {
-            const Eigen::Matrix<double, 5, 1> move = Vector(encoded.outline) - Vector(linear.outline);
-            covariance += encodedChance * move * move.transpose();
-        }
+        OutlineCovariance covariance = OutlineUncertainty(kept);
+        for (const OtherReading& other : others)
+            if (other.chance > 0) {
+                const Eigen::Matrix<double, 5, 1> move = Vector(other.limb.outline) - Vector(kept.outline);
+                covariance += other.chance * move * move.transpose();
+            }
         return covariance;
     }
 };
 
-// Beyond this chi-square against it, the encoded reading is not tried: its chance would be
-// below 5e-5.
+// Beyond this chi-square against it, another reading is not tried: its chance would be below
+// 5e-5.
 constexpr double ReadingChiSquare = 20;
+
+// The other reading fitted where its evidence allows, with its chance.
+OtherReading ReadOtherwise(const PixelView& picture, const Outline& rough, const LimbShape& shape, bool squeezed,
+                           double evidence)
+{
+    OtherReading other;
+    if (evidence < -ReadingChiSquare)
+        return other;
+    other.limb = FitLimbAs(picture, rough, shape, squeezed);
+    // (A limb that one reading finds squeezed and the other round moves by the squeeze too.)
+    if (other.limb.ok)
+        other.chance = 1 / (1 + std::exp(-evidence / 2));
+    return other;
+}
 
 LimbReadings ReadLimb(const PixelView& picture, const Outline& rough, const LimbShape& shape, bool squeezed)
 {
     LimbReadings r;
-    r.linear = FitLimbAtTone(picture, rough, shape, squeezed, LinearTone);
-    if (!r.linear.ok || r.linear.encodedEvidence < -ReadingChiSquare)
+    r.kept = FitLimbAs(picture, rough, shape, squeezed);
+    if (!r.kept.ok)
         return r;
-    r.encoded = FitLimbAtTone(picture, rough, shape, squeezed, EncodedTone);
-    // (A limb that one reading finds squeezed and the other round moves by the squeeze too.)
-    if (r.encoded.ok)
-        r.encodedChance = 1 / (1 + std::exp(-r.linear.encodedEvidence / 2));
+    for (int way = 0; way < OtherWays; ++way)
+        r.others[way] = ReadOtherwise(picture, rough, OtherShape(shape, OtherWay(way)), squeezed, r.kept.evidence[way]);
     return r;
 }
 
@@ -1355,14 +1402,15 @@ SunFit FitSun(const PixelView& picture, double startX, double startY, double sta
     shape.sigma = rough.sigma;
     shape.root = 3 * std::sqrt(2 / rough.outline.r);
     const LimbReadings readings = ReadLimb(picture, rough.outline, shape, squeezed);
-    const PreciseLimb& limb = readings.linear;
+    const PreciseLimb& limb = readings.kept;
     if (!limb.ok) {
         fit.Failure = FitFailure::LimbNotFound;
         return fit;
     }
     SunFit fitted = fit;
     StoreOutline(limb, readings.Covariance(), EdgeScatter(limb), fitted);
-    fitted.EncodedChance = readings.encodedChance;
+    fitted.EncodedChance = readings.others[EncodedWay].chance;
+    fitted.RampChance = readings.others[RampWay].chance;
     if (!CertainEnough(fitted.Circle)) {
         fit.Failure = FitFailure::TooUncertain;
         return fit;

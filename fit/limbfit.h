@@ -87,6 +87,9 @@ struct SunFit {
     // that they are gamma-encoded instead (as phones and cameras store them), whose reading moves
     // the circle by what Circle.Covariance counts at this weight (0 where it was not tried).
     double EncodedChance = 0;
+    // Likewise the chance that the limb's light falls to nothing at the edge instead of stepping
+    // down there, as the Sun's does (a limb darkening like mu^a).
+    double RampChance = 0;
     int Sectors = 0;         // sectors of the limb with enough pixels in the picture
     int SectorsUsed = 0;     // of these, the ones that went into the circle
 };

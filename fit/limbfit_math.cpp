@@ -28,34 +28,53 @@ double NormalIntegral(double u)
     return 0.5 * std::erfc(-u / std::sqrt(2.0));
 }
 
-// G_a(u) for a = -1/2 and 1/2, and dG_{-1/2}/du, by the substitution v = t^2, which leaves
-// smooth even integrands 2 t^(2a+1) phi(u - t^2): the trapezoid rule converges fast on them.
-struct RootIntegrals {
-    double inverseRoot = 0;        // G_{-1/2}
-    double inverseRootSlope = 0;   // dG_{-1/2}/du
-    double root = 0;               // G_{1/2}
+// G_a(u) for a = 1/n - 1 and 1/n, and dG_{1/n - 1}/du, by the substitution v = t^n, which
+// leaves smooth even integrands n phi(u - t^n) and n t^n phi(u - t^n): the trapezoid rule
+// converges fast on them, given steps fine enough for phi's width in t (steeper for larger n).
+struct PowerIntegrals {
+    double inverse = 0;        // G_{1/n - 1}
+    double inverseSlope = 0;   // dG_{1/n - 1}/du
+    double value = 0;          // G_{1/n}
 };
 
-RootIntegrals IntegrateRoots(double u)
+PowerIntegrals IntegratePower(double u, int n, double step)
 {
-    constexpr double Step = 0.02;
-    const double end = std::sqrt(std::max(u, 0.0) + 14);
-    RootIntegrals sums;
-    for (int i = 0; i * Step <= end; ++i) {
-        const double t = i * Step;
-        const double t2 = t * t;
-        const double w = (i == 0 ? 0.5 : 1.0) * 2 * Step;
-        const double density = NormalDensity(u - t2);
-        sums.inverseRoot += w * density;
-        sums.inverseRootSlope += w * -(u - t2) * density;
-        sums.root += w * t2 * density;
+    const double end = std::pow(std::max(u, 0.0) + 14, 1.0 / n);
+    PowerIntegrals sums;
+    for (int i = 0; i * step <= end; ++i) {
+        const double t = i * step;
+        double tn = 1;
+        for (int k = 0; k < n; ++k)
+            tn *= t;
+        const double w = (i == 0 ? 0.5 : 1.0) * n * step;
+        const double density = NormalDensity(u - tn);
+        sums.inverse += w * density;
+        sums.inverseSlope += w * -(u - tn) * density;
+        sums.value += w * tn * density;
     }
     return sums;
 }
 
-// The four functions phi, Phi, G_{-1/2} and G_{1/2} tabulated with their slopes side by side,
-// read by cubic Hermite interpolation.
-enum TableColumn { DensityColumn, IntegralColumn, InverseRootColumn, RootColumn, Columns };
+// The ramps of fractional power, each with its n and the trapezoid's step in t: phi's width in t
+// is 1 / (n t^(n-1)) at t^n = u, some three steps or more out to u = 12, the table's end.
+struct FractionalRamp {
+    int n;
+    double step;
+};
+constexpr FractionalRamp RootRamp{2, 0.02};
+constexpr FractionalRamp QuarterRamp{4, 0.008};
+
+// The functions phi, Phi, and G_a for a = -1/2, 1/2, -3/4 and 1/4 tabulated with their slopes
+// side by side, read by cubic Hermite interpolation.
+enum TableColumn {
+    DensityColumn,
+    IntegralColumn,
+    InverseRootColumn,
+    RootColumn,
+    InverseQuarterColumn,
+    QuarterColumn,
+    Columns
+};
 
 struct TableRow {
     double value[Columns];
@@ -65,20 +84,27 @@ struct TableRow {
 struct RampTables {
     std::vector<TableRow> rows;
 
+    // G_{1/n - 1} and G_{1/n} with their slopes (dG_a/du = a G_{a-1}).
+    static void Fill(TableRow& row, int inverseColumn, int column, const PowerIntegrals& g, int n)
+    {
+        row.value[inverseColumn] = g.inverse;
+        row.slope[inverseColumn] = g.inverseSlope;
+        row.value[column] = g.value;
+        row.slope[column] = g.inverse / n;
+    }
+
     RampTables() : rows(TableSize)
     {
         for (int i = 0; i < TableSize; ++i) {
             const double u = TableLow + i * TableStep;
-            const RootIntegrals g = IntegrateRoots(u);
             TableRow& row = rows[i];
             row.value[DensityColumn] = NormalDensity(u);
             row.slope[DensityColumn] = -u * NormalDensity(u);
             row.value[IntegralColumn] = NormalIntegral(u);
             row.slope[IntegralColumn] = NormalDensity(u);
-            row.value[InverseRootColumn] = g.inverseRoot;
-            row.slope[InverseRootColumn] = g.inverseRootSlope;
-            row.value[RootColumn] = g.root;
-            row.slope[RootColumn] = 0.5 * g.inverseRoot;
+            Fill(row, InverseRootColumn, RootColumn, IntegratePower(u, RootRamp.n, RootRamp.step), RootRamp.n);
+            Fill(row, InverseQuarterColumn, QuarterColumn, IntegratePower(u, QuarterRamp.n, QuarterRamp.step),
+                 QuarterRamp.n);
         }
     }
 };
@@ -104,6 +130,8 @@ struct GValues {
     double big = 0;          // Phi
     double inverseRoot = 0;  // G_{-1/2}
     double root = 0;         // G_{1/2}
+    double inverseQuarter = 0; // G_{-3/4}
+    double quarter = 0;      // G_{1/4}
 };
 
 GValues Evaluate(double u)
@@ -115,6 +143,8 @@ GValues Evaluate(double u)
         g.big = 1;
         g.inverseRoot = AsymptoticG(-0.5, u);
         g.root = AsymptoticG(0.5, u);
+        g.inverseQuarter = AsymptoticG(-0.75, u);
+        g.quarter = AsymptoticG(0.25, u);
         return g;
     }
     const double position = (u - TableLow) * TableStepsPerUnit;
@@ -135,6 +165,8 @@ GValues Evaluate(double u)
     g.big = v[IntegralColumn];
     g.inverseRoot = v[InverseRootColumn];
     g.root = v[RootColumn];
+    g.inverseQuarter = v[InverseQuarterColumn];
+    g.quarter = v[QuarterColumn];
     return g;
 }
 
@@ -166,6 +198,12 @@ BlurredRamps BlurredRampsAt(double depth, double sigma)
     r.value[LinearPower] = sigma * g1;
     r.byDepth[LinearPower] = g.big;
     r.bySigma[LinearPower] = g.phi;
+
+    const double quarter = std::sqrt(root);
+    r.value[QuarterPower] = quarter * g.quarter;
+    r.byDepth[QuarterPower] = 0.25 * g.inverseQuarter * quarter / sigma;
+    r.bySigma[QuarterPower] = 0.25 * (g.quarter - u * g.inverseQuarter) * quarter / sigma;
+
     return r;
 }
 

@@ -59,10 +59,11 @@ inline float FastAtan2(float y, float x)
 //
 // Near the edge, at depth d inside it (pixels; negative outside), the disc's light is a sum of
 // powers d^a for d > 0 (a = 0: the step at the edge; a = 1/2: limb darkening's steep rise,
-// mu ~ sqrt(2 d / R); a = 1: its slower part). Each blurred by a Gaussian of standard deviation
+// mu ~ sqrt(2 d / R); a = 1: its slower part; a = 1/4: the rise of a limb whose light falls to
+// nothing at the edge, as mu^(1/2) does). Each blurred by a Gaussian of standard deviation
 // sigma is S_a(d) = sigma^a G_a(d / sigma) with G_a(u) = integral over v > 0 of v^a phi(u - v) dv,
 // phi the normal density.
-enum RampPower { StepPower, RootPower, LinearPower, RampPowers };
+enum RampPower { StepPower, RootPower, LinearPower, QuarterPower, RampPowers };
 
 struct BlurredRamps {
     double value[RampPowers] = {};     // S_a(d) for each power
@@ -70,7 +71,7 @@ struct BlurredRamps {
     double bySigma[RampPowers] = {};   // dS_a / dsigma
 };
 
-// All three blurred ramps at depth d (pixels) for the blur sigma (pixels).
+// All the blurred ramps at depth d (pixels) for the blur sigma (pixels).
 BlurredRamps BlurredRampsAt(double depth, double sigma);
 
 // ---- how the picture's levels encode the light ------------------------------------------------

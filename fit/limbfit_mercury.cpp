@@ -1194,8 +1194,13 @@ public:
             const MercuryResult free = FitOnce(startX, startY, false, {});
             if ((Accepted(free) && OfKnownSize(free)) || around_.fitSigma)
                 return free;
-            const MercuryResult masked = free.ok ? FitMasked(free.model.x, free.model.y) : FitMasked(startX, startY);
-            return Accepted(masked) ? masked : free;
+            const double x = free.ok ? free.model.x : startX;
+            const double y = free.ok ? free.model.y : startY;
+            MercuryResult masked = FitMasked(x, y, NarrowMask);
+            if (!Accepted(masked))
+                return free;
+            CountMaskMove(masked, x, y);
+            return masked;
         }
         const SunDisc& sun = around_.disc;
         MercuryResult free;
@@ -1265,10 +1270,41 @@ private:
         return true;
     }
 
+    // How much of a sunspot beside Mercury is left out: the pixels darker than the photosphere
+    // around by a share of its light (or four times the noise), and so many blur widths around
+    // them.
+    struct Mask {
+        double darkening;
+        double reach;
+    };
+    static constexpr Mask NarrowMask{SpotDarkening, 2.5};
+    static constexpr Mask OtherMasks[] = {{SpotDarkening / 2, 2.5}, {SpotDarkening, 4}, {SpotDarkening, 1.5}};
+
+    // The penumbra's blurred edge and its faintest parts beyond the mask still pull Mercury
+    // aside: the centre's move when a wider mask leaves more of them out counts as a further
+    // uncertainty of the masked fit (none where the wider mask leaves too little of Mercury).
+    void CountMaskMove(MercuryResult& masked, double x, double y)
+    {
+        double largest[2] = {0, 0};
+        for (const Mask& mask : OtherMasks) {
+            const MercuryResult wide = FitMasked(x, y, mask);
+            if (!Accepted(wide))
+                continue;
+            const double move[2] = {wide.model.x - masked.model.x, wide.model.y - masked.model.y};
+            if (std::hypot(move[0], move[1]) > std::hypot(largest[0], largest[1])) {
+                largest[0] = move[0];
+                largest[1] = move[1];
+            }
+        }
+        for (int i = 0; i < 2; ++i)
+            for (int j = 0; j < 2; ++j)
+                masked.covariance[i][j] += largest[i] * largest[j];
+    }
+
     // Mercury beside a sunspot: the window without the spot's pixels (those clearly darker than
-    // the photosphere around, beyond Mercury's disc and blur, and 2.5 blur widths around them),
-    // Mercury's radius held.
-    MercuryResult FitMasked(double x, double y)
+    // the photosphere around, beyond Mercury's disc and blur, and the mask's reach in blur widths
+    // around them), Mercury's radius held.
+    MercuryResult FitMasked(double x, double y, const Mask& mask)
     {
         const double sigma = around_.sigma;
         const int most = EvaluationBudget::Most(false);
@@ -1291,15 +1327,15 @@ private:
         const double light = photosphere(x, y) - around_.sky;
         if (!(light > 5 * noise))
             return {};
-        const double darker = std::max(4 * noise, SpotDarkening * light);
+        const double darker = std::max(4 * noise, mask.darkening * light);
         const int side = window.Side();
         std::vector<char> spot(size_t(side) * side, 0);
         for (const WindowPixel& p : window.pixels)
             if (std::hypot(p.x - x, p.y - y) >= clear && p.v < photosphere(p.x, p.y) - darker)
                 spot[size_t(p.row) * side + p.column] = 1;
-        // 2.5 blur widths around the spot's pixels go too; of Mercury's edge (its radius, a blur
+        // Blur widths around the spot's pixels go too; of Mercury's edge (its radius, a blur
         // either way) enough must be left.
-        const int reach = int(std::ceil(2.5 * sigma));
+        const int reach = int(std::ceil(mask.reach * sigma));
         auto nearSpot = [&](const WindowPixel& p) {
             for (int r = std::max(0, p.row - reach); r <= std::min(side - 1, p.row + reach); ++r)
                 for (int c = std::max(0, p.column - reach); c <= std::min(side - 1, p.column + reach); ++c)

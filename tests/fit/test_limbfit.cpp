@@ -134,10 +134,14 @@ private slots:
     void mercuryBadInputFailsClearly_data();
     void mercuryBadInputFailsClearly();
     void uncertaintiesMatchTheErrors();
+    void blurredRampsAreTheirIntegrals_data();
+    void blurredRampsAreTheirIntegrals();
     void levelsDecodeAsEncoded_data();
     void levelsDecodeAsEncoded();
     void encodedLevelsAreCounted_data();
     void encodedLevelsAreCounted();
+    void limbsWithoutStepAreCounted_data();
+    void limbsWithoutStepAreCounted();
 };
 
 void TestLimbFit::sunLimbIsFound_data()
@@ -518,6 +522,9 @@ void TestLimbFit::madeOtherwiseIsFitted()
                                    .arg(fit.Circle.X - mercury.x)
                                    .arg(fit.Circle.Y - mercury.y)));
     QVERIFY_WITHIN(fit.Circle.Radius - truth.mercuryRadius, 0.5, "Mercury radius");
+    // And its 1-sigma covers the error, a penumbra's pull beside it included.
+    QVERIFY_WITHIN(fit.Circle.X - mercury.x, 3 * std::sqrt(fit.Circle.Covariance[0][0]), "Mercury x, 3 sigma");
+    QVERIFY_WITHIN(fit.Circle.Y - mercury.y, 3 * std::sqrt(fit.Circle.Covariance[1][1]), "Mercury y, 3 sigma");
 }
 
 void TestLimbFit::mercuryBadInputFailsClearly_data()
@@ -603,6 +610,62 @@ void TestLimbFit::uncertaintiesMatchTheErrors()
     const double mercuryRms = rms(mercuryRatios);
     QVERIFY2(sunRms > 0.3 && sunRms < 3, qPrintable(QString("Sun errors are %1 sigma RMS").arg(sunRms)));
     QVERIFY2(mercuryRms > 0.3 && mercuryRms < 3, qPrintable(QString("Mercury errors are %1 sigma RMS").arg(mercuryRms)));
+}
+
+void TestLimbFit::blurredRampsAreTheirIntegrals_data()
+{
+    QTest::addColumn<int>("power");       // limbfit::RampPower
+    QTest::addColumn<double>("exponent");  // its a
+    QTest::addColumn<double>("depth");     // pixels
+    QTest::addColumn<double>("sigma");     // pixels
+
+    const struct {
+        const char* name;
+        limbfit::RampPower power;
+        double exponent;
+    } powers[] = {{"step", limbfit::StepPower, 0},
+                  {"root", limbfit::RootPower, 0.5},
+                  {"linear", limbfit::LinearPower, 1},
+                  {"quarter", limbfit::QuarterPower, 0.25}};
+    for (const auto& p : powers)
+        for (const auto& [where, depth, sigma] : {std::tuple{"outside", -2.5, 1.3}, std::tuple{"at the edge", 0.0, 0.7},
+                                                  std::tuple{"just inside", 0.9, 1.6}, std::tuple{"deep", 14.0, 1.1},
+                                                  std::tuple{"beyond the table", 30.0, 2.0}})
+            QTest::addRow("%s, %s", p.name, where) << int(p.power) << p.exponent << depth << sigma;
+}
+
+// Each blurred ramp is the integral of v^a over v > 0 against the Gaussian about the depth,
+// summed here directly (v = s^8 keeps the integrand smooth where v^a is not); its derivatives
+// are its own change.
+void TestLimbFit::blurredRampsAreTheirIntegrals()
+{
+    QFETCH(int, power);
+    QFETCH(double, exponent);
+    QFETCH(double, depth);
+    QFETCH(double, sigma);
+    auto integral = [exponent](double d, double s) {
+        const double end = std::pow(std::max(d, 0.0) + 12 * s, 1.0 / 8);
+        const int steps = 200000;   // Simpson's rule, an even count
+        const double h = end / steps;
+        double sum = 0;
+        for (int i = 0; i <= steps; ++i) {
+            const double t = i * h;
+            const double v = std::pow(t, 8);
+            const double u = (d - v) / s;
+            const double f = std::pow(v, exponent) * 8 * std::pow(t, 7) * std::exp(-0.5 * u * u)
+                             / (s * std::sqrt(2 * std::numbers::pi));
+            sum += (i == 0 || i == steps ? 1 : i % 2 ? 4 : 2) * f;
+        }
+        return sum * h / 3;
+    };
+    const limbfit::BlurredRamps ramps = limbfit::BlurredRampsAt(depth, sigma);
+    const double scale = std::pow(std::max(std::fabs(depth), sigma), exponent);
+    QVERIFY_WITHIN((ramps.value[power] - integral(depth, sigma)) / scale, 1e-6, "value");
+    const double h = 1e-3;
+    const double byDepth = (integral(depth + h, sigma) - integral(depth - h, sigma)) / (2 * h);
+    const double bySigma = (integral(depth, sigma + h) - integral(depth, sigma - h)) / (2 * h);
+    QVERIFY_WITHIN((ramps.byDepth[power] - byDepth) * sigma / scale, 1e-5, "by depth");
+    QVERIFY_WITHIN((ramps.bySigma[power] - bySigma) * sigma / scale, 1e-5, "by sigma");
 }
 
 void TestLimbFit::levelsDecodeAsEncoded_data()
@@ -695,6 +758,45 @@ void TestLimbFit::encodedLevelsAreCounted()
         QVERIFY2(std::fabs(mercuryErrors[i]) <= 3 * sigma && sigma <= 0.5,
                  qPrintable(QString("Mercury %1: error %2 at 1-sigma %3").arg(i).arg(mercuryErrors[i]).arg(sigma)));
     }
+}
+
+void TestLimbFit::limbsWithoutStepAreCounted_data()
+{
+    QTest::addColumn<SampleSpec>("spec");
+    QTest::addColumn<bool>("stepless");   // the limb's light falls to nothing at the edge
+
+    QTest::newRow("the Sun's limb") << MercurySun() << false;
+    SampleSpec other = MercurySun();
+    other.seed = 12;
+    other.sunRadius = 300;
+    other.seeingPixels = 2;
+    QTest::newRow("the Sun's limb, more blurred") << other << false;
+    for (double a : {0.5, 0.7}) {
+        SampleSpec power = MercurySun();
+        power.limbLaw = SampleLimbLaw::Power;
+        power.limbDarkening = a;
+        power.seed = 13 + int(10 * a);
+        QTest::addRow("light as mu^%.1f", a) << power << true;
+    }
+}
+
+// A limb whose light falls to nothing at the edge (a limb darkening like mu^a) is fitted with its
+// edge up to a third of a pixel inside; the fit finds it likely that the limb has no step, and
+// the radius's 1-sigma then reaches the error, without growing much on the Sun's own limb.
+void TestLimbFit::limbsWithoutStepAreCounted()
+{
+    QFETCH(SampleSpec, spec);
+    QFETCH(bool, stepless);
+    TBitmap picture;
+    SampleTruth truth;
+    const SunFit sun = FitFirstSun(spec, -2, 3, picture, truth);
+    QCOMPARE(sun.Failure, FitFailure::None);
+    if (stepless)
+        QVERIFY2(sun.RampChance > 0.5, qPrintable(QString("chance %1").arg(sun.RampChance)));
+    const double error = sun.Circle.Radius - truth.sunRadius;
+    const double sigma = std::sqrt(sun.Circle.Covariance[2][2]);
+    QVERIFY2(std::fabs(error) <= 3 * sigma && sigma <= (stepless ? 0.5 : 0.25),
+             qPrintable(QString("radius: error %1 at 1-sigma %2").arg(error).arg(sigma)));
 }
 
 QTEST_GUILESS_MAIN(TestLimbFit)
