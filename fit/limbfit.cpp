@@ -502,7 +502,7 @@ public:
         values_.resize(count);
         slopes_.resize(count);
         for (int i = 0; i < count; ++i) {
-            const BlurredRamps r = BlurredRampsAt(i * Step - reach, shape.sigma);
+            const BlurredRamps r = BlurredRampsAt(i * Step - reach, shape.sigma, shape.edge == QuarterPower);
             values_[i] = r.value[shape.edge] + shape.root * r.value[RootPower] + shape.linear * r.value[LinearPower];
             slopes_[i] = r.byDepth[shape.edge] + shape.root * r.byDepth[RootPower]
                          + shape.linear * r.byDepth[LinearPower];
@@ -579,7 +579,7 @@ SectorSystem ShapeEquations(const SectorProfile& p, const LimbShape& shape, cons
     SectorSystem sys;
     sys.rss = p.within;
     for (size_t b = 0; b < p.offset.size(); ++b) {
-        const BlurredRamps r = BlurredRampsAt(s.edge - p.offset[b], shape.sigma);
+        const BlurredRamps r = BlurredRampsAt(s.edge - p.offset[b], shape.sigma, shape.edge == QuarterPower);
         const double profile = r.value[shape.edge] + shape.root * r.value[RootPower]
                                + shape.linear * r.value[LinearPower];
         const double byDepth = r.byDepth[shape.edge] + shape.root * r.byDepth[RootPower]
@@ -714,8 +714,8 @@ void FitSectors(const std::vector<SectorProfile>& profiles, const ProfileTable& 
 
 // The limb's shape and blur fitted together with every active sector's own parameters: Gauss-
 // Newton on all of them, the sectors' parameters eliminated sector by sector (the normal
-// equations have one small block per sector and one shared block). Returns the covariance of
-// the shape terms per unit pixel variance, or an empty matrix.
+// equations have one small block per sector and one shared block), until all the shape's terms
+// settle. Returns the covariance of the shape terms per unit pixel variance, or an empty matrix.
 Eigen::MatrixXd FitShape(const std::vector<SectorProfile>& profiles, LimbShape& shape, double halfWidth,
                          std::vector<SectorState>& states, const std::vector<char>& active)
 {
@@ -1018,19 +1018,21 @@ Eigen::MatrixXd FitSharedShape(const LimbSectors& s, const std::vector<char>& ch
 double ReadingEvidence(const LimbSectors& s, const std::vector<char>& chosen, const LimbShape& fitted,
                        const std::vector<SectorState>& states, LimbShape other)
 {
+    std::vector<double> scatters;
+    for (size_t k = 0; k < s.profiles.size(); ++k)
+        if (chosen[k])
+            scatters.push_back(states[k].scatter2);
+    const double scatter = Median(scatters);
     std::vector<SectorState> otherStates = states;
     FitShape(s.profiles, other, s.halfWidth, otherStates, chosen);
     if (!Plausible(other))
         return -HUGE_VAL;
     double fittedRss = 0, otherRss = 0;
-    std::vector<double> scatters;
     for (size_t k = 0; k < s.profiles.size(); ++k)
         if (chosen[k]) {
             fittedRss += ShapeEquations(s.profiles[k], fitted, states[k], s.halfWidth).rss;
             otherRss += ShapeEquations(s.profiles[k], other, otherStates[k], s.halfWidth).rss;
-            scatters.push_back(states[k].scatter2);
         }
-    const double scatter = Median(scatters);
     const double evidence = (fittedRss - otherRss) / scatter;
     return std::isfinite(evidence) && scatter > 0 ? evidence : -HUGE_VAL;
 }

@@ -134,7 +134,8 @@ struct GValues {
     double quarter = 0;      // G_{1/4}
 };
 
-GValues Evaluate(double u)
+// With the quarter's columns only when asked: most fits need the others alone.
+GValues Evaluate(double u, bool quarter)
 {
     GValues g;
     if (u <= TableLow)
@@ -143,8 +144,10 @@ GValues Evaluate(double u)
         g.big = 1;
         g.inverseRoot = AsymptoticG(-0.5, u);
         g.root = AsymptoticG(0.5, u);
-        g.inverseQuarter = AsymptoticG(-0.75, u);
-        g.quarter = AsymptoticG(0.25, u);
+        if (quarter) {
+            g.inverseQuarter = AsymptoticG(-0.75, u);
+            g.quarter = AsymptoticG(0.25, u);
+        }
         return g;
     }
     const double position = (u - TableLow) * TableStepsPerUnit;
@@ -158,15 +161,15 @@ GValues Evaluate(double u)
     const double h11 = (t3 - t2) * TableStep;
     const TableRow& a = Tables().rows[i];
     const TableRow& b = Tables().rows[i + 1];
-    double v[Columns];
-    for (int c = 0; c < Columns; ++c)
-        v[c] = h00 * a.value[c] + h10 * a.slope[c] + h01 * b.value[c] + h11 * b.slope[c];
-    g.phi = v[DensityColumn];
-    g.big = v[IntegralColumn];
-    g.inverseRoot = v[InverseRootColumn];
-    g.root = v[RootColumn];
-    g.inverseQuarter = v[InverseQuarterColumn];
-    g.quarter = v[QuarterColumn];
+    auto at = [&](int c) { return h00 * a.value[c] + h10 * a.slope[c] + h01 * b.value[c] + h11 * b.slope[c]; };
+    g.phi = at(DensityColumn);
+    g.big = at(IntegralColumn);
+    g.inverseRoot = at(InverseRootColumn);
+    g.root = at(RootColumn);
+    if (quarter) {
+        g.inverseQuarter = at(InverseQuarterColumn);
+        g.quarter = at(QuarterColumn);
+    }
     return g;
 }
 
@@ -180,10 +183,10 @@ constexpr double LegendreW[LegendreNodes] = {0.1713244923791704, 0.3607615730481
 
 } // namespace
 
-BlurredRamps BlurredRampsAt(double depth, double sigma)
+BlurredRamps BlurredRampsAt(double depth, double sigma, bool withQuarter)
 {
     const double u = depth / sigma;
-    const GValues g = Evaluate(u);
+    const GValues g = Evaluate(u, withQuarter);
     const double root = std::sqrt(sigma);
     BlurredRamps r;
     r.value[StepPower] = g.big;
@@ -199,6 +202,8 @@ BlurredRamps BlurredRampsAt(double depth, double sigma)
     r.byDepth[LinearPower] = g.big;
     r.bySigma[LinearPower] = g.phi;
 
+    if (!withQuarter)
+        return r;
     const double quarter = std::sqrt(root);
     r.value[QuarterPower] = quarter * g.quarter;
     r.byDepth[QuarterPower] = 0.25 * g.inverseQuarter * quarter / sigma;

@@ -71,8 +71,9 @@ struct BlurredRamps {
     double bySigma[RampPowers] = {};   // dS_a / dsigma
 };
 
-// All the blurred ramps at depth d (pixels) for the blur sigma (pixels).
-BlurredRamps BlurredRampsAt(double depth, double sigma);
+// The blurred ramps at depth d (pixels) for the blur sigma (pixels); the quarter power's only
+// when asked for (else 0).
+BlurredRamps BlurredRampsAt(double depth, double sigma, bool withQuarter = false);
 
 // ---- how the picture's levels encode the light ------------------------------------------------
 //

@@ -658,7 +658,7 @@ void TestLimbFit::blurredRampsAreTheirIntegrals()
         }
         return sum * h / 3;
     };
-    const limbfit::BlurredRamps ramps = limbfit::BlurredRampsAt(depth, sigma);
+    const limbfit::BlurredRamps ramps = limbfit::BlurredRampsAt(depth, sigma, power == limbfit::QuarterPower);
     const double scale = std::pow(std::max(std::fabs(depth), sigma), exponent);
     QVERIFY_WITHIN((ramps.value[power] - integral(depth, sigma)) / scale, 1e-6, "value");
     const double h = 1e-3;
