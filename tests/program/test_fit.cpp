@@ -298,7 +298,8 @@ private slots:
     // Photographs the plain fit could not take, measured with f and Return alone (Mercury's
     // circle brought near by keys first): a Sun squeezed by refraction, Mercury in the notch
     // beyond internal contact (its size not known beforehand), Mercury touching a sunspot's
-    // penumbra, and a phone's processed photograph of a projection. Every circle is fitted;
+    // penumbra, a limb darkening unlike the Sun's whose light falls to nothing at the edge
+    // (mu^0.5), and a phone's processed photograph of a projection. Every circle is fitted;
     // rho', x', y' and rhoS lie within the goals and within 3 sigma of the truth, and a
     // squeezed Sun's squeeze and its direction are in the record file.
     void photographsMadeOtherwise_data()
@@ -319,6 +320,11 @@ private slots:
         SampleSpec spotted = DoubleExposure(0.55, 300, 23);
         spotted.spots = {SpotTouchingMercury(spotted, 0.02, 100)};
         QTest::newRow("Mercury touching a penumbra") << spotted << 0.001;
+
+        SampleSpec stepless = DoubleExposure(0.5, 130, 25);
+        stepless.limbLaw = SampleLimbLaw::Power;
+        stepless.limbDarkening = 0.5;
+        QTest::newRow("limb whose light falls to nothing at the edge") << stepless << 0.001;
 
         SampleSpec phone;
         MakePhonePhotograph(phone);
