@@ -1281,16 +1281,17 @@ private:
     static constexpr Mask OtherMasks[] = {{SpotDarkening / 2, 2.5}, {SpotDarkening, 4}, {SpotDarkening, 1.5}};
 
     // The penumbra's blurred edge and its faintest parts beyond the mask still pull Mercury
-    // aside: the centre's move when a wider mask leaves more of them out counts as a further
-    // uncertainty of the masked fit (none where the wider mask leaves too little of Mercury).
+    // aside: the largest move of the centre when the mask is drawn otherwise (at half the
+    // darkening, further around or closer) counts as a further uncertainty of the masked fit
+    // (a mask that leaves too little of Mercury to be fitted counts nothing).
     void CountMaskMove(MercuryResult& masked, double x, double y)
     {
         double largest[2] = {0, 0};
         for (const Mask& mask : OtherMasks) {
-            const MercuryResult wide = FitMasked(x, y, mask);
-            if (!Accepted(wide))
+            const MercuryResult other = FitMasked(x, y, mask);
+            if (!Accepted(other))
                 continue;
-            const double move[2] = {wide.model.x - masked.model.x, wide.model.y - masked.model.y};
+            const double move[2] = {other.model.x - masked.model.x, other.model.y - masked.model.y};
             if (std::hypot(move[0], move[1]) > std::hypot(largest[0], largest[1])) {
                 largest[0] = move[0];
                 largest[1] = move[1];
