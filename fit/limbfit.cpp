@@ -1012,17 +1012,23 @@ Eigen::MatrixXd FitSharedShape(const LimbSectors& s, const std::vector<char>& ch
     return covariance;
 }
 
+// The chosen sectors' typical pixel variance about the model: the unit of their chi-square.
+double TypicalScatter(const std::vector<SectorState>& states, const std::vector<char>& chosen)
+{
+    std::vector<double> scatters;
+    for (size_t k = 0; k < states.size(); ++k)
+        if (chosen[k])
+            scatters.push_back(states[k].scatter2);
+    return Median(scatters);
+}
+
 // How much better (in chi-square, the sectors' own scatter the unit) the chosen sectors fit read
 // otherwise than as fitted: the shape fitted again from other, read as it says (its tone, its
 // edge's term).
 double ReadingEvidence(const LimbSectors& s, const std::vector<char>& chosen, const LimbShape& fitted,
                        const std::vector<SectorState>& states, LimbShape other)
 {
-    std::vector<double> scatters;
-    for (size_t k = 0; k < s.profiles.size(); ++k)
-        if (chosen[k])
-            scatters.push_back(states[k].scatter2);
-    const double scatter = Median(scatters);
+    const double scatter = TypicalScatter(states, chosen);
     std::vector<SectorState> otherStates = states;
     FitShape(s.profiles, other, s.halfWidth, otherStates, chosen);
     if (!Plausible(other))
@@ -1058,12 +1064,8 @@ double RadiusShapeVariance(const LimbSectors& s, const LimbShape& shape, const s
 {
     if (shapeCovariance.size() != ShapeTerms * ShapeTerms)
         return 0;
-    std::vector<double> scatters;
-    for (size_t k = 0; k < s.profiles.size(); ++k)
-        if (chosen[k])
-            scatters.push_back(states[k].scatter2);
     const VectorG sensitivity = RadiusSensitivity(s.profiles, shape, s.halfWidth, states, chosen);
-    const double variance = Median(scatters) * sensitivity.dot(shapeCovariance * sensitivity);
+    const double variance = TypicalScatter(states, chosen) * sensitivity.dot(shapeCovariance * sensitivity);
     return std::isfinite(variance) ? variance : 0;
 }
 
