@@ -429,6 +429,41 @@ double MedianAbsoluteDeviation(const std::vector<double>& values, double centre)
     return Median(deviations);
 }
 
+std::vector<MapPeak> SeparatePeaks(const std::vector<float>& map, int width, int height, int apart, double least,
+                                   int most)
+{
+    std::vector<MapPeak> maxima;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const float value = map[size_t(y) * width + x];
+            if (!(value >= least))
+                continue;
+            bool highest = true;
+            for (int qy = std::max(0, y - 1); qy <= std::min(height - 1, y + 1) && highest; ++qy)
+                for (int qx = std::max(0, x - 1); qx <= std::min(width - 1, x + 1); ++qx) {
+                    const float other = map[size_t(qy) * width + qx];
+                    // Of equal neighbours the first in reading order counts.
+                    if (other > value || (other == value && (qy < y || (qy == y && qx < x)))) {
+                        highest = false;
+                        break;
+                    }
+                }
+            if (highest)
+                maxima.push_back({x, y, value});
+        }
+    std::stable_sort(maxima.begin(), maxima.end(), [](const MapPeak& a, const MapPeak& b) { return a.value > b.value; });
+    std::vector<MapPeak> peaks;
+    for (const MapPeak& m : maxima) {
+        if (peaks.size() >= size_t(std::max(0, most)))
+            break;
+        if (std::none_of(peaks.begin(), peaks.end(), [&](const MapPeak& p) {
+                return std::abs(p.x - m.x) <= apart && std::abs(p.y - m.y) <= apart;
+            }))
+            peaks.push_back(m);
+    }
+    return peaks;
+}
+
 // ---- outlines ---------------------------------------------------------------------------------
 
 namespace {

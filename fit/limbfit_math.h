@@ -171,6 +171,22 @@ inline double TukeyWeight(double z)
     return t * t;
 }
 
+// ---- dark spots on a map ------------------------------------------------------------------------
+
+struct MapPeak {
+    int x = 0;   // column and row of the map
+    int y = 0;
+    float value = 0;
+};
+
+// The highest points of a map (width x height values, row after row) that reach least: its
+// local maxima (none of the eight neighbours higher), highest first, each kept only more than
+// apart cells across or down from every higher one kept; at most most of them. (A maximum on the
+// flank of a larger, higher hill nearby stands on its own, where a maximum over a whole square
+// of the map would not: Mercury beside a sunspot's darker umbra.)
+std::vector<MapPeak> SeparatePeaks(const std::vector<float>& map, int width, int height, int apart, double least,
+                                   int most);
+
 // ---- the outline through edge points: a circle or an ellipse ---------------------------------
 //
 // An outline is a circle of radius r about (x, y) in the frame stretched by S = I + [[p, q],

@@ -230,32 +230,14 @@ struct SearchSetting {
     double leastContrast = 0.1;
 };
 
-// The local maxima of a contrast map over the rectangle from (left, top), apart by more than
-// apart pixels and at least leastContrast, darkest first.
+// The separate peaks of a contrast map over the rectangle from (left, top), at least leastContrast
+// and apart by more than apart pixels, darkest first.
 std::vector<Spot> Peaks(const std::vector<float>& contrast, int left, int top, int width, int height, int apart,
                         double leastContrast)
 {
     std::vector<Spot> spots;
-    for (int py = 0; py < height; ++py)
-        for (int px = 0; px < width; ++px) {
-            const float c = contrast[size_t(py) * width + px];
-            if (c < leastContrast)
-                continue;
-            bool peak = true;
-            for (int qy = std::max(0, py - apart); qy <= std::min(height - 1, py + apart) && peak; ++qy)
-                for (int qx = std::max(0, px - apart); qx <= std::min(width - 1, px + apart); ++qx) {
-                    const float other = contrast[size_t(qy) * width + qx];
-                    if (other > c || (other == c && (qy < py || (qy == py && qx < px)))) {
-                        peak = false;
-                        break;
-                    }
-                }
-            if (peak)
-                spots.push_back({left + px, top + py, c});
-        }
-    std::sort(spots.begin(), spots.end(), [](const Spot& a, const Spot& b) { return a.contrast > b.contrast; });
-    if (spots.size() > size_t(MostCandidates))
-        spots.resize(MostCandidates);
+    for (const MapPeak& p : SeparatePeaks(contrast, width, height, apart, leastContrast, MostCandidates))
+        spots.push_back({left + p.x, top + p.y, p.value});
     return spots;
 }
 

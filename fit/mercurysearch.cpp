@@ -221,23 +221,7 @@ std::vector<MercuryCandidate> FindMercuryCandidates(const PixelView& picture, co
 
     // 4. Its peaks, apart by more than Mercury's diameter and a little, darkest first.
     const int apart = int(std::ceil(2 * reducedMercury)) + 1;
-    for (int y = 0; y < disc.height; ++y)
-        for (int x = 0; x < disc.width; ++x) {
-            const float c = contrast[size_t(y) * disc.width + x];
-            if (c < LeastContrast) continue;
-            bool peak = true;
-            for (int qy = std::max(0, y - apart); qy <= std::min(disc.height - 1, y + apart) && peak; ++qy)
-                for (int qx = std::max(0, x - apart); qx <= std::min(disc.width - 1, x + apart); ++qx) {
-                    const float other = contrast[size_t(qy) * disc.width + qx];
-                    if (other > c || (other == c && (qy < y || (qy == y && qx < x)))) {
-                        peak = false;
-                        break;
-                    }
-                }
-            if (peak) found.push_back({disc.FullX(x), disc.FullY(y), double(c)});
-        }
-    std::sort(found.begin(), found.end(),
-              [](const MercuryCandidate& a, const MercuryCandidate& b) { return a.Contrast > b.Contrast; });
-    if (found.size() > size_t(std::max(0, most))) found.resize(size_t(std::max(0, most)));
+    for (const MapPeak& p : SeparatePeaks(contrast, disc.width, disc.height, apart, LeastContrast, most))
+        found.push_back({disc.FullX(p.x), disc.FullY(p.y), double(p.value)});
     return found;
 }

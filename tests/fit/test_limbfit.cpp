@@ -142,6 +142,8 @@ private slots:
     void encodedLevelsAreCounted();
     void limbsWithoutStepAreCounted_data();
     void limbsWithoutStepAreCounted();
+    void darkSpotsStandApart_data();
+    void darkSpotsStandApart();
 };
 
 void TestLimbFit::sunLimbIsFound_data()
@@ -462,8 +464,8 @@ void TestLimbFit::madeOtherwiseIsFitted_data()
 
 
     // Mercury 1 of a double exposure of Suns of radius 300 pixels, the penumbra touching it across
-    // on the limb's side; known to fail across on the centre's side (nothing found: the umbra is
-    // the dark spot tried, and Mercury beside it is not).
+    // on the limb's side and on the centre's: there the umbra is darker than Mercury, a few pixels
+    // across, and the search must still tell Mercury apart on the umbra's flank.
     SampleSpec small = RealisticSampleSpec();
     small.width = 1600;
     small.height = 1000;
@@ -474,7 +476,7 @@ void TestLimbFit::madeOtherwiseIsFitted_data()
     const SampleTruth smallTruth = SampleGeometry(small);
     const double smallK = smallTruth.mercuryRadius / smallTruth.sunRadius;
     for (const auto& [name, around] : {std::pair{"penumbra touching Mercury across the limb's side, small Suns", 20.0},
-                                       std::pair{"known limit: penumbra touching Mercury across the centre's side", 140.0}}) {
+                                       std::pair{"penumbra touching Mercury across the centre's side, small Suns", 140.0}}) {
         SampleSpec spotted = small;
         spotted.spots = {SpotAt(smallTruth, Away(smallTruth.mercuryCentres[0], (smallK + 0.02) * smallTruth.sunRadius, around),
                                 0.008, 0.02)};
@@ -515,8 +517,6 @@ void TestLimbFit::madeOtherwiseIsFitted()
                                       KnownMercuryShare{share, 0.01 * share});
     const bool found = fit.Failure == FitFailure::None && std::fabs(fit.Circle.X - mercury.x) <= tolerance
                        && std::fabs(fit.Circle.Y - mercury.y) <= tolerance;
-    if (QByteArray(QTest::currentDataTag()).startsWith("known limit"))
-        QEXPECT_FAIL("", "Mercury's edge beside some penumbras is not yet told from the penumbra's", Abort);
     QVERIFY2(found, qPrintable(QString("Mercury %1, off by %2, %3 pixels")
                                    .arg(FailureName(fit.Failure))
                                    .arg(fit.Circle.X - mercury.x)
@@ -797,6 +797,67 @@ void TestLimbFit::limbsWithoutStepAreCounted()
     const double sigma = std::sqrt(sun.Circle.Covariance[2][2]);
     QVERIFY2(std::fabs(error) <= 3 * sigma && sigma <= (stepless ? 0.5 : 0.25),
              qPrintable(QString("radius: error %1 at 1-sigma %2").arg(error).arg(sigma)));
+}
+
+void TestLimbFit::darkSpotsStandApart_data()
+{
+    QTest::addColumn<QList<QPointF>>("hills");     // centres on a 32 x 24 map, Gaussian of width 2 cells
+    QTest::addColumn<QList<double>>("heights");
+    QTest::addColumn<int>("apart");
+    QTest::addColumn<double>("least");
+    QTest::addColumn<int>("most");
+    QTest::addColumn<QList<QPoint>>("peaks");      // highest first
+
+    QTest::newRow("two spots far apart") << QList<QPointF>{{6, 6}, {24, 16}} << QList<double>{0.5, 0.8} << 4 << 0.1
+                                         << 5 << QList<QPoint>{{24, 16}, {6, 6}};
+    // Mercury beside a larger, darker spot: its own maximum lies on the spot's flank, within a
+    // square of the spot's higher cells, but 6 cells from the spot's peak.
+    QTest::newRow("small spot on a larger one's flank") << QList<QPointF>{{10, 12}, {16, 12}} << QList<double>{1.0, 0.4}
+                                                        << 4 << 0.1 << 5 << QList<QPoint>{{10, 12}, {16, 12}};
+    QTest::newRow("two spots closer than apart") << QList<QPointF>{{10, 12}, {13, 12}} << QList<double>{1.0, 0.9} << 4
+                                                 << 0.1 << 5 << QList<QPoint>{{11, 12}};
+    QTest::newRow("a spot too faint") << QList<QPointF>{{6, 6}, {24, 16}} << QList<double>{0.05, 0.8} << 4 << 0.1 << 5
+                                      << QList<QPoint>{{24, 16}};
+    QTest::newRow("no more than most") << QList<QPointF>{{4, 4}, {16, 12}, {28, 20}} << QList<double>{0.5, 0.7, 0.6}
+                                       << 4 << 0.1 << 2 << QList<QPoint>{{16, 12}, {28, 20}};
+    QTest::newRow("a flat top counts once") << QList<QPointF>{} << QList<double>{} << 4 << 0.1 << 5
+                                            << QList<QPoint>{{12, 8}};
+}
+
+// The dark spots searched are the separate peaks of a contrast map: each of its local maxima,
+// highest first, unless a higher one kept is within apart cells.
+void TestLimbFit::darkSpotsStandApart()
+{
+    QFETCH(QList<QPointF>, hills);
+    QFETCH(QList<double>, heights);
+    QFETCH(int, apart);
+    QFETCH(double, least);
+    QFETCH(int, most);
+    QFETCH(QList<QPoint>, peaks);
+    constexpr int Width = 32, Height = 24;
+    std::vector<float> map(size_t(Width) * Height, 0.0f);
+    for (int y = 0; y < Height; ++y)
+        for (int x = 0; x < Width; ++x) {
+            double value = 0;
+            for (qsizetype h = 0; h < hills.size(); ++h) {
+                const double r2 = std::pow(x - hills[h].x(), 2) + std::pow(y - hills[h].y(), 2);
+                value += heights[h] * std::exp(-r2 / (2 * 2.0 * 2.0));
+            }
+            map[size_t(y) * Width + x] = float(value);
+        }
+    if (hills.isEmpty())   // a plateau of equal cells, 4 x 3
+        for (int y = 8; y < 11; ++y)
+            for (int x = 12; x < 16; ++x)
+                map[size_t(y) * Width + x] = 0.5f;
+
+    const std::vector<limbfit::MapPeak> found = limbfit::SeparatePeaks(map, Width, Height, apart, least, most);
+    QCOMPARE(qsizetype(found.size()), peaks.size());
+    for (qsizetype k = 0; k < peaks.size(); ++k) {
+        QVERIFY2(std::abs(found[k].x - peaks[k].x()) <= 1 && std::abs(found[k].y - peaks[k].y()) <= 1,
+                 qPrintable(QString("peak %1 at %2, %3").arg(k).arg(found[k].x).arg(found[k].y)));
+        if (k > 0)
+            QVERIFY(found[k].value <= found[k - 1].value);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestLimbFit)
