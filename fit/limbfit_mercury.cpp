@@ -1553,28 +1553,53 @@ void StoreMercury(const MercuryResult& best, const SunDisc& sun, MercuryFit& fit
     fit.Failure = FitFailure::None;
 }
 
-// Where the Sun's limb may have been gamma-encoded (SunFit::EncodedChance), Mercury is fitted
-// again on the pixels so decoded, from where it was found, and its move counted in the
-// uncertainty at that chance, as the Sun's.
-void AddEncodedReading(const PixelView& picture, const SunSurroundings& around, double expected,
-                       const RadiusHold& hold, const MercuryResult& linear, MercuryFit& fit)
+// The surroundings with the levels read gamma-encoded.
+SunSurroundings EncodedSurroundings(const SunSurroundings& around)
 {
-    constexpr double LeastChance = 1e-3;
-    if (around.encodedChance < LeastChance)
-        return;
     SunSurroundings encoded = around;
     encoded.disc.tone = EncodedTone;
     encoded.sky = encoded.disc.Light(around.skyLevel);
-    MercuryFitter fitter(picture, encoded, expected, hold);
-    const MercuryResult r = fitter.Fit(linear.model.x, linear.model.y);
-    if (!r.ok || r.radiusHeld != linear.radiusHeld)
+    return encoded;
+}
+
+// Mercury fitted once more from where it was found, read the other way (as other takes the
+// levels), and its move counted in the uncertainty at that reading's chance, as the Sun's
+// (LimbReadings).
+void AddOtherReading(const PixelView& picture, const SunSurroundings& other, double expected, const RadiusHold& hold,
+                     double chance, const MercuryResult& found, MercuryFit& fit)
+{
+    constexpr double LeastChance = 1e-3;
+    if (chance < LeastChance)
         return;
-    const double stretch = r.radiusHeld ? 1 : 1 + around.disc.outline.Stretch();
-    const double move[3] = {r.model.x - linear.model.x, r.model.y - linear.model.y,
-                            (r.model.radius - linear.model.radius) * stretch};
+    MercuryFitter fitter(picture, other, expected, hold);
+    const MercuryResult r = fitter.Fit(found.model.x, found.model.y);
+    if (!r.ok || r.radiusHeld != found.radiusHeld)
+        return;
+    const double stretch = r.radiusHeld ? 1 : 1 + other.disc.outline.Stretch();
+    const double move[3] = {r.model.x - found.model.x, r.model.y - found.model.y,
+                            (r.model.radius - found.model.radius) * stretch};
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
-            fit.Circle.Covariance[i][j] += around.encodedChance * move[i] * move[j];
+            fit.Circle.Covariance[i][j] += chance * move[i] * move[j];
+}
+
+// The most Mercury-like spot within the reaches from the start, nearest reach first: true when
+// one passed, stored in fit; else refused tells why the nearest search refused its best.
+bool SearchReaches(const PixelView& picture, double startX, double startY, const std::vector<double>& reaches,
+                   const SearchSetting& setting, const SunSurroundings& around, MercuryFitter& fitter,
+                   FitFailure& refused, MercuryResult& found)
+{
+    std::vector<Spot> tried;
+    for (double reach : reaches) {
+        const SpotChoice choice = BestSpot(picture, startX, startY, reach, setting, around, fitter, tried);
+        if (choice.best.ok) {
+            found = choice.best;
+            return true;
+        }
+        if (refused == FitFailure::None)
+            refused = choice.refused;
+    }
+    return false;
 }
 
 } // namespace
@@ -1604,18 +1629,28 @@ MercuryFit FitMercury(const PixelView& picture, double startX, double startY, do
     setting.noise = PixelNoise(picture, around.disc, 3 * around.sigma, startX, startY,
                                int(std::min(reaches.back(), 60.0)), 0);
 
-    MercuryFitter fitter(picture, around, expected, HeldRadius(known, sun.Radius));
-    std::vector<Spot> tried;
+    // Read as the levels are taken, linear; where the Sun's limb reads encoded more likely than
+    // not and nothing passed so, once more on the levels decoded (a processed photograph's
+    // Mercury, read linear, may stray from the model by more than a sunspot's share). Either
+    // reading's circle carries the other's move at that one's chance.
+    const RadiusHold hold = HeldRadius(known, sun.Radius);
+    const SunSurroundings encoded = EncodedSurroundings(around);
     FitFailure refused = FitFailure::None;
-    for (double reach : reaches) {
-        const SpotChoice choice = BestSpot(picture, startX, startY, reach, setting, around, fitter, tried);
-        if (choice.best.ok) {
-            StoreMercury(choice.best, around.disc, fit);
-            AddEncodedReading(picture, around, expected, HeldRadius(known, sun.Radius), choice.best, fit);
-            return fit;
-        }
-        if (refused == FitFailure::None)
-            refused = choice.refused;
+    MercuryResult found;
+    MercuryFitter linearFitter(picture, around, expected, hold);
+    if (SearchReaches(picture, startX, startY, reaches, setting, around, linearFitter, refused, found)) {
+        StoreMercury(found, around.disc, fit);
+        AddOtherReading(picture, encoded, expected, hold, around.encodedChance, found, fit);
+        return fit;
+    }
+    constexpr double LikelyEncoded = 0.5;
+    MercuryFitter encodedFitter(picture, encoded, expected, hold);
+    FitFailure encodedRefused = FitFailure::None;
+    if (around.encodedChance > LikelyEncoded
+        && SearchReaches(picture, startX, startY, reaches, setting, encoded, encodedFitter, encodedRefused, found)) {
+        StoreMercury(found, encoded.disc, fit);
+        AddOtherReading(picture, around, expected, hold, 1 - around.encodedChance, found, fit);
+        return fit;
     }
     // Nothing passed: the reason the nearest search refused its best candidate, if it had one.
     fit.Failure = refused != FitFailure::None ? refused : FitFailure::NothingMercuryLike;

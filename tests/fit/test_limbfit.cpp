@@ -127,6 +127,8 @@ private slots:
     void badInputFailsClearly();
     void mercuryIsFound_data();
     void mercuryIsFound();
+    void processedMercuryAtContactIsFound_data();
+    void processedMercuryAtContactIsFound();
     void nothingMercuryLikeChangesNothing_data();
     void nothingMercuryLikeChangesNothing();
     void madeOtherwiseIsFitted_data();
@@ -370,23 +372,69 @@ void TestLimbFit::mercuryIsFound()
     QVERIFY(fit.Darkness > 0.4);
 }
 
+void TestLimbFit::processedMercuryAtContactIsFound_data()
+{
+    QTest::addColumn<double>("thetaDegrees");
+    for (const double theta : {40.0, 130.0, 250.0, 330.0})
+        QTest::newRow(qPrintable(QString("at %1 degrees").arg(theta))) << theta;
+}
+
+// A phone's processed photograph (gamma-encoded, sharpened) with Mercury at internal contact:
+// read as linear light, its edge and the limb's stray from the model by more than a Mercury's
+// may, so it is read as encoded too; found either way, its 1-sigma covers the error.
+void TestLimbFit::processedMercuryAtContactIsFound()
+{
+    QFETCH(double, thetaDegrees);
+    SampleSpec phone = MercurySun();
+    MakePhonePhotograph(phone);
+    phone.seed = 8100 + int(thetaDegrees);
+    const SampleTruth geometry = SampleGeometry(phone);
+    phone.rho = 1 - geometry.mercuryRadius / geometry.sunRadius;
+    phone.thetaDegrees = thetaDegrees;
+    TBitmap picture;
+    const SampleTruth truth = RenderSampleThroughJpeg(phone, picture);
+    const PixelView view = ViewOf(picture);
+    const SunFit sun = FitSun(view, truth.sunCentres[0].x, truth.sunCentres[0].y, truth.sunRadius);
+    QCOMPARE(sun.Failure, FitFailure::None);
+    const SamplePoint mercury = truth.mercuryCentres[0];
+    const SamplePoint start = Away(mercury, 0.004 * truth.sunRadius, 200);
+    const MercuryFit fit = FitMercury(view, start.x, start.y, 6, sun.Circle, &sun);
+    QCOMPARE(fit.Failure, FitFailure::None);
+    QVERIFY_WITHIN(fit.Circle.X - mercury.x, 3 * std::sqrt(fit.Circle.Covariance[0][0]), "x, 3 sigma");
+    QVERIFY_WITHIN(fit.Circle.Y - mercury.y, 3 * std::sqrt(fit.Circle.Covariance[1][1]), "y, 3 sigma");
+    QVERIFY_WITHIN(fit.Circle.X - mercury.x, 0.3, "x");
+    QVERIFY_WITHIN(fit.Circle.Y - mercury.y, 0.3, "y");
+    QVERIFY_WITHIN(fit.Circle.Radius - truth.mercuryRadius, 0.5, "radius");
+}
+
 void TestLimbFit::nothingMercuryLikeChangesNothing_data()
 {
     QTest::addColumn<bool>("onSpot");      // start on a sunspot, else on the bare photosphere
     QTest::addColumn<double>("startRho");  // solar radii from the Sun's centre
+    QTest::addColumn<bool>("phone");       // a phone's processed photograph, its levels encoded
 
     // Half a solar radius from Mercury, beyond the search's quarter.
-    QTest::newRow("start on a sunspot, Mercury far") << true << 0.4;
-    QTest::newRow("start on the bare disc, Mercury far") << false << 0.4;
-    QTest::newRow("start on a sunspot at the limb, Mercury far") << true << 0.985;
-    QTest::newRow("start on the bare limb, Mercury far") << false << 0.995;
+    QTest::newRow("start on a sunspot, Mercury far") << true << 0.4 << false;
+    QTest::newRow("start on the bare disc, Mercury far") << false << 0.4 << false;
+    QTest::newRow("start on a sunspot at the limb, Mercury far") << true << 0.985 << false;
+    QTest::newRow("start on the bare limb, Mercury far") << false << 0.995 << false;
+    // Where nothing passes read linear, the encoded reading is tried too.
+    QTest::newRow("a phone's photograph, start on a sunspot") << true << 0.4 << true;
+    QTest::newRow("a phone's photograph, start on a sunspot at the limb") << true << 0.985 << true;
+    QTest::newRow("a phone's photograph, start on the bare limb") << false << 0.995 << true;
 }
 
 void TestLimbFit::nothingMercuryLikeChangesNothing()
 {
     QFETCH(bool, onSpot);
     QFETCH(double, startRho);
+    QFETCH(bool, phone);
     SampleSpec spec = MercurySun();
+    if (phone) {
+        MakePhonePhotograph(spec);
+        spec.rho = 0.5;
+        spec.thetaDegrees = 50;
+    }
     const SampleTruth geometry = SampleGeometry(spec);
     const SamplePoint start = Away(geometry.sunCentres[0], startRho * geometry.sunRadius, 230);
     spec.spots = {};
@@ -398,7 +446,12 @@ void TestLimbFit::nothingMercuryLikeChangesNothing()
     const SunFit sun = FitSun(view, truth.sunCentres[0].x, truth.sunCentres[0].y, truth.sunRadius);
     QCOMPARE(sun.Failure, FitFailure::None);
     const MercuryFit fit = FitMercury(view, start.x, start.y, 6, sun.Circle, &sun);
-    QCOMPARE(fit.Failure, FitFailure::NothingMercuryLike);
+    // (The processed photograph's spot and limb come nearer to Mercury's look: refused as no real
+    // fit then, its size or its uncertainty not Mercury's.)
+    if (phone)
+        QVERIFY2(fit.Failure != FitFailure::None, "a spot taken for Mercury");
+    else
+        QCOMPARE(fit.Failure, FitFailure::NothingMercuryLike);
     QCOMPARE(fit.Circle.X, start.x);
     QCOMPARE(fit.Circle.Y, start.y);
     QCOMPARE(fit.Circle.Radius, 6.0);
