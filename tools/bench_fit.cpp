@@ -376,6 +376,7 @@ struct Tally {
     int count = 0;
     int sigmas = 0;               // errors with a sigma
     int covered = 0;              // errors within their sigma
+    int beyond = 0;               // errors beyond GreatestSigmas of their sigma
     double largestInSigmas = 0;   // largest error in units of its sigma
 
     void Add(double error, double sigma = -1)
@@ -388,6 +389,8 @@ struct Tally {
         ++sigmas;
         if (std::fabs(error) <= sigma)
             ++covered;
+        if (!(std::fabs(error) <= GreatestSigmas * sigma))
+            ++beyond;
         largestInSigmas = std::max(largestInSigmas, sigma > 0 ? std::fabs(error) / sigma : HUGE_VAL);
     }
     void Add(const Tally& other)
@@ -397,6 +400,7 @@ struct Tally {
         count += other.count;
         sigmas += other.sigmas;
         covered += other.covered;
+        beyond += other.beyond;
         largestInSigmas = std::max(largestInSigmas, other.largestInSigmas);
     }
     double Rms() const { return count ? std::sqrt(sumSquares / count) : 0; }
@@ -684,6 +688,35 @@ bool Honest(const Tally& t)
                              && t.largestInSigmas <= GreatestSigmas);
 }
 
+// The chance of n or more events where mean are expected (Poisson).
+double ChanceOfAtLeast(int n, double mean)
+{
+    double term = std::exp(-mean), below = 0;
+    for (int k = 0; k < n; ++k) {
+        below += term;
+        term *= mean / (k + 1);
+    }
+    return std::max(0.0, 1 - below);
+}
+
+// All kinds' errors together, against what an exact normal 1-sigma gives: the share within 1
+// sigma with its scatter by chance, and the count beyond 3 sigma with its expectation. (Each
+// kind's share, on 30 to 75 errors, scatters by 6 to 9 points by chance alone.)
+void PrintPooledHonesty(const Tally& pooled)
+{
+    if (pooled.sigmas == 0)
+        return;
+    constexpr double NormalWithin = 0.682689;   // share of a normal distribution within 1 sigma
+    constexpr double NormalBeyond = 0.0026998;  // and beyond 3 sigma
+    const double expected = NormalBeyond * pooled.sigmas;
+    std::printf("\nAll kinds together: %d errors with a 1-sigma.\n"
+                "  Within 1 sigma: %.1f %% (%.1f %% for an exact normal 1-sigma, +-%.1f %% by chance).\n"
+                "  Beyond %.0f sigma: %d (%.1f expected; %d or more by chance: %.0f %%).\n",
+                pooled.sigmas, 100 * pooled.Coverage(), 100 * NormalWithin,
+                100 * std::sqrt(NormalWithin * (1 - NormalWithin) / pooled.sigmas), GreatestSigmas, pooled.beyond,
+                expected, pooled.beyond, 100 * ChanceOfAtLeast(pooled.beyond, expected));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -785,6 +818,7 @@ int main(int argc, char** argv)
 
         // Accuracy of every kind: the realistic photographs, at the limb, and the others.
         std::vector<Row> accuracy, honesty;
+        Tally pooled;   // every error with a sigma, of every kind
         auto addKind = [&](const char* name, int count, const Figures& f, double positionGoal) {
             if (count == 0)
                 return;
@@ -800,6 +834,8 @@ int main(int argc, char** argv)
                 suns.Add(*t);
             for (const Tally* t : {&f.mercuryX, &f.mercuryY, &f.mercuryR})
                 mercuries.Add(*t);
+            for (const Tally* t : std::initializer_list<const Tally*>{&suns, &mercuries, &f.positionSigma, &f.rhoSSigma})
+                pooled.Add(*t);
             const bool honest = Honest(suns) && Honest(mercuries) && Honest(f.positionSigma) && Honest(f.rhoSSigma);
             honesty.push_back({{name, Honesty(suns), Honesty(mercuries), Honesty(f.positionSigma), Honesty(f.rhoSSigma),
                                 Honesty(f.sunX) + ", " + Honesty(f.sunY) + ", " + Honesty(f.sunR),
@@ -819,6 +855,7 @@ int main(int argc, char** argv)
         PrintTable({"Photographs", "Suns", "Mercuries", "rho', x', y'", "rhoS", "Sun x, y, radius",
                     "Mercury x, y, radius", "Goal"},
                    honesty);
+        PrintPooledHonesty(pooled);
         std::printf("\n%d photographs in %.0f s; %d failed fits; %d far Mercury starts that did not find Mercury.\n"
                     "Whole pixels: the true circles rounded to the grid of the picture reduced by 2 and mapped back.\n"
                     "Times are the best of %d runs, medians in brackets.\n",
