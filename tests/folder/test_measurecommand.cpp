@@ -120,6 +120,7 @@ private slots:
     void searchesAgainOnThePath();
     void measuresMercuryAtTheLimb_data();
     void measuresMercuryAtTheLimb();
+    void measuresPhonesPhotographsAtContact();
     void secondRunAddsNothing();
     void timesFileInsteadOfExif();
     void skipsWhatItCannotMeasure();
@@ -253,6 +254,34 @@ void TestMeasureCommand::measuresMercuryAtTheLimb()
         if (rho > 1) ++inNotch;
     }
     QVERIFY2(inNotch >= 1, "no photograph shows Mercury in the notch outside the limb");
+}
+
+// A phone's processed photographs of a projection (gamma-encoded, sharpened, resized) from the
+// second contact to the third: Mercury at both internal contacts is measured too, every
+// position within 3 sigma of the truth.
+void TestMeasureCommand::measuresPhonesPhotographsAtContact()
+{
+    const QString folder = scratch_.filePath("phone");
+    SeriesSampleSettings settings = DefaultSeriesSettings();
+    settings.count = 4;
+    MakePhonePhotograph(settings.picture);
+    const SeriesSample sample = WriteSeries(settings, folder);
+    const CommandResult result = Measure({folder, "--rotation", "0", "--no-review", "--json"});
+    QCOMPARE(result.exitCode, 0);
+    const QJsonObject outcome = QJsonDocument::fromJson(result.out.toUtf8()).object();
+    for (size_t i = 0; i < sample.photographs.size(); ++i) {
+        const SampleTruth& truth = sample.photographs[i].truth;
+        const QString name = QString("series%1.jpg").arg(i + 1, 2, 10, QChar('0'));
+        const QJsonObject row = PhotographNamed(outcome, name);
+        const QString why = name + QString(" rho %1: ").arg(std::hypot(truth.xPrime, truth.yPrime))
+                            + row["reason"].toString();
+        QVERIFY2(row["measured"].toBool(), qPrintable(why));
+        const QJsonObject p = row["positions"].toArray()[0].toObject();
+        QVERIFY2(std::fabs(p["x"].toDouble() - truth.xPrime) <= 3 * p["x_sigma"].toDouble(), qPrintable(why));
+        QVERIFY2(std::fabs(p["y"].toDouble() - truth.yPrime) <= 3 * p["y_sigma"].toDouble(), qPrintable(why));
+        QVERIFY2(std::fabs(p["x"].toDouble() - truth.xPrime) < 0.003, qPrintable(why));
+        QVERIFY2(std::fabs(p["y"].toDouble() - truth.yPrime) < 0.003, qPrintable(why));
+    }
 }
 
 void TestMeasureCommand::secondRunAddsNothing()
