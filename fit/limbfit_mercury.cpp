@@ -1178,11 +1178,16 @@ public:
                 return free;
             const double x = free.ok ? free.model.x : startX;
             const double y = free.ok ? free.model.y : startY;
-            MercuryResult masked = FitMasked(x, y, NarrowMask);
-            if (!Accepted(masked))
-                return free;
-            CountMaskMove(masked, x, y);
-            return masked;
+            // Under a wide blur the usual mask may leave too little of a small Mercury: then a
+            // closer one.
+            for (const Mask& mask : MainMasks) {
+                MercuryResult masked = FitMasked(x, y, mask, budget_);
+                if (!Accepted(masked))
+                    continue;
+                CountMaskMove(masked, x, y, mask);
+                return masked;
+            }
+            return free;
         }
         const SunDisc& sun = around_.disc;
         MercuryResult free;
@@ -1259,18 +1264,23 @@ private:
         double darkening;
         double reach;
     };
-    static constexpr Mask NarrowMask{SpotDarkening, 2.5};
-    static constexpr Mask OtherMasks[] = {{SpotDarkening / 2, 2.5}, {SpotDarkening, 4}, {SpotDarkening, 1.5}};
+    static constexpr Mask MainMasks[] = {{SpotDarkening, 2.5}, {SpotDarkening, 1.5}};
 
     // The penumbra's blurred edge and its faintest parts beyond the mask still pull Mercury
     // aside: the largest move of the centre when the mask is drawn otherwise (at half the
-    // darkening, further around or closer) counts as a further uncertainty of the masked fit
-    // (a mask that leaves too little of Mercury to be fitted counts nothing).
-    void CountMaskMove(MercuryResult& masked, double x, double y)
+    // darkening, 1.6 times as far around or 0.6 times as close) counts as a further uncertainty
+    // of the masked fit (a mask that leaves too little of Mercury to be fitted counts nothing).
+    // These fits have a budget of their own, so that the search before never leaves the
+    // uncertainty uncounted.
+    void CountMaskMove(MercuryResult& masked, double x, double y, const Mask& used)
     {
+        EvaluationBudget budget;
+        const Mask others[] = {{used.darkening / 2, used.reach},
+                               {used.darkening, 1.6 * used.reach},
+                               {used.darkening, 0.6 * used.reach}};
         double largest[2] = {0, 0};
-        for (const Mask& mask : OtherMasks) {
-            const MercuryResult other = FitMasked(x, y, mask);
+        for (const Mask& mask : others) {
+            const MercuryResult other = FitMasked(x, y, mask, budget);
             if (!Accepted(other))
                 continue;
             const double move[2] = {other.model.x - masked.model.x, other.model.y - masked.model.y};
@@ -1286,12 +1296,12 @@ private:
 
     // Mercury beside a sunspot: the window without the spot's pixels (those clearly darker than
     // the photosphere around, beyond Mercury's disc and blur, and the mask's reach in blur widths
-    // around them), Mercury's radius held.
-    MercuryResult FitMasked(double x, double y, const Mask& mask)
+    // around them), Mercury's radius held; its model's evaluations spent from budget.
+    MercuryResult FitMasked(double x, double y, const Mask& mask, EvaluationBudget& budget)
     {
         const double sigma = around_.sigma;
         const int most = EvaluationBudget::Most(false);
-        if (budget_.spent >= most)
+        if (budget.spent >= most)
             return {};
         MercuryWindow window;
         if (!GatherWindow(picture_, around_.disc, x, y, sigma, expected_, false, window))
@@ -1345,10 +1355,10 @@ private:
         m.y = y;
         m.radius = known_.radius;
         m.sigma = sigma;
-        ShadowOnBackground model(kept, around_.sky, noise, false, budget_);
+        ShadowOnBackground model(kept, around_.sky, noise, false, budget);
         if (!model.Start(m))
             return {};
-        MercuryResult result = SolveModel(model, m, kept, expected_, noise, most, budget_, false, known_);
+        MercuryResult result = SolveModel(model, m, kept, expected_, noise, most, budget, false, known_);
         result.masked = true;
         return result;
     }

@@ -535,6 +535,25 @@ void TestLimbFit::madeOtherwiseIsFitted_data()
                                 0.008, 0.02)};
         QTest::newRow(name) << spotted << smallK << 2 * MercuryTolerance;
     }
+    // Under a wide blur (2 pixels) the usual mask around the penumbra leaves too little of
+    // Mercury's edge, a radius of 2 pixels: a closer one is drawn.
+    SampleSpec blurred = small;
+    blurred.sunRadius = 350;
+    blurred.seeingPixels = 2;
+    const SampleTruth blurredTruth = SampleGeometry(blurred);
+    const double blurredK = blurredTruth.mercuryRadius / blurredTruth.sunRadius;
+    // Mercury lies at 300 degrees from the Sun's centre, so the centre at 120 degrees from Mercury.
+    // Known to fail with the penumbra 60 degrees from there: Mercury's shadow and the penumbra's
+    // merge into one dark spot, and no search finds Mercury apart.
+    for (const auto& [name, around] :
+         {std::pair{"penumbra touching Mercury under a wide blur, 20 degrees from the centre's direction", 100.0},
+          std::pair{"penumbra touching Mercury under a wide blur, 40 degrees from the centre's direction", 160.0},
+          std::pair{"known limit: penumbra touching Mercury under a wide blur, 60 degrees from the centre's direction",
+                    60.0}}) {
+        blurred.spots = {SpotAt(blurredTruth, Away(blurredTruth.mercuryCentres[0], (blurredK + 0.022) * blurredTruth.sunRadius, around),
+                                0.4 * 0.022, 0.022)};
+        QTest::newRow(name) << blurred << blurredK << 2 * MercuryTolerance;
+    }
 }
 
 // Suns squeezed by refraction are fitted as ellipses: their centre and long semi-axis, the
@@ -570,6 +589,8 @@ void TestLimbFit::madeOtherwiseIsFitted()
                                       KnownMercuryShare{share, 0.01 * share});
     const bool found = fit.Failure == FitFailure::None && std::fabs(fit.Circle.X - mercury.x) <= tolerance
                        && std::fabs(fit.Circle.Y - mercury.y) <= tolerance;
+    if (QByteArray(QTest::currentDataTag()).startsWith("known limit"))
+        QEXPECT_FAIL("", "Mercury's shadow merged with a penumbra's under a wide blur is not found apart", Abort);
     QVERIFY2(found, qPrintable(QString("Mercury %1, off by %2, %3 pixels")
                                    .arg(FailureName(fit.Failure))
                                    .arg(fit.Circle.X - mercury.x)
