@@ -87,15 +87,6 @@ std::string CalendarTime::DateText() const
     return text;
 }
 
-std::string ClockTimeText(double secondsOfDay)
-{
-    long long whole = std::llround(secondsOfDay);
-    whole = ((whole % 86400) + 86400) % 86400;
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d", int(whole / 3600), int(whole / 60 % 60), int(whole % 60));
-    return text;
-}
-
 std::optional<int> ParseUtcOffset(const std::string& text)
 {
     int hours = 0, minutes = 0;

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "core/resultlines.h"   // ClockTimeText
+
 struct CalendarTime {
     int year = 0;
     int month = 0;              // 1 to 12
@@ -18,10 +20,6 @@ struct CalendarTime {
     // "YYYY-MM-DD".
     std::string DateText() const;
 };
-
-// The time of day hh:mm:ss of a number of seconds since midnight, rounded to the nearest
-// second and brought into one day.
-std::string ClockTimeText(double secondsOfDay);
 
 struct CaptureTime {
     CalendarTime camera;                       // the camera's clock at the exposure

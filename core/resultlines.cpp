@@ -1,5 +1,6 @@
 #include "core/resultlines.h"
 
+#include <cmath>
 #include <cstdio>
 #include <string_view>
 
@@ -125,6 +126,15 @@ std::string PixelRecordLine(const std::string& timeText, const std::string& time
         line += field;
     }
     return line;
+}
+
+std::string ClockTimeText(double secondsOfDay)
+{
+    long long whole = std::llround(secondsOfDay);
+    whole = ((whole % 86400) + 86400) % 86400;
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", int(whole / 3600), int(whole / 60 % 60), int(whole % 60));
+    return text;
 }
 
 std::string SecondExposureTime(const std::string& timeText, int32_t timeDifference)

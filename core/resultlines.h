@@ -36,6 +36,10 @@ std::array<std::string, 13> PixelRecordFields(const std::string& timeText, const
 std::string PixelRecordLine(const std::string& timeText, const std::string& timeDifferenceText,
                             const std::array<PreciseCircle, 5>& marked, Real psi);
 
+// The time of day hh:mm:ss of a number of seconds since midnight, rounded to the nearest
+// second and brought into one day.
+std::string ClockTimeText(double secondsOfDay);
+
 // hh:mm:ss of the second exposure: timeText's hours, minutes and seconds plus timeDifference
 // seconds, wrapping at midnight in either direction.
 std::string SecondExposureTime(const std::string& timeText, int32_t timeDifference);

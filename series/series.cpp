@@ -856,16 +856,6 @@ std::string SignedValueAndSigmaText(double value, double sigma, int decimals, co
     return SignedText(value, decimals) + unit + " \u00B1 " + FixedText(sigma, decimals) + unit;
 }
 
-std::string ClockText(double seconds)
-{
-    long long whole = std::llround(seconds) % 86400;
-    if (whole < 0)
-        whole += 86400;
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d", int(whole / 3600), int(whole / 60 % 60), int(whole % 60));
-    return text;
-}
-
 std::vector<double> ContinuousTimes(const std::vector<int>& timesOfDay)
 {
     std::vector<double> times;

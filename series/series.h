@@ -26,6 +26,8 @@
 
 #include <Eigen/Dense>
 
+#include "core/resultlines.h"   // ClockTimeText: hh:mm:ss of the times the series reports
+
 inline constexpr double SecondsPerDay = 86400;
 inline constexpr double NotANumber = std::numeric_limits<double>::quiet_NaN();
 
@@ -76,9 +78,6 @@ std::string SeriesErrorText(const SeriesError& error, const std::string& file, i
 // Seconds since 00:00:00 of "hh:mm:ss" (exactly two digits each, hours 0 to 23, minutes and
 // seconds 0 to 59), or nothing.
 std::optional<int> ParseClockTime(const std::string& text);
-
-// hh:mm:ss of a time in seconds, rounded to the whole second and brought into one day.
-std::string ClockText(double seconds);
 
 // A number with the given decimals ("n/a" when it is not finite), and the same with its sign.
 std::string FixedText(double value, int decimals);

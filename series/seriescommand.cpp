@@ -245,7 +245,7 @@ double ResidualValue(const SeriesAnalysis& a, double radii)
 
 std::string PointName(const AnalysedPoint& p, const Words& w)
 {
-    std::string name = w.line + std::to_string(p.source.line) + ", " + ClockText(p.time);
+    std::string name = w.line + std::to_string(p.source.line) + ", " + ClockTimeText(p.time);
     if (!p.source.picture.empty())
         name += ", " + p.source.picture;
     return name;
@@ -286,7 +286,7 @@ void WritePath(std::ostream& out, const SeriesAnalysis& a, const Words& w)
     if (arcsec)
         out << " = " << ValueAndSigmaText(a.minSeparationArcsec.value, a.minSeparationArcsec.sigma, 2, "\"");
     out << "\n";
-    out << w.timeOfLeast << ClockText(a.timeOfMinimum.value) << " UT ± " << FixedText(a.timeOfMinimum.sigma, 1) << " s\n";
+    out << w.timeOfLeast << ClockTimeText(a.timeOfMinimum.value) << " UT ± " << FixedText(a.timeOfMinimum.sigma, 1) << " s\n";
     out << w.direction << w.positionAngle << ValueAndSigmaText(a.pathPositionAngle.value, a.pathPositionAngle.sigma, 3, "°")
         << "\n";
     if (arcsec)
@@ -304,7 +304,7 @@ void WriteContacts(std::ostream& out, const SeriesAnalysis& a, const Words& w)
     for (int c = 0; c < 4; ++c) {
         out << "  " << ContactNames[c] << std::string(5 - std::string(ContactNames[c]).size(), ' ');
         if (a.contacts[c])
-            out << ClockText(a.contacts[c]->time.value) << " UT ± " << FixedText(a.contacts[c]->time.sigma, 1) << " s  "
+            out << ClockTimeText(a.contacts[c]->time.value) << " UT ± " << FixedText(a.contacts[c]->time.sigma, 1) << " s  "
                 << w.atPositionAngle
                 << ValueAndSigmaText(a.contacts[c]->positionAngle.value, a.contacts[c]->positionAngle.sigma, 2, "°") << "\n";
         else
@@ -353,7 +353,7 @@ void WriteComparison(std::ostream& out, const PredictionComparison& c, const Wor
             out << w.noPredictedContact << "\n";
             continue;
         }
-        out << w.predicted << ClockText(*p.contacts[i]) << " UT, ";
+        out << w.predicted << ClockTimeText(*p.contacts[i]) << " UT, ";
         if (c.contactSeconds[i]) {
             out << SignedValueAndSigmaText(c.contactSeconds[i]->value, c.contactSeconds[i]->sigma, 1, " s") << ", "
                 << w.positionAngle
@@ -365,7 +365,7 @@ void WriteComparison(std::ostream& out, const PredictionComparison& c, const Wor
         out << "\n";
     }
     out << w.timeOfLeastShort << SignedValueAndSigmaText(c.timeOfMinimumSeconds.value, c.timeOfMinimumSeconds.sigma, 1, " s")
-        << " (" << w.predicted << ClockText(p.greatestTransit) << " UT)\n";
+        << " (" << w.predicted << ClockTimeText(p.greatestTransit) << " UT)\n";
     out << w.leastDistanceShort << SignedValueAndSigmaText(c.minSeparationArcsec.value, c.minSeparationArcsec.sigma, 2, "\"")
         << " (" << w.predicted << FixedText(p.leastSeparationArcsec, 2) << "\")\n";
     out << w.pathPositionAngle
@@ -386,7 +386,7 @@ void WriteResiduals(std::ostream& out, const SeriesAnalysis& a, const Words& w)
     for (const AnalysedPoint& p : a.points) {
         char row[160];
         const int decimals = arcsec ? 3 : 6;
-        std::snprintf(row, sizeof row, "%7d  %s  %10s  %10s  ", p.source.line, ClockText(p.time).c_str(),
+        std::snprintf(row, sizeof row, "%7d  %s  %10s  %10s  ", p.source.line, ClockTimeText(p.time).c_str(),
                       FixedText(ResidualValue(a, p.along), decimals).c_str(),
                       FixedText(ResidualValue(a, p.across), decimals).c_str());
         // The mark's own width, whatever its letters (UTF-8 counts bytes).
@@ -433,7 +433,7 @@ QJsonValue ContactJson(const std::optional<Contact>& c)
     if (!c)
         return QJsonValue(QJsonValue::Null);
     QJsonObject contact;
-    contact["ut"] = Text(ClockText(c->time.value));
+    contact["ut"] = Text(ClockTimeText(c->time.value));
     contact["sigma_s"] = Number(c->time.sigma);
     contact["position_angle_deg"] = Number(c->positionAngle.value);
     contact["position_angle_sigma_deg"] = Number(c->positionAngle.sigma);
@@ -453,7 +453,7 @@ QJsonValue ComparisonJson(const SeriesAnalysis& a)
             continue;
         }
         QJsonObject contact;
-        contact["predicted_ut"] = Text(ClockText(*p.contacts[i]));
+        contact["predicted_ut"] = Text(ClockTimeText(*p.contacts[i]));
         contact["predicted_position_angle_deg"] = Number(*p.contactPositionAngles[i]);
         const auto& seconds = c.contactSeconds[i];
         const auto& angle = c.contactPositionAngleDegrees[i];
@@ -475,7 +475,7 @@ QJsonValue ComparisonJson(const SeriesAnalysis& a)
         json["site"] = QJsonValue(QJsonValue::Null);
     }
     json["contacts"] = contacts;
-    json["greatest_transit_ut"] = Text(ClockText(p.greatestTransit));
+    json["greatest_transit_ut"] = Text(ClockTimeText(p.greatestTransit));
     json["time_of_minimum_observed_minus_predicted_s"] = Number(c.timeOfMinimumSeconds.value);
     json["time_of_minimum_observed_minus_predicted_sigma_s"] = Number(c.timeOfMinimumSeconds.sigma);
     json["min_separation_predicted_arcsec"] = Number(p.leastSeparationArcsec);
@@ -499,7 +499,7 @@ QJsonObject PointJson(const SeriesAnalysis& a, const AnalysedPoint& p)
     const bool arcsec = a.scaleSource != ScaleSource::None;
     QJsonObject point;
     point["line"] = p.source.line;
-    point["ut"] = Text(ClockText(p.time));
+    point["ut"] = Text(ClockTimeText(p.time));
     point["picture"] = Text(p.source.picture);
     point["mercury"] = p.source.mercury;
     point["west"] = Number(p.west);
@@ -652,7 +652,7 @@ QJsonObject SeriesJson(const SeriesAnalysis& a, const SeriesFile& file, const st
     for (const AnalysedPoint& p : a.points) {
         residuals.append(PointJson(a, p));
         if (p.outlier)
-            outliers.append(QJsonObject{{"line", p.source.line}, {"ut", Text(ClockText(p.time))}, {"picture", Text(p.source.picture)}});
+            outliers.append(QJsonObject{{"line", p.source.line}, {"ut", Text(ClockTimeText(p.time))}, {"picture", Text(p.source.picture)}});
     }
     QJsonObject json;
     json["file"] = Text(name);
@@ -667,7 +667,7 @@ QJsonObject SeriesJson(const SeriesAnalysis& a, const SeriesFile& file, const st
     json["min_separation_sigma_arcsec"] = Number(a.minSeparationArcsec.sigma);
     json["min_separation_radii"] = Number(a.minSeparationRadii.value);
     json["min_separation_sigma_radii"] = Number(a.minSeparationRadii.sigma);
-    json["time_of_minimum_ut"] = Text(ClockText(a.timeOfMinimum.value));
+    json["time_of_minimum_ut"] = Text(ClockTimeText(a.timeOfMinimum.value));
     json["time_of_minimum_sigma_s"] = Number(a.timeOfMinimum.sigma);
     json["path_position_angle_deg"] = Number(a.pathPositionAngle.value);
     json["path_position_angle_sigma_deg"] = Number(a.pathPositionAngle.sigma);

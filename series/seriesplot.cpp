@@ -317,7 +317,7 @@ private:
             const Eigen::Vector2d tick = right * (10 / DiscRadius);
             PathLine(at - tick, at + tick, PlotColour::LightGreen, false);
             const Eigen::Vector2d label = at + right * (34 / DiscRadius);
-            Text(CanvasX(label.x()), CanvasY(label.y()), ClockText(hour).substr(0, 5), PlotColour::LightGreen,
+            Text(CanvasX(label.x()), CanvasY(label.y()), ClockTimeText(hour).substr(0, 5), PlotColour::LightGreen,
                  TextAnchor::Centre, SmallText);
         }
         const Eigen::Vector2d least = a_.At(a_.timeOfMinimum.value);
@@ -376,7 +376,7 @@ private:
             const TextAnchor anchor = label.x() < -0.3 ? (outside ? TextAnchor::Right : TextAnchor::Left)
                                       : label.x() > 0.3 ? (outside ? TextAnchor::Left : TextAnchor::Right)
                                                         : TextAnchor::Centre;
-            const std::string text = std::string(ContactNames[c]) + " " + ClockText(a_.contacts[c]->time.value);
+            const std::string text = std::string(ContactNames[c]) + " " + ClockTimeText(a_.contacts[c]->time.value);
             // The outer label a little higher, the inner one lower, so that they never cover
             // each other where the canvas edge pushes the outer one inwards.
             const double lift = outside ? -14 : 14;
@@ -455,7 +455,7 @@ private:
         const double hourStep = last - first > 6 * 3600 ? 7200 : 3600;
         for (double hour = std::ceil(first / hourStep) * hourStep; hour <= last; hour += hourStep) {
             Add(PlotLine{x(hour), PanelBottom, x(hour), PanelBottom + 8, PlotColour::LightGray});
-            Text(x(hour), PanelBottom + 24, ClockText(hour).substr(0, 5), PlotColour::LightGray, TextAnchor::Centre,
+            Text(x(hour), PanelBottom + 24, ClockTimeText(hour).substr(0, 5), PlotColour::LightGray, TextAnchor::Centre,
                  SmallText);
         }
         // Along a little left of the time, across a little right, so both stay visible.
@@ -632,7 +632,7 @@ std::vector<std::string> SummaryLines(const SeriesAnalysis& a, int language, int
         least += PlusMinus(a.minSeparationArcsec, 1, "\"") + " (" + FixedText(a.minSeparationRadii.value, 4) + " R)";
     else
         least += PlusMinus(a.minSeparationRadii, 4, " R");
-    least += " " + std::string(t.at) + " " + ClockText(a.timeOfMinimum.value) + " UT ± " +
+    least += " " + std::string(t.at) + " " + ClockTimeText(a.timeOfMinimum.value) + " UT ± " +
              SigmaSecondsText(a.timeOfMinimum.sigma);
     lines.push_back(least);
     std::string path = std::string(t.pathAngle) + " " + PlusMinus(a.pathPositionAngle, 2, "°");
@@ -642,7 +642,7 @@ std::vector<std::string> SummaryLines(const SeriesAnalysis& a, int language, int
     std::string contacts = std::string(t.contacts) + ":";
     for (int c = 0; c < 4; ++c)
         contacts += std::string(c ? ", " : " ") + ContactNames[c] + " " +
-                    (a.contacts[c] ? ClockText(a.contacts[c]->time.value) + " ± " + SigmaSecondsText(a.contacts[c]->time.sigma)
+                    (a.contacts[c] ? ClockTimeText(a.contacts[c]->time.value) + " ± " + SigmaSecondsText(a.contacts[c]->time.sigma)
                                    : std::string(t.none));
     lines.push_back(contacts);
     const char* kSource = a.radiusRatioSource == RadiusRatioSource::Circles      ? t.kFromCircles

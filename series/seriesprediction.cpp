@@ -90,7 +90,7 @@ PredictionSettings SettingsFor(const std::optional<ObserverPlace>& place)
 
 std::string ClockOf(double jdUt)
 {
-    return ClockText(CalendarInstantOf(jdUt).secondsOfDay);
+    return ClockTimeText(CalendarInstantOf(jdUt).secondsOfDay);
 }
 
 SeriesPrediction PredictionOf(const TransitPrediction& transit, const PredictionSettings& settings,

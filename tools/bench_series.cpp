@@ -144,7 +144,7 @@ SeriesInput Measured(const SeriesSample& sample, const Method& method)
             marked = method.circles(p);
         } catch (const std::runtime_error& error) {
             ++FailedPhotographs;   // left out, as a user would leave out a photograph that cannot be measured
-            std::printf("  photograph at %s: %s\n", ClockText(p.time).c_str(), error.what());
+            std::printf("  photograph at %s: %s\n", ClockTimeText(p.time).c_str(), error.what());
             continue;
         }
         const DoubleEvaluation e = EvaluateDoubleExposure(marked, p.sample.timeDifferenceSeconds,

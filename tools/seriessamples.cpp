@@ -193,7 +193,7 @@ SeriesSample MakeSeriesSample(const SeriesSampleSettings& settings)
         s.sunAngularRadiusArcmin = at.sunSemidiameterArcsec / 60;
         s.mercuryAngularRadiusArcsec = at.mercuryRadiusArcsec;
         s.declinationDegrees = predict::SunApparentDeclinationDegrees(sky.JdOf(times[i]));
-        s.time = ClockText(times[i]);
+        s.time = ClockTimeText(times[i]);
         s.seed = settings.picture.seed + i;
         const auto [rho, theta] = Polar(SeriesPositionAt(settings, times[i]));
         s.rho = rho;
@@ -269,12 +269,12 @@ std::string SeriesTruthText(const SeriesTruth& truth)
     text += number("k", truth.radiusRatio, 6);
     text += number("min_separation_arcsec", truth.minSeparationArcsec, 3);
     text += number("min_separation_radii", truth.minSeparationRadii, 6);
-    text += "time_of_minimum = " + ClockText(truth.timeOfMinimum) + "\n";
+    text += "time_of_minimum = " + ClockTimeText(truth.timeOfMinimum) + "\n";
     text += number("time_of_minimum_s", truth.timeOfMinimum, 1);
     text += number("path_position_angle", truth.pathPositionAngleDegrees, 4);
     const char* const names[4] = {"I", "II", "III", "IV"};
     for (int c = 0; c < 4; ++c) {
-        text += std::string("contact_") + names[c] + " = " + (truth.contacts[c] ? ClockText(*truth.contacts[c]) : "none") + "\n";
+        text += std::string("contact_") + names[c] + " = " + (truth.contacts[c] ? ClockTimeText(*truth.contacts[c]) : "none") + "\n";
         if (truth.contacts[c])
             text += number((std::string("contact_") + names[c] + "_s").c_str(), *truth.contacts[c], 1);
     }

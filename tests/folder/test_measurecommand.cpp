@@ -151,7 +151,7 @@ void TestMeasureCommand::measuresEveryPhotographWithoutAKey()
         const QString name = QString("series%1.jpg").arg(i + 1, 2, 10, QChar('0'));
         const QJsonObject row = PhotographNamed(outcome, name);
         QVERIFY2(row["measured"].toBool(), qPrintable(name + ": " + row["reason"].toString()));
-        QCOMPARE(row["ut"].toString().left(8), QString::fromStdString(ClockText(sample.photographs[i].time)));
+        QCOMPARE(row["ut"].toString().left(8), QString::fromStdString(ClockTimeText(sample.photographs[i].time)));
         const QJsonArray positions = row["positions"].toArray();
         QCOMPARE(positions.size(), 2);
         const double truthX[2] = {truth.xPrime, truth.xPrime2}, truthY[2] = {truth.yPrime, truth.yPrime2};
@@ -167,7 +167,7 @@ void TestMeasureCommand::measuresEveryPhotographWithoutAKey()
     QCOMPARE(lines.size(), 2 + 10);
     QCOMPARE(lines[0], QString("Position of Mercury (rho',theta',x',y') on the sun"));
     for (size_t i = 0; i < sample.photographs.size(); ++i)
-        QVERIFY(lines[int(2 + 2 * i)].startsWith("  " + QString::fromStdString(ClockText(sample.photographs[i].time))));
+        QVERIFY(lines[int(2 + 2 * i)].startsWith("  " + QString::fromStdString(ClockTimeText(sample.photographs[i].time))));
     // The record file: its header, then a row per Mercury position.
     QCOMPARE(QString::fromUtf8(FileBytes(folder + "/mercury.csv")).count("\r\n"), 1 + 10);
     QVERIFY(FileBytes(folder + "/mercuryPixel.txt").startsWith("Pixel positions of Sun 1"));
@@ -310,8 +310,8 @@ void TestMeasureCommand::timesFileInsteadOfExif()
     {
         std::ofstream file(times.toStdString());
         file << "# name and UT\n";
-        file << "series01.jpg " << ClockText(sample.photographs[0].time) << ".0\n";
-        file << "series02.jpg " << ClockText(sample.photographs[1].time) << "\n";
+        file << "series01.jpg " << ClockTimeText(sample.photographs[0].time) << ".0\n";
+        file << "series02.jpg " << ClockTimeText(sample.photographs[1].time) << "\n";
     }
     const CommandResult result = Measure({folder, "--interval", "150", "--times", times, "--date", "2016-05-09",
                                           "--no-review", "--json"});

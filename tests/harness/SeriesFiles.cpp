@@ -44,7 +44,7 @@ std::string ResultsFileText(const TestSeries& s)
     std::string text = ResultsHeaderLine1() + "\r\n" + ResultsHeaderLine2() + "\r\n";
     const auto positions = Positions(s);
     for (int i = 0; i < s.photographs; ++i) {
-        const std::string time = ClockText(s.first + i * s.step);
+        const std::string time = ClockTimeText(s.first + i * s.step);
         if (s.doubleExposures) {
             DoubleEvaluation e{};
             e.Psi = 0;
@@ -82,7 +82,7 @@ std::string RecordFileText(const TestSeries& s, double sigmaX, double sigmaY, do
         for (int m = 0; m < images; ++m) {
             const Measured& p = positions[i][m];
             RecordRow row;
-            row.ut = ClockText(s.first + i * s.step + m * s.timeDifference);
+            row.ut = ClockTimeText(s.first + i * s.step + m * s.timeDifference);
             row.picture = s.folder + PictureName(i);
             row.sunImages = images;
             row.mercury = m + 1;

@@ -40,7 +40,7 @@ SeriesPrediction PlainPrediction(double semidiameterArcsec, double mercuryRadius
 
 QString ContactText(const std::optional<Contact>& c)
 {
-    return c ? QString::fromStdString(ClockText(c->time.value)) : QString("none");
+    return c ? QString::fromStdString(ClockTimeText(c->time.value)) : QString("none");
 }
 
 // A bent path: Mercury's place as a cubic in time, in solar radii, over 09:30 to 21:30 UT.
@@ -168,7 +168,7 @@ private slots:
         const SeriesAnalysis a = AnalyseSeries(input, options);
         QVERIFY2(std::abs(a.minSeparationRadii.value - minSeparation) < 1e-9,
                  qPrintable(QString::number(a.minSeparationRadii.value, 'g', 12)));
-        QCOMPARE(QString::fromStdString(ClockText(a.timeOfMinimum.value)), timeOfMinimum);
+        QCOMPARE(QString::fromStdString(ClockTimeText(a.timeOfMinimum.value)), timeOfMinimum);
         QVERIFY2(std::abs(a.pathPositionAngle.value - positionAngle) < 1e-6 ||
                      std::abs(a.pathPositionAngle.value - positionAngle - 360) < 1e-6,
                  qPrintable(QString::number(a.pathPositionAngle.value, 'g', 12)));
@@ -301,7 +301,7 @@ private slots:
     void threePositionsAreEnough()
     {
         const SeriesAnalysis a = AnalyseSeries(OnPath(-0.5, 0.1, 1e-4, 0, 36000, 600, 3, 0.01));
-        QCOMPARE(QString::fromStdString(ClockText(a.timeOfMinimum.value)), QString("11:23:20"));
+        QCOMPARE(QString::fromStdString(ClockTimeText(a.timeOfMinimum.value)), QString("11:23:20"));
     }
 
     void standingStillIsRefused()
@@ -606,7 +606,7 @@ private slots:
         QFETCH(int, seconds);
         QCOMPARE(ParseClockTime(text.toStdString()).value_or(-1), seconds);
         if (seconds >= 0)
-            QCOMPARE(QString::fromStdString(ClockText(seconds)), text);
+            QCOMPARE(QString::fromStdString(ClockTimeText(seconds)), text);
     }
 
     void continuousTimes()
@@ -615,8 +615,8 @@ private slots:
         QCOMPARE(ContinuousTimes({86000, 86300, 200, 900}), (std::vector<double>{86000, 86300, 86600, 87300}));
         QCOMPARE(ContinuousTimes({43200, 40000, 45000}), (std::vector<double>{43200, 40000, 45000}));
         QCOMPARE(ContinuousTimes({300, 86100}), (std::vector<double>{300, -300}));
-        QCOMPARE(QString::fromStdString(ClockText(-300)), QString("23:55:00"));
-        QCOMPARE(QString::fromStdString(ClockText(86700.4)), QString("00:05:00"));
+        QCOMPARE(QString::fromStdString(ClockTimeText(-300)), QString("23:55:00"));
+        QCOMPARE(QString::fromStdString(ClockTimeText(86700.4)), QString("00:05:00"));
     }
 };
 

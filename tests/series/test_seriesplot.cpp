@@ -115,7 +115,7 @@ private slots:
         QVERIFY(texts.contains("Mercury's path: mercury.txt"));
         for (int c = 0; c < 4; ++c) {
             const QString label = QStringList{"I", "II", "III", "IV"}[c] + " " +
-                                  QString::fromStdString(ClockText(a.contacts[c]->time.value));
+                                  QString::fromStdString(ClockTimeText(a.contacts[c]->time.value));
             QVERIFY2(texts.contains(label), qPrintable(label));
         }
         // Hours along the path from 10:00 to 14:00 at least.
