@@ -1594,7 +1594,8 @@ void AddOtherReading(const PixelView& picture, const SunSurroundings& other, dou
 }
 
 // The most Mercury-like spot within the reaches from the start, nearest reach first: true when
-// one passed, stored in fit; else refused tells why the nearest search refused its best.
+// one passed, which is then found; else refused (where still None) tells why the nearest search
+// refused its best.
 bool SearchReaches(const PixelView& picture, double startX, double startY, const std::vector<double>& reaches,
                    const SearchSetting& setting, const SunSurroundings& around, MercuryFitter& fitter,
                    FitFailure& refused, MercuryResult& found)
@@ -1655,9 +1656,10 @@ MercuryFit FitMercury(const PixelView& picture, double startX, double startY, do
     }
     constexpr double LikelyEncoded = 0.5;
     MercuryFitter encodedFitter(picture, encoded, expected, hold);
-    FitFailure encodedRefused = FitFailure::None;
+    // (Nothing passing either way, the linear reading's reason is told.)
+    FitFailure refusedEncoded = FitFailure::None;
     if (around.encodedChance > LikelyEncoded
-        && SearchReaches(picture, startX, startY, reaches, setting, encoded, encodedFitter, encodedRefused, found)) {
+        && SearchReaches(picture, startX, startY, reaches, setting, encoded, encodedFitter, refusedEncoded, found)) {
         StoreMercury(found, encoded.disc, fit);
         AddOtherReading(picture, around, expected, hold, 1 - around.encodedChance, found, fit);
         return fit;
