@@ -40,7 +40,7 @@ void FitCurrentCircle()
     if (!picture) return;
     ShowDrawingNow();
     BusyCursor busy;
-    const PixelView view = ViewOf(*picture);
+    const PixelView view = ViewOfPhotograph(*picture, State.PictureFileName);
     const PreciseCircle start = CurrentPrecise();
     const bool mercury = State.MarkedCount >= State.SunImageCount;
     FitFailure failure = FitFailure::None;

@@ -140,6 +140,16 @@ std::optional<CaptureTime> ReadCaptureTime(const std::string& path, std::string&
     return capture;
 }
 
+bool SaysLevelsSrgb(const std::string& path)
+{
+    constexpr int Srgb = 1;   // EXIF ColorSpace's value for sRGB
+    std::unique_ptr<ExifData, void (*)(ExifData*)> data(exif_data_new_from_file(path.c_str()), exif_data_unref);
+    if (!data) return false;
+    ExifEntry* entry = exif_data_get_entry(data.get(), EXIF_TAG_COLOR_SPACE);
+    if (!entry || entry->format != EXIF_FORMAT_SHORT || entry->components != 1 || !entry->data) return false;
+    return exif_get_short(entry->data, exif_data_get_byte_order(data.get())) == Srgb;
+}
+
 CalendarTime UniversalTime(const CaptureTime& capture, int assumedOffsetMinutes, double clockAheadSeconds)
 {
     const int offsetMinutes = capture.utcOffsetMinutes.value_or(assumedOffsetMinutes);

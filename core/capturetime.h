@@ -39,6 +39,11 @@ std::optional<int> ParseUtcOffset(const std::string& text);
 // when the file cannot be read, has no EXIF data or no valid DateTimeOriginal.
 std::optional<CaptureTime> ReadCaptureTime(const std::string& path, std::string& reason);
 
+// True when the photograph file's EXIF data says its levels are sRGB (ColorSpace 1), as every
+// camera's and phone's JPEG does: gamma-encoded, not linear in the light. False without EXIF
+// data, without the tag, for another colour space and for a file that cannot be read.
+bool SaysLevelsSrgb(const std::string& path);
+
 // UT of a capture: the camera's clock less its UTC offset (the capture's own, else
 // assumedOffsetMinutes), less clockAheadSeconds, by which the camera's clock was ahead of
 // the true time.

@@ -15,6 +15,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include "core/capturetime.h"
 #include "core/jpegerror.h"
 #include "library/bitmap.h"
 
@@ -228,6 +229,13 @@ PixelView ViewOf(const TBitmap& picture)
 {
     const std::ptrdiff_t stride = picture.Height() > 1 ? picture.ScanLine(1) - picture.ScanLine(0) : picture.Width();
     return {picture.ScanLine(0), picture.Width(), picture.Height(), stride};
+}
+
+PixelView ViewOfPhotograph(const TBitmap& picture, const std::string& path)
+{
+    PixelView view = ViewOf(picture);
+    view.LevelsEncoded = SaysLevelsSrgb(path);
+    return view;
 }
 
 namespace {

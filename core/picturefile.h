@@ -43,3 +43,7 @@ void ReadFullSizePicture(const std::string& path, TBitmap& picture);
 
 // A read-only view of a picture's pixels for the fits.
 PixelView ViewOf(const TBitmap& picture);
+
+// The same of a photograph's picture read from the file at path, with what the file says of its
+// levels (SaysLevelsSrgb, core/capturetime.h).
+PixelView ViewOfPhotograph(const TBitmap& picture, const std::string& path);

@@ -1123,9 +1123,10 @@ PreciseLimb FitPreciseLimb(const PixelView& picture, Outline outline, LimbShape 
         // A much wider blur than guessed wants a wider window: once more with it.
         if (attempt == 0 && 4 * shape.sigma + 7 > 1.3 * s.halfWidth)
             continue;
-        if (shape.tone == LinearTone && shape.edge == StepPower && shapeCovariance.size() > 0)
+        if (shape.edge == StepPower && shapeCovariance.size() > 0)
             for (int way = 0; way < OtherWays; ++way)
-                limb.evidence[way] = ReadingEvidence(s, chosen, shape, states, OtherShape(shape, OtherWay(way)));
+                if (way != EncodedWay || shape.tone == LinearTone)
+                    limb.evidence[way] = ReadingEvidence(s, chosen, shape, states, OtherShape(shape, OtherWay(way)));
 
         table.Build(shape, 2 * s.halfWidth);
         FitSectors(s.profiles, table, s.halfWidth, states, s.active);
@@ -1258,7 +1259,8 @@ struct OtherReading {
 
 struct LimbReadings {
     PreciseLimb kept;
-    std::array<OtherReading, OtherWays> others;
+    std::array<OtherReading, OtherWays> others;   // others[EncodedWay] the linear one where readEncoded
+    bool readEncoded = false;
 
     static Eigen::Matrix<double, 5, 1> Vector(const Outline& o)
     {
@@ -1297,6 +1299,28 @@ OtherReading ReadOtherwise(const PixelView& picture, const Outline& rough, const
     return other;
 }
 
+// Where the file says the levels are encoded, that reading is kept, whatever the limb's
+// evidence, and the linear one takes its place among the others at the chance the evidence
+// leaves it (all of it where the limb reads plainly linear: a file may say more than is so);
+// the ramp's reading is then the encoded ramp's, against the encoded step.
+void KeepEncoded(const PixelView& picture, const Outline& rough, const LimbShape& shape, bool squeezed,
+                 LimbReadings& r)
+{
+    OtherReading& encoded = r.others[EncodedWay];
+    const LimbShape encodedShape = OtherShape(shape, EncodedWay);
+    if (!encoded.limb.ok) {
+        encoded.limb = FitLimbAs(picture, rough, encodedShape, squeezed);
+        if (!encoded.limb.ok)
+            return;
+        encoded.chance = 1 / (1 + std::exp(-r.kept.evidence[EncodedWay] / 2));
+    }
+    std::swap(r.kept, encoded.limb);
+    encoded.chance = 1 - encoded.chance;
+    r.others[RampWay] =
+        ReadOtherwise(picture, rough, OtherShape(encodedShape, RampWay), squeezed, r.kept.evidence[RampWay]);
+    r.readEncoded = true;
+}
+
 LimbReadings ReadLimb(const PixelView& picture, const Outline& rough, const LimbShape& shape, bool squeezed)
 {
     LimbReadings r;
@@ -1305,6 +1329,8 @@ LimbReadings ReadLimb(const PixelView& picture, const Outline& rough, const Limb
         return r;
     for (int way = 0; way < OtherWays; ++way)
         r.others[way] = ReadOtherwise(picture, rough, OtherShape(shape, OtherWay(way)), squeezed, r.kept.evidence[way]);
+    if (picture.LevelsEncoded)
+        KeepEncoded(picture, rough, shape, squeezed, r);
     return r;
 }
 
@@ -1413,7 +1439,9 @@ SunFit FitSun(const PixelView& picture, double startX, double startY, double sta
     }
     SunFit fitted = fit;
     StoreOutline(limb, readings.Covariance(), EdgeScatter(limb), fitted);
-    fitted.EncodedChance = readings.others[EncodedWay].chance;
+    fitted.ReadEncoded = readings.readEncoded;
+    fitted.EncodedChance =
+        readings.readEncoded ? 1 - readings.others[EncodedWay].chance : readings.others[EncodedWay].chance;
     fitted.RampChance = readings.others[RampWay].chance;
     if (!CertainEnough(fitted.Circle)) {
         fit.Failure = FitFailure::TooUncertain;

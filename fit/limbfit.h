@@ -19,6 +19,9 @@ struct PixelView {
     int Width = 0;
     int Height = 0;
     std::ptrdiff_t Stride = 0;   // pixels from the start of one row to the start of the next
+    // The picture's file says its levels are gamma-encoded (sRGB), as cameras and phones write
+    // them: the fits then keep the encoded reading of the levels (see SunFit::ReadEncoded).
+    bool LevelsEncoded = false;
 };
 
 struct FittedCircle {
@@ -87,6 +90,9 @@ struct SunFit {
     // that they are gamma-encoded instead (as phones and cameras store them), whose reading moves
     // the circle by what Circle.Covariance counts at this weight (0 where it was not tried).
     double EncodedChance = 0;
+    // The circle is the encoded reading's, the linear one counted at 1 - EncodedChance: where
+    // the picture's file says its levels are encoded (PixelView::LevelsEncoded).
+    bool ReadEncoded = false;
     // Likewise the chance that the limb's light falls to nothing at the edge instead of stepping
     // down there, as the Sun's does (a limb darkening like mu^a).
     double RampChance = 0;

@@ -1139,6 +1139,7 @@ struct SunSurroundings {
     double sky = 0;             // light (the level as the disc's tone reads it)
     double skyLevel = 0;
     double encodedChance = 0;   // SunFit::EncodedChance
+    bool readEncoded = false;   // SunFit::ReadEncoded
     bool fitSigma = false;
     bool limbKnown = false;
     double root = 0;            // limb darkening just inside the edge (as LimbCircle)
@@ -1431,6 +1432,7 @@ SunSurroundings LearnFromSun(const PixelView& picture, const FittedCircle& sun, 
         s.skyLevel = fit.SkyLevel;
         s.sky = s.disc.Light(fit.SkyLevel);
         s.encodedChance = fit.EncodedChance;
+        s.readEncoded = fit.ReadEncoded;
         s.root = fit.LimbRoot;
         s.linear = fit.LimbLinear;
         s.limbKnown = true;
@@ -1640,28 +1642,32 @@ MercuryFit FitMercury(const PixelView& picture, double startX, double startY, do
     setting.noise = PixelNoise(picture, around.disc, 3 * around.sigma, startX, startY,
                                int(std::min(reaches.back(), 60.0)), 0);
 
-    // Read as the levels are taken, linear; where the Sun's limb reads encoded more likely than
-    // not and nothing passed so, once more on the levels decoded (a processed photograph's
-    // Mercury, read linear, may stray from the model by more than a sunspot's share). Either
-    // reading's circle carries the other's move at that one's chance.
+    // Read as the Sun's limb was kept: as the levels are taken, linear, unless the file says they
+    // are encoded. Where the other reading is the more likely and nothing passed the first, once
+    // more read so (a processed photograph's Mercury, read linear, may stray from the model by
+    // more than a sunspot's share). Either reading's circle carries the other's move at that
+    // one's chance.
     const RadiusHold hold = HeldRadius(known, sun.Radius);
     const SunSurroundings encoded = EncodedSurroundings(around);
+    const SunSurroundings& first = around.readEncoded ? encoded : around;
+    const SunSurroundings& second = around.readEncoded ? around : encoded;
+    const double secondChance = around.readEncoded ? 1 - around.encodedChance : around.encodedChance;
     FitFailure refused = FitFailure::None;
     MercuryResult found;
-    MercuryFitter linearFitter(picture, around, expected, hold);
-    if (SearchReaches(picture, startX, startY, reaches, setting, around, linearFitter, refused, found)) {
-        StoreMercury(found, around.disc, fit);
-        AddOtherReading(picture, encoded, expected, hold, around.encodedChance, found, fit);
+    MercuryFitter firstFitter(picture, first, expected, hold);
+    if (SearchReaches(picture, startX, startY, reaches, setting, first, firstFitter, refused, found)) {
+        StoreMercury(found, first.disc, fit);
+        AddOtherReading(picture, second, expected, hold, secondChance, found, fit);
         return fit;
     }
-    constexpr double LikelyEncoded = 0.5;
-    MercuryFitter encodedFitter(picture, encoded, expected, hold);
-    // (Nothing passing either way, the linear reading's reason is told.)
-    FitFailure refusedEncoded = FitFailure::None;
-    if (around.encodedChance > LikelyEncoded
-        && SearchReaches(picture, startX, startY, reaches, setting, encoded, encodedFitter, refusedEncoded, found)) {
-        StoreMercury(found, encoded.disc, fit);
-        AddOtherReading(picture, around, expected, hold, 1 - around.encodedChance, found, fit);
+    constexpr double Likely = 0.5;
+    MercuryFitter secondFitter(picture, second, expected, hold);
+    // (Nothing passing either way, the first reading's reason is told.)
+    FitFailure refusedSecond = FitFailure::None;
+    if (secondChance > Likely
+        && SearchReaches(picture, startX, startY, reaches, setting, second, secondFitter, refusedSecond, found)) {
+        StoreMercury(found, second.disc, fit);
+        AddOtherReading(picture, first, expected, hold, 1 - secondChance, found, fit);
         return fit;
     }
     // Nothing passed: the reason the nearest search refused its best candidate, if it had one.

@@ -67,7 +67,7 @@ Look LookAt(const std::string& path, double leastMoveRadii, const KnownMercurySh
     try {
         TBitmap& picture = WorkerPicture();
         ReadFullSizePicture(path, picture);
-        look.finding = FindInPhotograph(ViewOf(picture), leastMoveRadii, known);
+        look.finding = FindInPhotograph(ViewOfPhotograph(picture, path), leastMoveRadii, known);
         if (review) look.review = MakeReviewBase(picture, look.finding);
     } catch (const std::exception& error) {
         look.failure = error.what();
@@ -82,7 +82,7 @@ Look LookAgainNear(const std::string& path, const PhotographFinding& earlier,
     try {
         TBitmap& picture = WorkerPicture();
         ReadFullSizePicture(path, picture);
-        look.finding = FindAgainNear(ViewOf(picture), earlier, near, known);
+        look.finding = FindAgainNear(ViewOfPhotograph(picture, path), earlier, near, known);
         if (review) look.review = MakeReviewBase(picture, look.finding);
     } catch (const std::exception& error) {
         look.failure = error.what();

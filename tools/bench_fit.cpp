@@ -431,7 +431,10 @@ void MeasurePhotograph(const Photograph& photo, int i, const char* kind, Figures
     std::snprintf(label, sizeof label, "%s%d", kind, i);
     TBitmap picture;
     const SampleTruth truth = RenderSampleThroughJpeg(spec, picture);
-    const PixelView view = ViewOf(picture);
+    // A gamma-encoded picture's file says so, as a camera's or a phone's does (samplegen writes
+    // it so too).
+    PixelView view = ViewOf(picture);
+    view.LevelsEncoded = spec.processing.gamma != 1;
     const int f = photo.factor;
     ++figures.photographs;
 

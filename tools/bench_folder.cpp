@@ -123,7 +123,7 @@ double AloneSeconds(const std::string& path, double leastMove)
 {
     const Clock::time_point start = Clock::now();
     const std::unique_ptr<TBitmap> picture = ReadFullSizePicture(path);
-    const PhotographFinding finding = FindInPhotograph(ViewOf(*picture), leastMove);
+    const PhotographFinding finding = FindInPhotograph(ViewOfPhotograph(*picture, path), leastMove);
     if (!finding.failure.empty()) std::printf("  %s: %s\n", path.c_str(), finding.failure.c_str());
     return Seconds(start);
 }

@@ -27,12 +27,27 @@ void SetAscii(ExifData* data, ExifTag tag, const std::string& text)
     exif_entry_unref(entry);
 }
 
+// ColorSpace 1: the levels are sRGB.
+void SetSrgb(ExifData* data)
+{
+    ExifEntry* entry = exif_entry_new();
+    entry->tag = EXIF_TAG_COLOR_SPACE;
+    entry->format = EXIF_FORMAT_SHORT;
+    entry->components = 1;
+    entry->size = 2;
+    entry->data = static_cast<unsigned char*>(std::calloc(1, entry->size));
+    exif_set_short(entry->data, exif_data_get_byte_order(data), 1);
+    exif_content_add_entry(data->ifd[EXIF_IFD_EXIF], entry);
+    exif_entry_unref(entry);
+}
+
 std::vector<unsigned char> ExifSegment(const ExifCaptureTime& time)
 {
     std::unique_ptr<ExifData, void (*)(ExifData*)> data(exif_data_new(), exif_data_unref);
     exif_data_set_byte_order(data.get(), EXIF_BYTE_ORDER_INTEL);
     exif_data_set_data_type(data.get(), EXIF_DATA_TYPE_COMPRESSED);
-    SetAscii(data.get(), EXIF_TAG_DATE_TIME_ORIGINAL, time.dateTime);
+    if (!time.dateTime.empty()) SetAscii(data.get(), EXIF_TAG_DATE_TIME_ORIGINAL, time.dateTime);
+    if (time.srgb) SetSrgb(data.get());
     if (!time.subSeconds.empty()) SetAscii(data.get(), EXIF_TAG_SUB_SEC_TIME_ORIGINAL, time.subSeconds);
     if (!time.offset.empty()) SetAscii(data.get(), EXIF_TAG_OFFSET_TIME_ORIGINAL, time.offset);
     unsigned char* bytes = nullptr;

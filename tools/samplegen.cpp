@@ -16,6 +16,7 @@
 
 #include "core/capturetime.h"
 #include "series/seriesprediction.h"
+#include "core/picturefile.h"
 #include "tools/exif.h"
 #include "tools/samples.h"
 #include "tools/seriessamples.h"
@@ -352,11 +353,15 @@ void CreateFolderOf(const std::string& path)
         std::filesystem::create_directories(folder);
 }
 
-// The camera's clock at UT secondsOfDay of the settings' date, in the EXIF data of a JPEG file.
+// The camera's clock at UT secondsOfDay of the settings' date, in the EXIF data of a JPEG file,
+// where an offset is given; and the colour space sRGB where the levels are gamma-encoded.
 void WriteExif(const Settings& settings, const std::string& path, double secondsOfDay, const std::string& transitDate)
 {
-    if (!settings.exifOffsetMinutes)
+    const bool srgb = settings.spec.processing.gamma != 1 && IsJpegName(path);
+    if (!settings.exifOffsetMinutes) {
+        if (srgb) AddExifToJpegFile(path, {"", "", "", true});
         return;
+    }
     const std::string date = settings.exifDate.empty() ? transitDate : settings.exifDate;
     const std::optional<CaptureTime> midnight = ParseCaptureTime(date.substr(0, 4) + ":" + date.substr(5, 2) + ":"
                                                                      + date.substr(8, 2) + " 00:00:00", "", "");
@@ -374,7 +379,7 @@ void WriteExif(const Settings& settings, const std::string& path, double seconds
     const int minutes = *settings.exifOffsetMinutes;
     char offset[32];
     std::snprintf(offset, sizeof offset, "%c%02d:%02d", minutes < 0 ? '-' : '+', std::abs(minutes) / 60, std::abs(minutes) % 60);
-    AddExifToJpegFile(path, {text, fraction, settings.exifOffsetWritten ? offset : ""});
+    AddExifToJpegFile(path, {text, fraction, settings.exifOffsetWritten ? offset : "", srgb});
 }
 
 // The series: the transit's path from its second to its third contact, photographed with the
@@ -424,12 +429,10 @@ int main(int argc, char** argv)
             return WriteSeries(settings);
         CreateFolderOf(settings.output);
         const SampleTruth truth = WriteSample(settings.spec, settings.output);
-        if (settings.exifOffsetMinutes) {
-            const std::string& t = settings.spec.time;
-            WriteExif(settings, settings.output,
-                      std::stoi(t.substr(0, 2)) * 3600.0 + std::stoi(t.substr(3, 2)) * 60.0 + std::stoi(t.substr(6, 2)),
-                      "2016-05-09");
-        }
+        const std::string& t = settings.spec.time;
+        WriteExif(settings, settings.output,
+                  std::stoi(t.substr(0, 2)) * 3600.0 + std::stoi(t.substr(3, 2)) * 60.0 + std::stoi(t.substr(6, 2)),
+                  "2016-05-09");
         if (!SunsInsidePicture(truth))
             std::cerr << "samplegen: warning: a Sun image reaches beyond the picture\n";
         std::cout << TruthText(truth);

@@ -17,6 +17,8 @@ private slots:
     void universalTime_data();
     void universalTime();
     void readsWhatACameraWrote();
+    void saysWhetherLevelsAreSrgb_data();
+    void saysWhetherLevelsAreSrgb();
 };
 
 // The EXIF texts as cameras write them, and what is no time at all.
@@ -114,6 +116,42 @@ void TestCaptureTime::readsWhatACameraWrote()
     QCOMPARE(capture->camera.secondsOfDay, 14 * 3600 + 57 * 60 + 26.75);
     QCOMPARE(capture->utcOffsetMinutes, std::optional<int>(120));
     QVERIFY(!ReadCaptureTime(folder.filePath("missing.jpg").toStdString(), reason));
+}
+
+void TestCaptureTime::saysWhetherLevelsAreSrgb_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("exif");       // EXIF data written into the file
+    QTest::addColumn<QString>("time");    // DateTimeOriginal written, when not empty
+    QTest::addColumn<bool>("srgb");       // ColorSpace sRGB written
+    QTest::addColumn<bool>("says");
+
+    QTest::newRow("no EXIF data") << "photo.jpg" << false << "" << false << false;
+    QTest::newRow("a time, no colour space") << "photo.jpg" << true << "2016:05:09 14:57:26" << false << false;
+    QTest::newRow("a time and sRGB, as a camera writes") << "photo.jpg" << true << "2016:05:09 14:57:26" << true << true;
+    QTest::newRow("sRGB alone") << "photo.jpg" << true << "" << true << true;
+    QTest::newRow("a BMP picture") << "photo.bmp" << false << "" << false << false;
+    QTest::newRow("no such file") << "missing.jpg" << false << "" << false << false;
+}
+
+void TestCaptureTime::saysWhetherLevelsAreSrgb()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, exif);
+    QFETCH(QString, time);
+    QFETCH(bool, srgb);
+    QFETCH(bool, says);
+    QTemporaryDir folder;
+    const std::string path = folder.filePath(name).toStdString();
+    if (name != "missing.jpg") {
+        SampleSpec spec;
+        spec.width = 64;
+        spec.height = 48;
+        spec.sunRadius = 16;
+        WriteSample(spec, path);
+    }
+    if (exif) AddExifToJpegFile(path, {time.toStdString(), "", "", srgb});
+    QCOMPARE(SaysLevelsSrgb(path), says);
 }
 
 QTEST_GUILESS_MAIN(TestCaptureTime)

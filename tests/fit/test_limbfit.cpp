@@ -142,6 +142,8 @@ private slots:
     void levelsDecodeAsEncoded();
     void encodedLevelsAreCounted_data();
     void encodedLevelsAreCounted();
+    void levelsAreReadAsTheFileSays_data();
+    void levelsAreReadAsTheFileSays();
     void limbsWithoutStepAreCounted_data();
     void limbsWithoutStepAreCounted();
     void darkSpotsStandApart_data();
@@ -820,6 +822,63 @@ void TestLimbFit::encodedLevelsAreCounted()
         const double sigma = std::sqrt(sun.Circle.Covariance[i][i]);
         QVERIFY2(std::fabs(sunErrors[i]) <= 3 * sigma && sigma <= sunLargest[i],
                  qPrintable(QString("Sun %1: error %2 at 1-sigma %3").arg(i).arg(sunErrors[i]).arg(sigma)));
+    }
+
+    const SamplePoint centre = truth.mercuryCentres[0];
+    const MercuryFit mercury = FitMercury(view, centre.x + 1, centre.y - 1, 6, sun.Circle, &sun);
+    QCOMPARE(mercury.Failure, FitFailure::None);
+    const double mercuryErrors[3] = {mercury.Circle.X - centre.x, mercury.Circle.Y - centre.y,
+                                     mercury.Circle.Radius - truth.mercuryRadius};
+    for (int i = 0; i < 3; ++i) {
+        const double sigma = std::sqrt(mercury.Circle.Covariance[i][i]);
+        QVERIFY2(std::fabs(mercuryErrors[i]) <= 3 * sigma && sigma <= 0.5,
+                 qPrintable(QString("Mercury %1: error %2 at 1-sigma %3").arg(i).arg(mercuryErrors[i]).arg(sigma)));
+    }
+}
+
+void TestLimbFit::levelsAreReadAsTheFileSays_data()
+{
+    QTest::addColumn<SampleSpec>("spec");
+    QTest::addColumn<bool>("encoded");   // the levels gamma-encoded
+
+    SampleSpec gamma = MercurySun();
+    gamma.processing.gamma = 2.2;
+    QTest::newRow("levels encoded with gamma 2.2") << gamma << true;
+    for (int seed : {8003, 8017}) {
+        SampleSpec phone = MercurySun();
+        MakePhonePhotograph(phone);
+        phone.seed = seed;
+        QTest::addRow("a phone's sharpened photograph, seed %d", seed) << phone << true;
+    }
+    QTest::newRow("linear levels, the file wrongly saying sRGB") << MercurySun() << false;
+}
+
+// Where the file says its levels are sRGB, the encoded reading is kept: on encoded pictures the
+// Sun's radius comes out as it is (read linear, 0.24 to 0.45 pixels out) and its 1-sigma small;
+// on a linear picture whose file says so wrongly, the linear reading's move is counted at the
+// chance the limb gives it, and the errors stay within 3 sigma.
+void TestLimbFit::levelsAreReadAsTheFileSays()
+{
+    QFETCH(SampleSpec, spec);
+    QFETCH(bool, encoded);
+    TBitmap picture;
+    const SampleTruth truth = RenderSampleThroughJpeg(spec, picture);
+    PixelView view = ViewOf(picture);
+    view.LevelsEncoded = true;
+    const Start start = KeyStart(truth.sunCentres[0], truth.sunRadius, 2, 3, -2, 1.05);
+    const SunFit sun = FitSun(view, start.x, start.y, start.r);
+    QCOMPARE(sun.Failure, FitFailure::None);
+    QVERIFY(sun.ReadEncoded);
+    const double sunErrors[3] = {sun.Circle.X - truth.sunCentres[0].x, sun.Circle.Y - truth.sunCentres[0].y,
+                                 sun.Circle.Radius - truth.sunRadius};
+    for (int i = 0; i < 3; ++i) {
+        const double sigma = std::sqrt(sun.Circle.Covariance[i][i]);
+        QVERIFY2(std::fabs(sunErrors[i]) <= 3 * sigma,
+                 qPrintable(QString("Sun %1: error %2 at 1-sigma %3").arg(i).arg(sunErrors[i]).arg(sigma)));
+    }
+    if (encoded) {
+        QVERIFY_WITHIN(sunErrors[2], 0.1, "radius");
+        QVERIFY_WITHIN(std::sqrt(sun.Circle.Covariance[2][2]), 0.15, "radius's 1-sigma");
     }
 
     const SamplePoint centre = truth.mercuryCentres[0];

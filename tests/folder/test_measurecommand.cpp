@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include "core/records.h"
 #include "folder/measurecommand.h"
 #include "folder/run.h"
 #include "harness/TestFiles.h"
@@ -65,8 +66,11 @@ SeriesSample WriteSeries(const SeriesSampleSettings& settings, const QString& fo
         photograph.sample.spots.push_back(spot);
     }
     const std::vector<std::string> paths = WriteSeriesSample(sample, folder.toStdString());
+    // A gamma-encoded photograph's file says sRGB, as a camera's or a phone's does.
+    const bool srgb = settings.picture.processing.gamma != 1;
     for (size_t i = 0; i < paths.size(); ++i)
-        AddExifToJpegFile(paths[i], {CameraClock(settings.transit, sample.photographs[i].time, 120), "00", "+02:00"});
+        AddExifToJpegFile(paths[i],
+                          {CameraClock(settings.transit, sample.photographs[i].time, 120), "00", "+02:00", srgb});
     return sample;
 }
 
@@ -281,6 +285,18 @@ void TestMeasureCommand::measuresPhonesPhotographsAtContact()
         QVERIFY2(std::fabs(p["y"].toDouble() - truth.yPrime) <= 3 * p["y_sigma"].toDouble(), qPrintable(why));
         QVERIFY2(std::fabs(p["x"].toDouble() - truth.xPrime) < 0.003, qPrintable(why));
         QVERIFY2(std::fabs(p["y"].toDouble() - truth.yPrime) < 0.003, qPrintable(why));
+    }
+    // The files say sRGB, so the levels are read encoded: the Sun's radius comes out as it is
+    // (read linear, the gamma puts it 0.24 to 0.45 pixels out).
+    const QStringList lines = QString::fromUtf8(FileBytes(folder + "/mercury.csv")).split("\r\n", Qt::SkipEmptyParts);
+    QCOMPARE(size_t(lines.size()), 1 + sample.photographs.size());
+    const std::vector<std::string> header = RecordFields(lines[0].toStdString());
+    for (size_t i = 0; i < sample.photographs.size(); ++i) {
+        const RecordRow row = ParseRecordLine(header, lines[int(1 + i)].toStdString());
+        const double error = row.sun1.r - sample.photographs[i].truth.sunRadius;
+        const QString why = QString("photograph %1: radius %2 off at a 1-sigma of %3").arg(i + 1).arg(error).arg(row.sun1.sigmaR);
+        QVERIFY2(row.sun1.fitted, qPrintable(why));
+        QVERIFY2(std::fabs(error) < 0.1 && std::fabs(error) <= 3 * row.sun1.sigmaR, qPrintable(why));
     }
 }
 
