@@ -82,7 +82,8 @@ projection: 800 x 793 pixels, Sun radius 385, the values in brackets after it):
   --resize F               the scene seen F times finer, then resized
                            down to the picture                       [1; 1.6]
   --corner-seeing PX       the blur at the picture's corners         [even; 2]
-  --gamma G                levels encoded with gamma G               [1; 2.2]
+  --gamma G                levels encoded with gamma G (a JPEG's
+                           EXIF data then says sRGB)                 [1; 2.2]
   --unsharp AMOUNT         unsharp mask of this amount               [0; 0.6]
   --unsharp-radius PX      its blur, pixels                          [1.5]
   --chroma C               JPEG colours 420, 422 or 444              [420]
