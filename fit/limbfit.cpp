@@ -34,7 +34,8 @@
 // worse, and the second circle's move, weighed by that reading's chance from the two fits'
 // chi-squares, is counted as a further uncertainty (LimbReadings). So is, in the same way, the
 // move of a reading whose light falls to nothing at the edge (a limb darkening unlike the
-// Sun's), with a ramp rising from the edge in place of the step.
+// Sun's), with a ramp rising from the edge in place of the step. Where the picture's file says
+// its levels are sRGB, the encoded reading is the one kept, and the linear one is counted so.
 //
 // Mercury. Near the start circle (within a quarter of the Sun's radius, and on the Sun) the
 // picture is searched for dark round spots of Mercury's size, which follows from the Sun's

@@ -86,9 +86,10 @@ struct SunFit {
     // (pixels) the disc's light above the sky is LimbLevel (1 + LimbRoot sqrt(d) + LimbLinear d).
     double LimbRoot = 0;     // per pixel^(1/2)
     double LimbLinear = 0;   // per pixel
-    // The levels are read as linear in the light; this is the chance, from how the limb fits,
-    // that they are gamma-encoded instead (as phones and cameras store them), whose reading moves
-    // the circle by what Circle.Covariance counts at this weight (0 where it was not tried).
+    // The chance, from how the limb fits, that the levels are gamma-encoded (as phones and
+    // cameras store them) rather than linear in the light. The levels are read linear unless
+    // ReadEncoded; the reading not kept moves the circle by what Circle.Covariance counts at its
+    // chance (the encoded one's 0 where it was not tried).
     double EncodedChance = 0;
     // The circle is the encoded reading's, the linear one counted at 1 - EncodedChance: where
     // the picture's file says its levels are encoded (PixelView::LevelsEncoded).

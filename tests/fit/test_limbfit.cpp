@@ -113,6 +113,24 @@ QString Off(const char* what, double error, double tolerance)
 #define QVERIFY_WITHIN(error, tolerance, what)                                                  \
     QVERIFY2(std::fabs(error) <= (tolerance), qPrintable(Off(what, (error), (tolerance))))
 
+// Mercury fitted from a start a pixel off, on the Sun's fit: what is wrong when it fails, or an
+// error lies beyond 3 sigma, or a 1-sigma beyond half a pixel; empty when none is.
+QString MercuryBeyondThreeSigma(const PixelView& view, const SampleTruth& truth, const SunFit& sun)
+{
+    const SamplePoint centre = truth.mercuryCentres[0];
+    const MercuryFit mercury = FitMercury(view, centre.x + 1, centre.y - 1, 6, sun.Circle, &sun);
+    if (mercury.Failure != FitFailure::None)
+        return QString("Mercury not fitted: ") + FailureName(mercury.Failure);
+    const double errors[3] = {mercury.Circle.X - centre.x, mercury.Circle.Y - centre.y,
+                              mercury.Circle.Radius - truth.mercuryRadius};
+    for (int i = 0; i < 3; ++i) {
+        const double sigma = std::sqrt(mercury.Circle.Covariance[i][i]);
+        if (!(std::fabs(errors[i]) <= 3 * sigma && sigma <= 0.5))
+            return QString("Mercury %1: error %2 at 1-sigma %3").arg(i).arg(errors[i]).arg(sigma);
+    }
+    return {};
+}
+
 } // namespace
 
 class TestLimbFit : public QObject {
@@ -824,16 +842,8 @@ void TestLimbFit::encodedLevelsAreCounted()
                  qPrintable(QString("Sun %1: error %2 at 1-sigma %3").arg(i).arg(sunErrors[i]).arg(sigma)));
     }
 
-    const SamplePoint centre = truth.mercuryCentres[0];
-    const MercuryFit mercury = FitMercury(view, centre.x + 1, centre.y - 1, 6, sun.Circle, &sun);
-    QCOMPARE(mercury.Failure, FitFailure::None);
-    const double mercuryErrors[3] = {mercury.Circle.X - centre.x, mercury.Circle.Y - centre.y,
-                                     mercury.Circle.Radius - truth.mercuryRadius};
-    for (int i = 0; i < 3; ++i) {
-        const double sigma = std::sqrt(mercury.Circle.Covariance[i][i]);
-        QVERIFY2(std::fabs(mercuryErrors[i]) <= 3 * sigma && sigma <= 0.5,
-                 qPrintable(QString("Mercury %1: error %2 at 1-sigma %3").arg(i).arg(mercuryErrors[i]).arg(sigma)));
-    }
+    const QString wrong = MercuryBeyondThreeSigma(view, truth, sun);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
 
 void TestLimbFit::levelsAreReadAsTheFileSays_data()
@@ -881,16 +891,8 @@ void TestLimbFit::levelsAreReadAsTheFileSays()
         QVERIFY_WITHIN(std::sqrt(sun.Circle.Covariance[2][2]), 0.15, "radius's 1-sigma");
     }
 
-    const SamplePoint centre = truth.mercuryCentres[0];
-    const MercuryFit mercury = FitMercury(view, centre.x + 1, centre.y - 1, 6, sun.Circle, &sun);
-    QCOMPARE(mercury.Failure, FitFailure::None);
-    const double mercuryErrors[3] = {mercury.Circle.X - centre.x, mercury.Circle.Y - centre.y,
-                                     mercury.Circle.Radius - truth.mercuryRadius};
-    for (int i = 0; i < 3; ++i) {
-        const double sigma = std::sqrt(mercury.Circle.Covariance[i][i]);
-        QVERIFY2(std::fabs(mercuryErrors[i]) <= 3 * sigma && sigma <= 0.5,
-                 qPrintable(QString("Mercury %1: error %2 at 1-sigma %3").arg(i).arg(mercuryErrors[i]).arg(sigma)));
-    }
+    const QString wrong = MercuryBeyondThreeSigma(view, truth, sun);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
 
 void TestLimbFit::limbsWithoutStepAreCounted_data()
