@@ -1286,6 +1286,13 @@ struct LimbReadings {
 // 5e-5.
 constexpr double ReadingChiSquare = 20;
 
+// A reading's chance against the one its evidence (chi-square) was measured from, neither
+// preferred beforehand.
+double ReadingChance(double evidence)
+{
+    return 1 / (1 + std::exp(-evidence / 2));
+}
+
 // The other reading fitted where its evidence allows, with its chance.
 OtherReading ReadOtherwise(const PixelView& picture, const Outline& rough, const LimbShape& shape, bool squeezed,
                            double evidence)
@@ -1296,7 +1303,7 @@ OtherReading ReadOtherwise(const PixelView& picture, const Outline& rough, const
     other.limb = FitLimbAs(picture, rough, shape, squeezed);
     // (A limb that one reading finds squeezed and the other round moves by the squeeze too.)
     if (other.limb.ok)
-        other.chance = 1 / (1 + std::exp(-evidence / 2));
+        other.chance = ReadingChance(evidence);
     return other;
 }
 
@@ -1313,7 +1320,7 @@ void KeepEncoded(const PixelView& picture, const Outline& rough, const LimbShape
         encoded.limb = FitLimbAs(picture, rough, encodedShape, squeezed);
         if (!encoded.limb.ok)
             return;
-        encoded.chance = 1 / (1 + std::exp(-r.kept.evidence[EncodedWay] / 2));
+        encoded.chance = ReadingChance(r.kept.evidence[EncodedWay]);
     }
     std::swap(r.kept, encoded.limb);
     encoded.chance = 1 - encoded.chance;
