@@ -99,6 +99,9 @@ std::string FitFailureText(FitFailure failure, int language)
     case FitFailure::TooUncertain:
         return german ? " Anpassung nicht m\u00f6glich: das Ergebnis ist zu unsicher"
                       : " No fit: the result is too uncertain";
+    case FitFailure::Overexposed:
+        return german ? " Anpassung nicht m\u00f6glich: das Sonnenlicht um den Kreis ist \u00fcberbelichtet"
+                      : " No fit: the Sun's light around the circle is overexposed";
     }
     return "";
 }

@@ -118,6 +118,7 @@ struct Bin {
     float sumR = 0;    // of the distances beyond the ring's inner edge
     float sumV = 0;
     float sumVV = 0;
+    uint8_t top = 0;   // the highest channel level of its pixels
 };
 
 // The pixels within halfWidth of the outline, by sector and distance; of an ellipse in the
@@ -139,9 +140,11 @@ struct Annulus {
     // One pixel of light v at rel pixels beyond the inner edge, offset (dx, dy) from the centre.
     // Within the narrow ring all pixels lie at nearly the same distance, so the sum of their
     // offsets points along the sector's mean direction.
-    void Add(int sector, double rel, float v, double dx, double dy)
+    void Add(int sector, double rel, uint32_t pixel, double dx, double dy)
     {
         Bin& cell = cells[size_t(sector) * bins + std::min(bins - 1, int(rel * (1 / binWidth)))];
+        const float v = Luminance(pixel);
+        cell.top = std::max(cell.top, uint8_t(TopChannel(pixel)));
         cell.count += 1;
         cell.sumR += float(rel);
         cell.sumV += v;
@@ -192,7 +195,7 @@ void GatherSqueezed(const PixelView& picture, Annulus& a)
                 if (rel < 0 || rel >= span)
                     continue;
                 const int sector = std::clamp(int((FastAtan2(float(sy), float(sx)) + Pi) * perSector), 0, a.sectors - 1);
-                a.Add(sector, rel, Luminance(row[x]), sx, sy);
+                a.Add(sector, rel, row[x], sx, sy);
             }
         }
     }
@@ -270,7 +273,7 @@ void Gather(const PixelView& picture, Annulus& a)
                 const double rel = r - low;
                 if (rel < 0 || rel >= span)
                     continue;
-                a.Add(sector, rel, Luminance(row[x]), dx, dy);
+                a.Add(sector, rel, row[x], dx, dy);
             }
         }
     }
@@ -409,12 +412,18 @@ RoughLimb FindRoughLimb(const PixelView& picture, const Outline& start, double h
 
 // ---- the precise edge: a model of the blurred, darkened limb ----------------------------------------
 
+// A bin whose pixels reach this level in any channel is taken as clipped, its mean only a least
+// level: JPEG lowers a clipped area's levels by a few, at times whole blocks of it alike.
+constexpr uint8_t BinClippedLevel = 250;
+
 // One sector's pixels by distance from the circle, as bins of mean brightness.
 struct SectorProfile {
     bool covered = false;                  // enough of it lies in the picture
     std::vector<double> offset;            // mean distance minus the circle's radius, pixels
     std::vector<double> mean;              // mean luminance
     std::vector<double> count;             // pixels
+    std::vector<uint8_t> top;              // the highest channel level in the bin
+    std::vector<char> bounded;             // the bin's mean only a least level (it holds clipped pixels)
     double within = 0;                     // sum of squares of the pixels about their bin means
     double pixels = 0;
     double ux = 1;                         // mean direction of its pixels from the centre
@@ -448,6 +457,8 @@ std::vector<SectorProfile> Profiles(const Annulus& a)
             p.offset.push_back(double(cell.sumR) / cell.count - a.halfWidth);
             p.mean.push_back(mean);
             p.count.push_back(cell.count);
+            p.top.push_back(cell.top);
+            p.bounded.push_back(cell.top >= BinClippedLevel);
             p.within += std::max(0.0, double(cell.sumVV) - cell.count * mean * mean);
             p.pixels += cell.count;
             if (b < a.bins / 6)
@@ -591,6 +602,8 @@ SectorSystem ShapeEquations(const SectorProfile& p, const LimbShape& shape, cons
         const double w = p.count[b];
         const SectorModel m = ModelAt(s, across, profile, shape.tone);
         const double e = p.mean[b] - m.level;
+        if (p.bounded[b] && e <= 0)
+            continue;
         Vector4 jl = m.bySector;
         jl(0) *= byDepth;
         const VectorG jg(m.byProfile * bySigma, m.byProfile * r.value[RootPower], m.byProfile * r.value[LinearPower]);
@@ -616,6 +629,8 @@ SectorSystem LocalEquations(const SectorProfile& p, const ProfileTable& table, c
         const double w = p.count[b];
         const SectorModel m = ModelAt(s, across, profile, table.Tone());
         const double e = p.mean[b] - m.level;
+        if (p.bounded[b] && e <= 0)
+            continue;
         Vector4 jl = m.bySector;
         jl(0) *= byDepth;
         sys.rss += w * e * e;
@@ -657,7 +672,7 @@ void StartSector(const SectorProfile& p, const ProfileTable& table, double halfW
         light[b] = Decode(p.mean[b], tone).value;
     double sumVV = 0;
     for (size_t b = 0; b < p.offset.size(); ++b)
-        sumVV += p.count[b] * light[b] * light[b];
+        sumVV += p.bounded[b] ? 0 : p.count[b] * light[b] * light[b];
     double bestRss = HUGE_VAL;
     for (double edge = -2; edge <= 2.001; edge += 1) {
         // Linear least squares for sky, slope and step at this edge; the residual sum of
@@ -665,6 +680,8 @@ void StartSector(const SectorProfile& p, const ProfileTable& table, double halfW
         Eigen::Matrix3d h = Eigen::Matrix3d::Zero();
         Eigen::Vector3d g = Eigen::Vector3d::Zero();
         for (size_t b = 0; b < p.offset.size(); ++b) {
+            if (p.bounded[b])
+                continue;
             double profile, byDepth;
             table.At(edge - p.offset[b], profile, byDepth);
             const Eigen::Vector3d j(1, p.offset[b] / halfWidth, profile);
@@ -859,6 +876,7 @@ struct PreciseLimb {
 
     bool ok = false;
     bool squeezed = false;            // fitted as an ellipse
+    bool overexposed = false;         // the disc's light clipped over much of the limb (LimbOverexposed)
     Outline outline;
     LimbShape shape;
     OutlineEstimate estimate;
@@ -874,6 +892,9 @@ struct PreciseLimb {
     // the limb darkening's finer terms), which moves all edges alike and so escapes the
     // jackknife.
     Eigen::Matrix<double, 5, 1> variant = Eigen::Matrix<double, 5, 1>::Zero();
+    // Where the disc's light is clipped: how far it moves with the levels taken as clipped from
+    // lower down (VariedClip).
+    Eigen::Matrix<double, 5, 1> clipVariant = Eigen::Matrix<double, 5, 1>::Zero();
 };
 
 // Every sector's edge point on the limb, with the sectors' typical sky, step and scatter.
@@ -897,6 +918,33 @@ void CollectPoints(const std::vector<SectorProfile>& profiles, const std::vector
     limb.noise = std::sqrt(Median(scatters));
 }
 
+// How far the outline through the chosen sectors' edges moves from the edges as fitted (states)
+// to the edges as varied; zero when too few sectors are left.
+Eigen::Matrix<double, 5, 1> OutlineMove(const std::vector<SectorProfile>& profiles,
+                                        const std::vector<SectorState>& states, const std::vector<SectorState>& varied,
+                                        const std::vector<char>& chosen, const Outline& outline, bool squeezed)
+{
+    Eigen::Matrix<double, 5, 1> move = Eigen::Matrix<double, 5, 1>::Zero();
+    std::vector<EdgePoint> full, half;
+    for (size_t k = 0; k < profiles.size(); ++k) {
+        if (!chosen[k] || !states[k].usable)
+            continue;
+        const double variance = states[k].edgeVariance;
+        full.push_back(PointOf(outline, profiles[k].ux, profiles[k].uy, outline.r + states[k].edge, variance, 0));
+        half.push_back(PointOf(outline, profiles[k].ux, profiles[k].uy, outline.r + varied[k].edge, variance, 0));
+    }
+    if (full.size() < 8)
+        return move;
+    std::vector<double> weights(full.size());
+    for (size_t i = 0; i < full.size(); ++i)
+        weights[i] = 1 / full[i].variance;
+    Outline fitted = outline, moved = outline;
+    if (!WeightedOutline(full, weights, fitted, squeezed) || !WeightedOutline(half, weights, moved, squeezed))
+        return move;
+    move << moved.x - fitted.x, moved.y - fitted.y, moved.r - fitted.r, moved.p - fitted.p, moved.q - fitted.q;
+    return move;
+}
+
 // The fit repeated with only the pixels within half the window of each sector's edge, the
 // shape fitted again, on the sectors the shape was fitted with; stores how far that moves the
 // circle through those sectors in limb.variant.
@@ -917,31 +965,48 @@ void VariedWindow(const std::vector<SectorProfile>& profiles, const std::vector<
                 q.offset.push_back(p.offset[b]);
                 q.mean.push_back(p.mean[b]);
                 q.count.push_back(p.count[b]);
+                q.top.push_back(p.top[b]);
+                q.bounded.push_back(p.bounded[b]);
             }
     }
     std::vector<SectorState> varied = states;
     FitShape(narrow, shape, halfWidth, varied, chosen);
-    if (!Plausible(shape))
-        return;
-    // The outline through the chosen sectors' edges, once as fitted and once as varied.
-    std::vector<EdgePoint> full, half;
+    if (Plausible(shape))
+        limb.variant = OutlineMove(profiles, states, varied, chosen, outline, limb.squeezed);
+}
+
+// Whether the disc's light is clipped over much of the limb: the chosen sectors' bins reach the
+// top of the scale in at least half of them.
+bool LimbOverexposed(const std::vector<SectorProfile>& profiles, const std::vector<char>& chosen)
+{
+    int clipped = 0, counted = 0;
     for (size_t k = 0; k < profiles.size(); ++k) {
-        if (!chosen[k] || !states[k].usable)
+        if (!chosen[k])
             continue;
-        const double variance = states[k].edgeVariance;
-        full.push_back(PointOf(outline, profiles[k].ux, profiles[k].uy, outline.r + states[k].edge, variance, 0));
-        half.push_back(PointOf(outline, profiles[k].ux, profiles[k].uy, outline.r + varied[k].edge, variance, 0));
+        ++counted;
+        clipped += std::any_of(profiles[k].bounded.begin(), profiles[k].bounded.end(), [](char b) { return b != 0; });
     }
-    if (full.size() < 8)
-        return;
-    std::vector<double> weights(full.size());
-    for (size_t i = 0; i < full.size(); ++i)
-        weights[i] = 1 / full[i].variance;
-    Outline fitted = outline, narrowed = outline;
-    if (!WeightedOutline(full, weights, fitted, limb.squeezed) || !WeightedOutline(half, weights, narrowed, limb.squeezed))
-        return;
-    limb.variant << narrowed.x - fitted.x, narrowed.y - fitted.y, narrowed.r - fitted.r, narrowed.p - fitted.p,
-        narrowed.q - fitted.q;
+    return counted > 0 && clipped >= 0.5 * counted;
+}
+
+// Where the disc's light is clipped, only the foot of the limb's step is measured, and what the
+// model misses there (the light scattered around the limb, the blur's wings) moves the edges
+// more than a full step would let it. The fit is repeated with the levels taken as clipped from
+// LoweredClipLevel, the shape fitted again on the chosen sectors; how far that moves the circle
+// is stored in limb.clipVariant.
+constexpr uint8_t LoweredClipLevel = 225;
+
+void VariedClip(const std::vector<SectorProfile>& profiles, const std::vector<SectorState>& states, LimbShape shape,
+                double halfWidth, const std::vector<char>& chosen, const Outline& outline, PreciseLimb& limb)
+{
+    std::vector<SectorProfile> lowered = profiles;
+    for (SectorProfile& p : lowered)
+        for (size_t b = 0; b < p.top.size(); ++b)
+            p.bounded[b] = p.bounded[b] || p.top[b] >= LoweredClipLevel;
+    std::vector<SectorState> varied = states;
+    FitShape(lowered, shape, halfWidth, varied, chosen);
+    if (Plausible(shape))
+        limb.clipVariant = OutlineMove(profiles, states, varied, chosen, outline, limb.squeezed);
 }
 
 // The pixels near the circle gathered once, by sector and distance, for the given shape's blur.
@@ -1138,6 +1203,9 @@ PreciseLimb FitPreciseLimb(const PixelView& picture, Outline outline, LimbShape 
             return limb;
         limb.ok = true;
         VariedWindow(s.profiles, states, shape, s.halfWidth, chosen, outline, limb);
+        limb.overexposed = LimbOverexposed(s.profiles, chosen);
+        if (limb.overexposed)
+            VariedClip(s.profiles, states, shape, s.halfWidth, chosen, outline, limb);
         return limb;
     }
     return limb;
@@ -1217,7 +1285,7 @@ OutlineCovariance OutlineUncertainty(const PreciseLimb& limb)
     const double sigma = limb.shape.sigma;
     const double misfit = std::hypot(ShapeMisfitShare * sigma, PixelMisfit / (12 * sigma * sigma));
     covariance(2, 2) += limb.radiusShapeVariance + misfit * misfit;
-    covariance += limb.variant * limb.variant.transpose();
+    covariance += limb.variant * limb.variant.transpose() + limb.clipVariant * limb.clipVariant.transpose();
     return covariance;
 }
 
@@ -1392,6 +1460,7 @@ void StoreShape(const PreciseLimb& limb, SunFit& fit)
     fit.NoiseLevel = limb.noise;
     fit.LimbRoot = limb.shape.root;
     fit.LimbLinear = limb.shape.linear;
+    fit.Overexposed = limb.overexposed;
     fit.Sectors = limb.sectors;
     fit.SectorsUsed = limb.estimate.used;
 }
@@ -1411,6 +1480,7 @@ const char* FailureName(FitFailure failure)
     case FitFailure::OffTheSun: return "off the Sun";
     case FitFailure::NotMercurysSize: return "not Mercury's size";
     case FitFailure::TooUncertain: return "too uncertain";
+    case FitFailure::Overexposed: return "overexposed";
     }
     return "unknown";
 }

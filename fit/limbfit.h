@@ -45,6 +45,9 @@ enum class FitFailure {
     OffTheSun,              // Mercury's circle not on the Sun's disc (its centre beyond the limb by more than its radius)
     NotMercurysSize,        // Mercury's circle not of the size Mercury has on a Sun of this radius
     TooUncertain,           // a 1-sigma of the centre beyond what a real fit gives (MercuryGreatestSigma, SunGreatestSigma)
+    // Nothing Mercury-like where the Sun's light around the start is clipped: Mercury's shadow
+    // may be lost in it.
+    Overexposed,
 };
 
 // The largest 1-sigma (pixels) of a fitted centre, and of a Sun's radius, that a real fit
@@ -97,6 +100,9 @@ struct SunFit {
     // Likewise the chance that the limb's light falls to nothing at the edge instead of stepping
     // down there, as the Sun's does (a limb darkening like mu^a).
     double RampChance = 0;
+    // The disc's light is clipped at the top of the scale over much of the limb: only the foot of
+    // the limb's step was measured (the circle's covariance counts what that leaves uncertain).
+    bool Overexposed = false;
     int Sectors = 0;         // sectors of the limb with enough pixels in the picture
     int SectorsUsed = 0;     // of these, the ones that went into the circle
 };

@@ -1,6 +1,7 @@
 #pragma once
 // Numerical pieces of the circle fits (limbfit.h): pixel access, the blurred profiles of a limb
 // and of a small dark disc, robust statistics and the robust circle fit through edge points.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -28,9 +29,45 @@ inline float Luminance(uint32_t pixel)
     return 0.299f * float((pixel >> 16) & 0xff) + 0.587f * float((pixel >> 8) & 0xff) + 0.114f * float(pixel & 0xff);
 }
 
+// A pixel one of whose channels is at the top of the scale: the light there may have been more
+// than it shows, its luminance only a least value. An overexposed disc is so all over, and the
+// light around Mercury with it.
+inline constexpr uint32_t ClippedLevel = 254;
+inline uint32_t TopChannel(uint32_t pixel)
+{
+    return std::max({(pixel >> 16) & 0xff, (pixel >> 8) & 0xff, pixel & 0xff});
+}
+inline bool Clipped(uint32_t pixel)
+{
+    return TopChannel(pixel) >= ClippedLevel;
+}
+
 inline const uint32_t* RowOf(const PixelView& picture, int y)
 {
     return picture.Pixels + std::ptrdiff_t(y) * picture.Stride;
+}
+
+// A pixel's luminance is only a least value where it is clipped, and where it lies among clipped
+// pixels with its own levels near the top: JPEG rounds blocks of levels together and stores
+// colours at half the resolution, so that inside a clipped area a pixel may show a little less
+// light than the top though it had more. (Noise alone seldom clips three neighbours of a pixel.)
+inline constexpr uint32_t NearClippedLevel = 230;
+inline constexpr int ClippedNeighbours = 3;
+
+inline bool ClippedAt(const PixelView& picture, int x, int y)
+{
+    const uint32_t top = TopChannel(RowOf(picture, y)[x]);
+    if (top >= ClippedLevel)
+        return true;
+    if (top < NearClippedLevel)
+        return false;
+    int clipped = 0;
+    for (int row = std::max(0, y - 1); row <= std::min(picture.Height - 1, y + 1); ++row) {
+        const uint32_t* pixels = RowOf(picture, row);
+        for (int column = std::max(0, x - 1); column <= std::min(picture.Width - 1, x + 1); ++column)
+            clipped += Clipped(pixels[column]);
+    }
+    return clipped >= ClippedNeighbours;
 }
 
 inline float LuminanceAt(const PixelView& picture, int x, int y)

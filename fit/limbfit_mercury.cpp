@@ -25,6 +25,29 @@ constexpr int MostEvaluations = 240;
 // a double exposure overlaps about half; a blur wider than it makes the darkness uncertain, and
 // a picture whose levels are not linear in the light (gamma-encoded, as phones and cameras
 // store it) shows it up to twice as dark.
+// The limb darkening of the Sun's visible light, I(mu) = 1 - u (1 - mu): u about 0.6 (0.5 in
+// red light to 0.75 in blue; Allen's Astrophysical Quantities, 4th ed., section 14.7). Only the
+// slope of the light around a Mercury in overexposed light is taken from it, and a share of that
+// slope is counted as uncertain.
+constexpr double SolarDarkening = 0.6;
+constexpr double DarkeningSlopeShare = 0.3;
+
+// The photosphere's relative change of light per pixel at (x, y), in x and in y, by that law.
+std::array<double, 2> DarkeningSlope(double sunX, double sunY, double sunRadius, double x, double y)
+{
+    const double distance = std::hypot(x - sunX, y - sunY);
+    if (!(sunRadius > 0) || !(distance > 0))
+        return {0, 0};
+    const double rho = std::min(distance / sunRadius, 0.995);
+    const double mu = std::sqrt(1 - rho * rho);
+    const double light = 1 - SolarDarkening * (1 - mu);
+    const double outwards = -SolarDarkening * rho / (mu * sunRadius) / light;   // per pixel
+    return {outwards * (x - sunX) / distance, outwards * (y - sunY) / distance};
+}
+
+// The share of a square's pixels clipped beyond which the light around Mercury is taken as
+// overexposed (DarkSpots, ShadowOnBackground).
+constexpr double OverexposedShare = 0.5;
 constexpr double LeastDarkness = 0.35;
 constexpr double GreatestDarkness = 2.2;
 constexpr double LeastRadiusShare = 0.6;       // of Mercury's least radius, for the light taken away
@@ -42,6 +65,8 @@ constexpr double GreatestLoss = 0.15;
 // where the pixel's square is most of the blur a Gaussian misses of it this (1-sigma, pixels,
 // times the square's share of the blur's variance).
 constexpr double BlurMismatch = 0.007;
+// At an overexposed limb the blur is measured from the foot of its step alone: to this share.
+constexpr double OverexposedBlurShare = 0.02;
 constexpr double PixelMismatch = 0.03;
 // Beside a sunspot: the pixels clearly darker than the photosphere around (by this share of its
 // light, or four times the noise) are left out, and 2.5 blur widths around them (so far the
@@ -118,16 +143,32 @@ class SummedArea {
 public:
     SummedArea(const PixelView& picture, int left, int top, int right, int bottom)
         : left_(left), top_(top), width_(right - left + 1), height_(bottom - top + 1),
-          sums_(size_t(width_ + 1) * (height_ + 1), 0.0)
+          sums_(size_t(width_ + 1) * (height_ + 1), 0.0), clipped_(sums_.size(), 0)
     {
         for (int y = 0; y < height_; ++y) {
             const uint32_t* row = RowOf(picture, top + y) + left;
             double line = 0;
+            int clippedLine = 0;
             for (int x = 0; x < width_; ++x) {
                 line += Luminance(row[x]);
-                sums_[size_t(y + 1) * (width_ + 1) + x + 1] = sums_[size_t(y) * (width_ + 1) + x + 1] + line;
+                clippedLine += Clipped(row[x]);
+                const size_t at = size_t(y + 1) * (width_ + 1) + x + 1, above = at - (width_ + 1);
+                sums_[at] = sums_[above] + line;
+                clipped_[at] = clipped_[above] + clippedLine;
             }
         }
+    }
+
+    // The share of clipped pixels (Clipped) in the square of half-size h around (x, y).
+    double ClippedShare(int x, int y, int h) const
+    {
+        const int x0 = std::clamp(x - h - left_, 0, width_);
+        const int x1 = std::clamp(x + h + 1 - left_, 0, width_);
+        const int y0 = std::clamp(y - h - top_, 0, height_);
+        const int y1 = std::clamp(y + h + 1 - top_, 0, height_);
+        const int count = std::max(0, x1 - x0) * std::max(0, y1 - y0);
+        auto at = [&](int cx, int cy) { return clipped_[size_t(cy) * (width_ + 1) + cx]; };
+        return count > 0 ? double(at(x1, y1) - at(x0, y1) - at(x1, y0) + at(x0, y0)) / count : 0;
     }
 
     // Sum over the square of half-size h around (x, y), clipped to the rectangle; count is set
@@ -150,6 +191,7 @@ private:
 
     int left_, top_, width_, height_;
     std::vector<double> sums_;
+    std::vector<int> clipped_;   // summed like sums_
 };
 
 // Noise of single pixels in the square of half-size half around (x, y), on the Sun (margin or
@@ -290,7 +332,10 @@ std::vector<Spot> DarkSpots(const PixelView& picture, const SunDisc& sun, double
             const double missing = ring - middle;
             if (missing < 4 * setting.noise / std::sqrt(double(innerCount)))
                 continue;
-            contrast[size_t(py - top) * width + (px - left)] = float(missing / light);
+            // Where the light around is overexposed, the ring shows less light than there is,
+            // and the spot only the bottom of its shadow: its contrast counts four times.
+            const double clipped = sums.ClippedShare(px, py, setting.ringTo) > OverexposedShare ? 4 : 1;
+            contrast[size_t(py - top) * width + (px - left)] = float(clipped * missing / light);
         }
     // Peaks apart by Mercury's diameter, so that Mercury beside a larger spot stands on its own.
     const int apart = std::max(2, int(std::ceil(2 * setting.expectedRadius)));
@@ -417,6 +462,7 @@ std::vector<Spot> LimbSpots(const PixelView& picture, const SunDisc& sun, double
 struct WindowPixel {
     double x, y, v;
     int column, row;   // in the window's square
+    bool clipped;      // v is only the least the light was (Clipped)
 };
 
 // The square of pixels around a candidate, wide enough for Mercury and its blur.
@@ -440,6 +486,20 @@ struct MercuryWindow {
         terms[4] = u * v;
         terms[5] = v * v;
     }
+
+    // Their slopes in x and in y.
+    void TermsSlope(double x, double y, double byX[6], double byY[6]) const
+    {
+        const double u = (x - x0) / half;
+        const double v = (y - y0) / half;
+        const double h = half;
+        const double sx[6] = {0, 1 / h, 0, 2 * u / h, v / h, 0};
+        const double sy[6] = {0, 0, 1 / h, 0, u / h, 2 * v / h};
+        for (int j = 0; j < 6; ++j) {
+            byX[j] = sx[j];
+            byY[j] = sy[j];
+        }
+    }
 };
 
 // The square around (x, y) for a Mercury of the expected radius and the blur sigma (pixels);
@@ -461,7 +521,7 @@ bool GatherWindow(const PixelView& picture, const SunDisc& sun, double x, double
         for (int px = std::max(0, x0 - half); px <= std::min(picture.Width - 1, x0 + half); ++px)
             if (sun.Depth(px, py) > margin)
                 window.pixels.push_back({double(px), double(py), sun.Light(Luminance(row[px])), px - (x0 - half),
-                                         py - (y0 - half)});
+                                         py - (y0 - half), ClippedAt(picture, px, py)});
     }
     return window.pixels.size() >= 0.5 * window.Side() * window.Side() && window.pixels.size() >= 25;
 }
@@ -492,7 +552,25 @@ struct Evaluation {
     Eigen::VectorXd residual;
     Eigen::MatrixXd jacobian;   // columns: x, y, radius, [sigma] or [limb edge], then the linear terms
     double rss = 0;
+    std::vector<char> silent;   // clipped pixels the model lies above: they tell nothing
+
+    // Whether pixel i counts with weight w.
+    bool Counts(size_t i, double w) const { return w > 0 && !silent[i]; }
 };
+
+// A clipped pixel tells only that the light was at least its level: where the model lies above
+// that, its residual and its row are emptied; below it, it counts as any pixel does.
+void HonourClipping(const std::vector<WindowPixel>& pixels, Evaluation& e)
+{
+    e.silent.assign(pixels.size(), 0);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        if (pixels[i].clipped && e.residual(i) <= 0) {
+            e.residual(i) = 0;
+            e.jacobian.row(Eigen::Index(i)).setZero();
+            e.silent[i] = 1;
+        }
+    e.rss = e.residual.squaredNorm();
+}
 
 // Model evaluations a whole Mercury fit has spent, against what it may spend.
 struct EvaluationBudget {
@@ -513,14 +591,32 @@ public:
     virtual double LightAt(const MercuryModel& m) const = 0;
 };
 
+
+bool Overexposed(const MercuryWindow& window)
+{
+    size_t clipped = 0;
+    for (const WindowPixel& p : window.pixels)
+        clipped += p.clipped;
+    return clipped > OverexposedShare * double(window.pixels.size());
+}
+
 // Off the limb: a smooth background (quadratic in x and y), less the photosphere's light p0,
 // sloping like the background, times the blurred black disc m(rho). With the slope g of the
 // blocked light (relative, per pixel), the blur moves a little light across the disc too: the
 // term sigma^2 g . grad m.
+//
+// Where the light around Mercury is overexposed, the clipped pixels tell only that the
+// background is above their level: p0, free, would trade off against the radius without end (a
+// disc ever smaller and ever darker), and the background's slope and curvature against Mercury's
+// place. There Mercury is black (p0 is the background's light less the sky's at its centre), and
+// the photosphere's light slopes as the limb darkening has it there (darkening: its relative
+// change per pixel in x and y), its level alone fitted.
 class ShadowOnBackground : public ShadowModel {
 public:
-    ShadowOnBackground(const MercuryWindow& window, double sky, double noise, bool fitSigma, EvaluationBudget& budget)
-        : window_(window), sky_(sky), noise_(noise), fitSigma_(fitSigma), budget_(budget)
+    ShadowOnBackground(const MercuryWindow& window, double sky, double noise, bool fitSigma, EvaluationBudget& budget,
+                       const std::array<double, 2>& darkening = {0, 0})
+        : window_(window), sky_(sky), noise_(noise), fitSigma_(fitSigma), black_(Overexposed(window)),
+          surface_(black_ ? 1 : 6), darkening_(darkening), budget_(budget)
     {
     }
 
@@ -546,7 +642,9 @@ public:
             return false;
         const Eigen::Matrix<double, 6, 1> b = h.ldlt().solve(g);
         for (int j = 0; j < 6; ++j)
-            m.background[j] = b(j);
+            m.background[j] = j < surface_ ? b(j) : 0;
+        if (black_)
+            SlopeAsDarkening(m);
         const double light = LightAt(m);
         if (!(light > 5 * noise_))
             return false;
@@ -575,7 +673,13 @@ public:
         const std::vector<WindowPixel>& pixels = window_.pixels;
         Evaluation e;
         e.residual.resize(pixels.size());
-        e.jacobian.resize(pixels.size(), nonlinear + Linear);
+        e.jacobian.resize(pixels.size(), nonlinear + surface_ + (black_ ? 0 : 1));
+        double centreTerms[6], centreByX[6], centreByY[6];
+        window_.Terms(m.x, m.y, centreTerms);
+        window_.TermsSlope(m.x, m.y, centreByX, centreByY);
+        // Where black_, the background's level moves its slope with it: d background / d level.
+        const double half = window_.half;
+        const double byLevel[3] = {1, darkening_[0] * half, darkening_[1] * half};
         const double reach = std::sqrt(2.0) * (window_.half + 1) + 2;
         const double pixelVariance = sharp ? 1.0 / 12 : 0;
         const double optical = std::sqrt(std::max(m.sigma * m.sigma - pixelVariance, 0.04));
@@ -620,11 +724,22 @@ public:
             e.jacobian(i, 2) = -m.blocked * byRadius * share;
             if (fitSigma_)
                 e.jacobian(i, 3) = -m.blocked * bySigma * share;
-            for (int j = 0; j < 6; ++j)
-                e.jacobian(i, nonlinear + j) = terms[j];
-            e.jacobian(i, nonlinear + 6) = -shadow;
+            if (!black_) {
+                for (int j = 0; j < surface_; ++j)
+                    e.jacobian(i, nonlinear + j) = terms[j];
+                e.jacobian(i, nonlinear + surface_) = -shadow;
+                continue;
+            }
+            // p0 follows the background at Mercury's centre.
+            e.jacobian(i, nonlinear) = 0;
+            for (int j = 0; j < 3; ++j)
+                e.jacobian(i, nonlinear) += byLevel[j] * (terms[j] - shadow * centreTerms[j]);
+            for (int j = 0; j < 6; ++j) {
+                e.jacobian(i, 0) -= shadow * m.background[j] * centreByX[j];
+                e.jacobian(i, 1) -= shadow * m.background[j] * centreByY[j];
+            }
         }
-        e.rss = e.residual.squaredNorm();
+        HonourClipping(pixels, e);
         return e;
     }
 
@@ -636,20 +751,34 @@ public:
         m.radius += d(2);
         if (fitSigma_)
             m.sigma += d(3);
-        for (int j = 0; j < 6; ++j)
+        for (int j = 0; j < surface_; ++j)
             m.background[j] += d(nonlinear + j);
-        m.blocked += d(nonlinear + 6);
+        if (black_) {
+            SlopeAsDarkening(m);
+            m.blocked = LightAt(m);
+        } else {
+            m.blocked += d(nonlinear + surface_);
+        }
     }
 
     double LightAt(const MercuryModel& m) const override { return BackgroundAt(window_, m, m.x, m.y) - sky_; }
 
 private:
-    static constexpr int Linear = 7;   // background terms and the blocked light
+    // The background's slope from its level at the window's middle, as the limb darkening has it.
+    void SlopeAsDarkening(MercuryModel& m) const
+    {
+        const double photosphere = m.background[0] - sky_;
+        m.background[1] = photosphere * darkening_[0] * window_.half;
+        m.background[2] = photosphere * darkening_[1] * window_.half;
+    }
 
     const MercuryWindow& window_;
     double sky_;
     double noise_;
     bool fitSigma_;
+    bool black_;   // p0 tied to the background (overexposed light around Mercury)
+    int surface_;  // the background's terms fitted: the quadratic's, or its level alone where black_
+    std::array<double, 2> darkening_;   // relative slope of the photosphere's light, per pixel, where black_
     EvaluationBudget& budget_;
     double slopeX_ = 0, slopeY_ = 0;          // relative slope of the blocked light, per pixel
     double referenceX_ = 0, referenceY_ = 0;
@@ -725,7 +854,7 @@ public:
             for (int j = 0; j < 3; ++j)
                 e.jacobian(i, 10 + j) = terms[j];
         }
-        e.rss = e.residual.squaredNorm();
+        HonourClipping(pixels, e);
         return e;
     }
 
@@ -780,6 +909,7 @@ struct RadiusHold {
     bool held = false;
     double radius = 0;
     double sigma = 0;
+    bool fromTransit = false;   // the transit's own share of the Sun's radius, not the mean over all
 };
 
 // The model's parameters kept within what a Mercury in the window can be.
@@ -856,7 +986,7 @@ public:
         std::vector<int> part(window.pixels.size());
         for (size_t i = 0; i < window.pixels.size(); ++i) {
             part[i] = std::hypot(window.pixels[i].x - m.x, window.pixels[i].y - m.y) < core ? 1 : 0;
-            if (weights[i] > 0) {
+            if (e.Counts(i, weights[i])) {
                 sums[part[i]] += e.residual(i) * e.residual(i);
                 ++counts[part[i]];
             }
@@ -865,7 +995,7 @@ public:
         const double disc = counts[1] > 0 ? std::max(background, std::sqrt(sums[1] / counts[1])) : background;
         for (size_t i = 0; i < window.pixels.size(); ++i) {
             scale_[i] = part[i] ? disc : background;
-            if (weights[i] > 0)
+            if (e.Counts(i, weights[i]))
                 grid_[size_t(window.pixels[i].row) * side_ + window.pixels[i].column] = int(i);
         }
         // The correlation at each lag, from the standardized residuals.
@@ -933,7 +1063,8 @@ void WeighResiduals(const MercuryWindow& window, const Evaluation& e, const Merc
     std::vector<char> isCore(weights.size());
     for (size_t i = 0; i < weights.size(); ++i) {
         isCore[i] = std::hypot(window.pixels[i].x - m.x, window.pixels[i].y - m.y) < core;
-        (isCore[i] ? inside : outside).push_back(e.residual(i));
+        if (!e.silent[i])
+            (isCore[i] ? inside : outside).push_back(e.residual(i));
     }
     const double least = std::max(noise, 0.005 * std::fabs(m.blocked));
     auto scaleOf = [&](const std::vector<double>& residuals) {
@@ -961,7 +1092,9 @@ Eigen::MatrixXd ParameterCovariance(const MercuryWindow& window, const Evaluatio
     const Eigen::Map<const Eigen::VectorXd> w(weights.data(), Eigen::Index(weights.size()));
     const int parameters = int(e.jacobian.cols());
     const int fitted = hold.held ? parameters - 1 : parameters;
-    const double used = double((w.array() > 0).count());
+    double used = 0;
+    for (size_t i = 0; i < weights.size(); ++i)
+        used += e.Counts(i, weights[i]);
     if (used - fitted < 5)
         return {};
     // The terms fitted (all but a held radius, column 2), in order.
@@ -1011,7 +1144,8 @@ void JudgeCore(const MercuryWindow& window, const Evaluation& e, const std::vect
     double sum = 0;
     int core = 0, kept = 0;
     for (size_t i = 0; i < window.pixels.size(); ++i) {
-        if (std::hypot(window.pixels[i].x - m.x, window.pixels[i].y - m.y) >= m.radius + 2 * m.sigma + 1)
+        if (std::hypot(window.pixels[i].x - m.x, window.pixels[i].y - m.y) >= m.radius + 2 * m.sigma + 1
+            || e.silent[i])
             continue;
         ++core;
         if (weights[i] > 0) {
@@ -1376,20 +1510,50 @@ private:
             return {};
         const double noise = PixelNoise(picture_, around_.disc, 2.5 * sigma, startX, startY, window.half,
                                         expected_ + 3 * sigma + 1);
-        MercuryModel m;
-        m.x = startX;
-        m.y = startY;
-        m.radius = hold.held ? hold.radius : expected_;
-        m.sigma = sigma;
-        std::unique_ptr<ShadowModel> model;
-        if (atLimb)
-            model = std::make_unique<ShadowAtLimb>(
-                window, around_.disc.LimbNear(startX, startY, around_.root, around_.linear), noise, budget_);
-        else
-            model = std::make_unique<ShadowOnBackground>(window, around_.sky, noise, around_.fitSigma, budget_);
-        if (!model->Start(m))
-            return {};
-        return SolveModel(*model, m, window, expected_, noise, most, budget_, atLimb, hold);
+        // In overexposed light only the bottom of Mercury's shadow shows: the radius is held
+        // where the transit tells it (the mean over all transits would be too far off for the
+        // model to fit).
+        const bool overexposed = !atLimb && Overexposed(window);
+        const RadiusHold& radius = !hold.held && overexposed && known_.fromTransit ? known_ : hold;
+        const std::array<double, 2> slope =
+            DarkeningSlope(around_.disc.X, around_.disc.Y, around_.disc.Radius, startX, startY);
+        auto solve = [&](double x, double y, double blur, double slopeShare) {
+            MercuryModel m;
+            m.x = x;
+            m.y = y;
+            m.radius = radius.held ? radius.radius : expected_;
+            m.sigma = blur;
+            std::unique_ptr<ShadowModel> model;
+            if (atLimb)
+                model = std::make_unique<ShadowAtLimb>(
+                    window, around_.disc.LimbNear(startX, startY, around_.root, around_.linear), noise, budget_);
+            else
+                model = std::make_unique<ShadowOnBackground>(
+                    window, around_.sky, noise, around_.fitSigma, budget_,
+                    std::array<double, 2>{slopeShare * slope[0], slopeShare * slope[1]});
+            if (!model->Start(m))
+                return MercuryResult{};
+            return SolveModel(*model, m, window, expected_, noise, most, budget_, atLimb, radius);
+        };
+        MercuryResult result = solve(startX, startY, sigma, 1);
+        if (!result.ok || !overexposed)
+            return result;
+        // There the radius fitted trades off against the blur as the shadow's full depth would
+        // not let it, and the place against the light's slope: the moves with the blur a
+        // little wider and with the slope a share steeper count as further uncertainties.
+        auto countMove = [&](const MercuryResult& other) {
+            if (!other.ok)
+                return;
+            const double move[3] = {other.model.x - result.model.x, other.model.y - result.model.y,
+                                    other.model.radius - result.model.radius};
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j)
+                    result.covariance[i][j] += move[i] * move[j];
+        };
+        if (!radius.held && !around_.fitSigma)
+            countMove(solve(result.model.x, result.model.y, (1 + OverexposedBlurShare) * sigma, 1));
+        countMove(solve(result.model.x, result.model.y, sigma, 1 + DarkeningSlopeShare));
+        return result;
     }
 
     const PixelView& picture_;
@@ -1462,7 +1626,7 @@ RadiusHold HeldRadius(const KnownMercuryShare& known, double sunRadius)
     const bool given = known.Share > 0 && std::isfinite(known.Share) && std::isfinite(known.Sigma);
     const double share = given ? known.Share : ExpectedRadius;
     const double sigma = given ? std::max(known.Sigma, 0.0) : Spread;
-    return RadiusHold{true, share * sunRadius, sigma * sunRadius};
+    return RadiusHold{true, share * sunRadius, sigma * sunRadius, given};
 }
 
 // The search's squares for a Mercury of the expected radius under the blur, and the contrast
@@ -1595,6 +1759,20 @@ void AddOtherReading(const PixelView& picture, const SunSurroundings& other, dou
             fit.Circle.Covariance[i][j] += chance * move[i] * move[j];
 }
 
+// Whether most of the picture's pixels within reach of (x, y) (a square) are clipped.
+bool MostlyClippedAround(const PixelView& picture, double x, double y, double reach)
+{
+    const int left = std::max(0, int(std::floor(x - reach))), right = std::min(picture.Width - 1, int(std::ceil(x + reach)));
+    const int top = std::max(0, int(std::floor(y - reach))), bottom = std::min(picture.Height - 1, int(std::ceil(y + reach)));
+    long clipped = 0, all = 0;
+    for (int py = top; py <= bottom; ++py) {
+        const uint32_t* row = RowOf(picture, py);
+        for (int px = left; px <= right; ++px, ++all)
+            clipped += Clipped(row[px]);
+    }
+    return all > 0 && clipped > all / 2;
+}
+
 // The most Mercury-like spot within the reaches from the start, nearest reach first: true when
 // one passed, which is then found; else refused (where still None) tells why the nearest search
 // refused its best.
@@ -1671,6 +1849,8 @@ MercuryFit FitMercury(const PixelView& picture, double startX, double startY, do
         return fit;
     }
     // Nothing passed: the reason the nearest search refused its best candidate, if it had one.
-    fit.Failure = refused != FitFailure::None ? refused : FitFailure::NothingMercuryLike;
+    fit.Failure = refused != FitFailure::None                      ? refused
+                  : MostlyClippedAround(picture, startX, startY, closeReach) ? FitFailure::Overexposed
+                                                                            : FitFailure::NothingMercuryLike;
     return fit;
 }

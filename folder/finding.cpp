@@ -117,6 +117,15 @@ std::optional<MercuryCircle> MercuryLikeOn(const PixelView& picture, const SunCi
     return found;
 }
 
+// Why nothing like Mercury was found, with what the Suns' fits tell of it: an overexposed
+// Sun's light may have swallowed Mercury's shadow.
+std::string NothingFound(const std::vector<SunCircle>& suns, const std::string& reason)
+{
+    const bool overexposed =
+        std::any_of(suns.begin(), suns.end(), [](const SunCircle& sun) { return sun.fit.Overexposed; });
+    return overexposed ? reason + " (the Sun's light is clipped: overexposed)" : reason;
+}
+
 } // namespace
 
 PhotographFinding FindInPhotograph(const PixelView& picture, double leastMoveRadii, const KnownMercuryShare& known)
@@ -133,7 +142,7 @@ PhotographFinding FindInPhotograph(const PixelView& picture, double leastMoveRad
         if (found)
             finding.mercury = {*found};
         else
-            finding.failure = "nothing like Mercury on the Sun";
+            finding.failure = NothingFound(finding.suns, "nothing like Mercury on the Sun");
         return finding;
     }
     // Two Suns: Mercury searched on the whole of one, and confirmed on the other where the
@@ -153,8 +162,9 @@ PhotographFinding FindInPhotograph(const PixelView& picture, double leastMoveRad
         finding.mercury[size_t(1 - first)] = *other;
         return finding;
     }
-    finding.failure = leastMoveRadii > 0 ? "nothing like Mercury on both Suns that moves as Mercury does between the exposures"
-                                         : "nothing like Mercury on both Suns";
+    finding.failure = NothingFound(finding.suns, leastMoveRadii > 0 ? "nothing like Mercury on both Suns that moves as "
+                                                                      "Mercury does between the exposures"
+                                                                    : "nothing like Mercury on both Suns");
     return finding;
 }
 
@@ -167,7 +177,8 @@ PhotographFinding FindAgainNear(const PixelView& picture, const PhotographFindin
         const std::optional<MercuryCircle> mercury = FindMercuryNear(picture, finding.suns[i], near[i][0], near[i][1], known);
         if (!mercury) {
             finding.mercury.clear();
-            finding.failure = "nothing like Mercury where the path of the other photographs puts it";
+            finding.failure =
+                NothingFound(finding.suns, "nothing like Mercury where the path of the other photographs puts it");
             return finding;
         }
         finding.mercury.push_back(*mercury);

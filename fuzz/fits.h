@@ -119,7 +119,8 @@ inline bool IsFailure(FitFailure failure)
     case FitFailure::NothingMercuryLike:
     case FitFailure::OffTheSun:
     case FitFailure::NotMercurysSize:
-    case FitFailure::TooUncertain: return true;
+    case FitFailure::TooUncertain:
+    case FitFailure::Overexposed: return true;
     }
     return std::strlen(FailureName(failure)) > 0;   // a kind added since: it has a name
 }

@@ -17,7 +17,8 @@
 //     and 3 %, in any direction), Mercury in the notch at the limb (centre from 1 - k to
 //     1 + k/2, k known from the transit), a sunspot's penumbra touching Mercury, other laws of
 //     limb darkening than the Sun's (linear, power), no blur at all, other noise, JPEG quality,
-//     colours and Sun sizes, and phones' processed photographs of a projection.
+//     colours and Sun sizes, phones' processed photographs of a projection, and overexposed
+//     photographs (the disc's light clipped).
 //  3. Honesty: for each kind the share of the errors within the reported 1 sigma (about 2/3 is
 //     honest; 55 to 80 % the goal) and the largest error in units of its sigma (at most 3).
 //  4. Speed: one Sun fit and one Mercury fit on a 6000 x 4000 photograph with a Sun of radius
@@ -280,6 +281,17 @@ Photograph MakeVariedPhotograph(int i)
     return p;
 }
 
+// Overexposed: the disc centre's light 1.3 to 4 times what the levels hold, clipped at the top of
+// the scale (in the colour pictures the red channel first, the blue last); Mercury's size known
+// from the transit on every other one.
+Photograph MakeOverexposedPhotograph(int i)
+{
+    Photograph p = MakePhotograph(900 + i);
+    p.spec.discLevel = 1.3 + 2.7 * Spread(i, 31);
+    p.knownShare = i % 2 == 0;
+    return p;
+}
+
 // A phone's photograph of a projection (resized, blur growing to the corners, gamma 2.2,
 // sharpened), Mercury anywhere on the disc.
 Photograph MakePhonePhotographOf(int i)
@@ -415,9 +427,27 @@ struct Figures {
     Tally sunX, sunY, sunR, mercuryX, mercuryY, mercuryR;   // coverage per coordinate
     Tally positionSigma, rhoSSigma;
     int failures = 0;
+    int refused = 0;                            // Mercuries washed out by overexposure, rightly refused
     int farMismatches = 0;                      // far starts that found another spot
     int photographs = 0;
 };
+
+// A Mercury whose darkest pixel is this light (of 255) or lighter has lost most of its shadow to
+// the clipped light around it: a fit refused as overexposed is then no failure.
+constexpr double WashedOutLevel = 128;
+
+// The darkest luminance within Mercury's disc (and a pixel beyond) around its true centre.
+double DarkestLevelNear(const PixelView& view, double x, double y, double radius)
+{
+    double darkest = 255;
+    const int reach = int(std::ceil(radius)) + 1;
+    for (int py = std::max(0, int(std::lround(y)) - reach); py <= std::min(view.Height - 1, int(std::lround(y)) + reach); ++py)
+        for (int px = std::max(0, int(std::lround(x)) - reach); px <= std::min(view.Width - 1, int(std::lround(x)) + reach); ++px) {
+            const uint32_t pixel = view.Pixels[py * view.Stride + px];
+            darkest = std::min(darkest, 0.299 * ((pixel >> 16) & 0xff) + 0.587 * ((pixel >> 8) & 0xff) + 0.114 * (pixel & 0xff));
+        }
+    return darkest;
+}
 
 void PrintFailure(const char* what, const char* label, size_t k, FitFailure failure)
 {
@@ -498,6 +528,14 @@ void MeasurePhotograph(const Photograph& photo, int i, const char* kind, Figures
         if (photo.knownShare)
             known = {truth.mercuryRadius / truth.sunRadius, 0.01 * truth.mercuryRadius / truth.sunRadius};
         const MercuryFit mercuryFit = FitMercury(view, near.x, near.y, predicted, s, &sunFit, known);
+        if (mercuryFit.Failure == FitFailure::Overexposed) {
+            // Refused rightly where the overexposed light left little of Mercury's shadow.
+            const double darkest = DarkestLevelNear(view, mercury.x, mercury.y, mercury.r);
+            std::printf("   %s: Mercury %zu of photograph %s: overexposed, its darkest pixel at %.0f of 255\n",
+                        darkest >= WashedOutLevel ? "refused" : "FAILED", k + 1, label, darkest);
+            ++(darkest >= WashedOutLevel ? figures.refused : figures.failures);
+            return;
+        }
         if (mercuryFit.Failure != FitFailure::None) {
             PrintFailure("Mercury", label, k, mercuryFit.Failure);
             ++figures.failures;
@@ -588,6 +626,7 @@ std::vector<Kind> OtherKinds()
         {"No blur", "S", 12, MakeSharpPhotograph, PositionGoal, {}},
         {"Other noise, JPEG, colours, sizes", "V", 15, MakeVariedPhotograph, PositionGoal, {}},
         {"Phones' processed photographs", "F", 10, MakePhonePhotographOf, PositionGoal, {}},
+        {"Overexposed (1.3 to 4 times)", "O", 24, MakeOverexposedPhotograph, PositionGoal, {}},
     };
 }
 
@@ -734,7 +773,7 @@ int main(int argc, char** argv)
                                  "[photographs]");
     const QCommandLineOption kindsOption(
         "kinds", "Only these kinds of photographs, by their labels: R (realistic), L (Mercury at the limb) and the "
-                 "labels of the others (Q, N, P, D, S, V, F); the tables cover those measured.",
+                 "labels of the others (Q, N, P, D, S, V, F, O); the tables cover those measured.",
         "labels");
     parser.addOption(kindsOption);
     if (const std::optional<int> done = ParseCommandLine(parser, QCoreApplication::arguments(),
@@ -742,7 +781,7 @@ int main(int argc, char** argv)
                                                          std::cout, std::cerr))
         return *done;
     int photographs = DefaultPhotographs;
-    std::string wanted = "RLQNPDSVF";
+    std::string wanted = "RLQNPDSVFO";
     try {
         const QStringList positional = parser.positionalArguments();
         if (positional.size() > 1) throw CommandLineError{"takes one number of photographs at most"};
@@ -751,7 +790,7 @@ int main(int argc, char** argv)
         if (parser.isSet(kindsOption)) {
             wanted = parser.value(kindsOption).toUpper().toStdString();
             for (char label : wanted)
-                if (std::string("RLQNPDSVF,").find(label) == std::string::npos)
+                if (std::string("RLQNPDSVFO,").find(label) == std::string::npos)
                     throw CommandLineError{std::string("--kinds knows no kind ") + label};
         }
     } catch (const CommandLineError& error) {
@@ -826,7 +865,8 @@ int main(int argc, char** argv)
             if (count == 0)
                 return;
             const bool positionsMet = f.position.largest <= positionGoal && f.rhoS.largest <= RhoSGoal && f.failures == 0;
-            accuracy.push_back({{name, std::to_string(count - f.failures) + " of " + std::to_string(count),
+            const std::string refused = f.refused > 0 ? " (" + std::to_string(f.refused) + " washed out)" : "";
+            accuracy.push_back({{name, std::to_string(count - f.failures - f.refused) + " of " + std::to_string(count) + refused,
                                  Format("%.4f px", f.sunCentre.Rms()), Format("%.4f px", f.sunRadius.Rms()),
                                  Format("%.4f px", f.mercury.Rms()), Format("%.5f", f.position.largest),
                                  f.rhoS.count ? Format("%.4f'", f.rhoS.largest) : std::string("-"),
