@@ -1522,7 +1522,7 @@ SunFit FitSun(const PixelView& picture, double startX, double startY, double sta
         readings.readEncoded ? 1 - readings.others[EncodedWay].chance : readings.others[EncodedWay].chance;
     fitted.RampChance = readings.others[RampWay].chance;
     if (!CertainEnough(fitted.Circle)) {
-        fit.Failure = FitFailure::TooUncertain;
+        fit.Failure = limb.overexposed ? FitFailure::Overexposed : FitFailure::TooUncertain;
         return fit;
     }
     fit = fitted;

@@ -45,8 +45,8 @@ enum class FitFailure {
     OffTheSun,              // Mercury's circle not on the Sun's disc (its centre beyond the limb by more than its radius)
     NotMercurysSize,        // Mercury's circle not of the size Mercury has on a Sun of this radius
     TooUncertain,           // a 1-sigma of the centre beyond what a real fit gives (MercuryGreatestSigma, SunGreatestSigma)
-    // Nothing Mercury-like where the Sun's light around the start is clipped: Mercury's shadow
-    // may be lost in it.
+    // The Sun's light is clipped: around the start nothing Mercury-like (its shadow may be lost
+    // in the light), or over so much of the limb that its radius is too uncertain.
     Overexposed,
 };
 

@@ -901,6 +901,7 @@ struct MercuryResult {
     bool atLimb = false;            // measured with the limb in the model
     bool radiusHeld = false;        // with the radius held at a known value
     bool masked = false;            // with a sunspot's pixels beside it left out
+    bool overexposed = false;       // in clipped light (ShadowOnBackground's black Mercury)
 };
 
 // Mercury's radius held at a value known beside the picture, with its 1-sigma (pixels), where the
@@ -1228,7 +1229,7 @@ bool MercuryLike(const MercuryResult& r, double sunRadius)
     const bool resolved = r.lightRadius > 1.5 * r.model.sigma;
     // Beside a sunspot, whose pixels were left out, Mercury must be black: an umbra is not.
     const double leastDarkness = r.masked ? LeastMaskedDarkness : LeastDarkness;
-    const double greatestMisfit = r.masked ? GreatestMaskedMisfit : GreatestMisfit;
+    const double greatestMisfit = r.masked || r.overexposed ? GreatestMaskedMisfit : GreatestMisfit;
     return r.ok && r.darkness >= leastDarkness && (r.darkness <= GreatestDarkness || !resolved)
            && r.lightRadius >= least * MercuryLeastRadius * sunRadius
            && r.lightRadius <= greatest * MercuryGreatestRadius * sunRadius
@@ -1538,6 +1539,7 @@ private:
         MercuryResult result = solve(startX, startY, sigma, 1);
         if (!result.ok || !overexposed)
             return result;
+        result.overexposed = true;
         // There the radius fitted trades off against the blur as the shadow's full depth would
         // not let it, and the place against the light's slope: the moves with the blur a
         // little wider and with the slope a share steeper count as further uncertainties.

@@ -40,13 +40,14 @@ std::array<double, 2> OffsetOf(const MercuryCircle& mercury, const SunCircle& su
 
 } // namespace
 
-std::vector<SunCircle> FindSuns(const PixelView& picture)
+std::vector<SunCircle> FindSuns(const PixelView& picture, bool* overexposed)
 {
     std::vector<SunCircle> suns;
     const limbfit::DiscSurvey survey = limbfit::SurveyDiscs(picture);
     if (!survey.ok) return suns;
     for (const limbfit::DiscCandidate& disc : survey.discs) {
         const SunCircle sun = FitSunCircle(picture, StartAt(disc.x, disc.y, disc.radius), 1);
+        if (overexposed && sun.fit.Failure == FitFailure::Overexposed) *overexposed = true;
         if (sun.fit.Failure != FitFailure::None) continue;
         const auto same = std::find_if(suns.begin(), suns.end(), [&](const SunCircle& other) {
             return CentreDistance(sun, other) < SameSunShare * double(other.circle.Radius);
@@ -131,9 +132,11 @@ std::string NothingFound(const std::vector<SunCircle>& suns, const std::string& 
 PhotographFinding FindInPhotograph(const PixelView& picture, double leastMoveRadii, const KnownMercuryShare& known)
 {
     PhotographFinding finding;
-    finding.suns = FindSuns(picture);
+    bool overexposed = false;
+    finding.suns = FindSuns(picture, &overexposed);
     if (finding.suns.empty()) {
-        finding.failure = "no Sun found";
+        finding.failure = overexposed ? "no Sun measured: its light is clipped (overexposed) down to its limb's foot"
+                                      : "no Sun found";
         return finding;
     }
     if (finding.suns.size() == 1) {

@@ -13,7 +13,8 @@
 // The Sun images of a picture: every bright disc the coarse survey finds, fitted; the same
 // Sun found twice counts once, and a disc whose radius is not the Sun's (some other bright
 // thing) is left out. One or two, largest support first; none when no Sun can be fitted.
-std::vector<SunCircle> FindSuns(const PixelView& picture);
+// overexposed, where given, is set when a disc was not fitted for its clipped light.
+std::vector<SunCircle> FindSuns(const PixelView& picture, bool* overexposed = nullptr);
 
 // Mercury anywhere on the Sun's disc: of the dark spots of Mercury's size, darkest first, the
 // first that the fit takes for Mercury (black, round, of its size, not a sunspot) and accept

@@ -164,6 +164,9 @@ private slots:
     void levelsAreReadAsTheFileSays();
     void limbsWithoutStepAreCounted_data();
     void limbsWithoutStepAreCounted();
+    void overexposedPhotographsAreMeasured_data();
+    void overexposedPhotographsAreMeasured();
+    void washedOutMercuryIsRefused();
     void darkSpotsStandApart_data();
     void darkSpotsStandApart();
 };
@@ -432,16 +435,20 @@ void TestLimbFit::nothingMercuryLikeChangesNothing_data()
     QTest::addColumn<bool>("onSpot");      // start on a sunspot, else on the bare photosphere
     QTest::addColumn<double>("startRho");  // solar radii from the Sun's centre
     QTest::addColumn<bool>("phone");       // a phone's processed photograph, its levels encoded
+    QTest::addColumn<double>("overexposed");   // the disc's light over what the levels hold; 0 as usual
 
     // Half a solar radius from Mercury, beyond the search's quarter.
-    QTest::newRow("start on a sunspot, Mercury far") << true << 0.4 << false;
-    QTest::newRow("start on the bare disc, Mercury far") << false << 0.4 << false;
-    QTest::newRow("start on a sunspot at the limb, Mercury far") << true << 0.985 << false;
-    QTest::newRow("start on the bare limb, Mercury far") << false << 0.995 << false;
+    QTest::newRow("start on a sunspot, Mercury far") << true << 0.4 << false << 0.0;
+    QTest::newRow("start on the bare disc, Mercury far") << false << 0.4 << false << 0.0;
+    QTest::newRow("start on a sunspot at the limb, Mercury far") << true << 0.985 << false << 0.0;
+    QTest::newRow("start on the bare limb, Mercury far") << false << 0.995 << false << 0.0;
     // Where nothing passes read linear, the encoded reading is tried too.
-    QTest::newRow("a phone's photograph, start on a sunspot") << true << 0.4 << true;
-    QTest::newRow("a phone's photograph, start on a sunspot at the limb") << true << 0.985 << true;
-    QTest::newRow("a phone's photograph, start on the bare limb") << false << 0.995 << true;
+    QTest::newRow("a phone's photograph, start on a sunspot") << true << 0.4 << true << 0.0;
+    QTest::newRow("a phone's photograph, start on a sunspot at the limb") << true << 0.985 << true << 0.0;
+    QTest::newRow("a phone's photograph, start on the bare limb") << false << 0.995 << true << 0.0;
+    // In clipped light a sunspot's umbra shows as a dark round spot, its grey penumbra lost.
+    QTest::newRow("overexposed 3 times, start on a sunspot") << true << 0.4 << false << 3.0;
+    QTest::newRow("overexposed 2 times, start on a sunspot") << true << 0.4 << false << 2.0;
 }
 
 void TestLimbFit::nothingMercuryLikeChangesNothing()
@@ -449,7 +456,10 @@ void TestLimbFit::nothingMercuryLikeChangesNothing()
     QFETCH(bool, onSpot);
     QFETCH(double, startRho);
     QFETCH(bool, phone);
+    QFETCH(double, overexposed);
     SampleSpec spec = MercurySun();
+    if (overexposed > 0)
+        spec.discLevel = overexposed;
     if (phone) {
         MakePhonePhotograph(spec);
         spec.rho = 0.5;
@@ -468,7 +478,7 @@ void TestLimbFit::nothingMercuryLikeChangesNothing()
     const MercuryFit fit = FitMercury(view, start.x, start.y, 6, sun.Circle, &sun);
     // (The processed photograph's spot and limb come nearer to Mercury's look: refused as no real
     // fit then, its size or its uncertainty not Mercury's.)
-    if (phone)
+    if (phone || overexposed > 0)
         QVERIFY2(fit.Failure != FitFailure::None, "a spot taken for Mercury");
     else
         QCOMPARE(fit.Failure, FitFailure::NothingMercuryLike);
@@ -893,6 +903,88 @@ void TestLimbFit::levelsAreReadAsTheFileSays()
 
     const QString wrong = MercuryBeyondThreeSigma(view, truth, sun);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+}
+
+void TestLimbFit::overexposedPhotographsAreMeasured_data()
+{
+    QTest::addColumn<SampleSpec>("spec");
+    QTest::addColumn<bool>("sizeKnown");   // Mercury's size relative to the Sun's known, as from the transit's date
+    QTest::addColumn<bool>("limbClipped"); // the disc's light clipped at the limb too, not only inside
+
+    auto overexposed = [](double level, bool grey, int seed) {
+        SampleSpec spec = MercurySun();
+        spec.width = spec.height = 1100;
+        spec.sunRadius = 500;
+        spec.rho = 0.6;
+        spec.thetaDegrees = 200;
+        spec.discLevel = level;
+        spec.colour = grey ? SampleColour::Grey : SampleColour::Warm;
+        spec.seed = seed;
+        return spec;
+    };
+    QTest::newRow("1.5 times what the levels hold, colour") << overexposed(1.5, false, 21) << false << false;
+    QTest::newRow("2.5 times, colour, Mercury's size known") << overexposed(2.5, false, 22) << true << true;
+    QTest::newRow("2.5 times, grey") << overexposed(2.5, true, 23) << false << true;
+    QTest::newRow("3.5 times, grey, Mercury's size known") << overexposed(3.5, true, 24) << true << true;
+}
+
+// An overexposed photograph (the disc's light beyond the top of the scale, clipped): the Sun's
+// fit says so where the limb is clipped, and every error of the Sun's circle and of Mercury's lies within 3 sigma, Mercury
+// within a tenth of a pixel. (Read as exact, the clipped levels put the Sun's centre off by up to
+// 50 sigma, and Mercury's radius by 15 sigma, or a sunspot's umbra was taken for Mercury.)
+void TestLimbFit::overexposedPhotographsAreMeasured()
+{
+    QFETCH(SampleSpec, spec);
+    QFETCH(bool, sizeKnown);
+    QFETCH(bool, limbClipped);
+    TBitmap picture;
+    SampleTruth truth;
+    const SunFit sun = FitFirstSun(spec, 3, -2, picture, truth);
+    QCOMPARE(sun.Failure, FitFailure::None);
+    QCOMPARE(sun.Overexposed, limbClipped);
+    const double sunErrors[3] = {sun.Circle.X - truth.sunCentres[0].x, sun.Circle.Y - truth.sunCentres[0].y,
+                                 sun.Circle.Radius - truth.sunRadius};
+    for (int i = 0; i < 3; ++i) {
+        const double sigma = std::sqrt(sun.Circle.Covariance[i][i]);
+        QVERIFY2(std::fabs(sunErrors[i]) <= 3 * sigma,
+                 qPrintable(QString("Sun %1: error %2 at 1-sigma %3").arg(i).arg(sunErrors[i]).arg(sigma)));
+    }
+
+    const SamplePoint centre = truth.mercuryCentres[0];
+    KnownMercuryShare known;
+    if (sizeKnown)
+        known = {truth.mercuryRadius / truth.sunRadius, 0.01 * truth.mercuryRadius / truth.sunRadius};
+    const MercuryFit mercury = FitMercury(ViewOf(picture), centre.x + 1, centre.y - 1, 6, sun.Circle, &sun, known);
+    QCOMPARE(mercury.Failure, FitFailure::None);
+    const double errors[3] = {mercury.Circle.X - centre.x, mercury.Circle.Y - centre.y,
+                              mercury.Circle.Radius - truth.mercuryRadius};
+    for (int i = 0; i < 3; ++i) {
+        const double sigma = std::sqrt(mercury.Circle.Covariance[i][i]);
+        QVERIFY2(std::fabs(errors[i]) <= 3 * sigma,
+                 qPrintable(QString("Mercury %1: error %2 at 1-sigma %3").arg(i).arg(errors[i]).arg(sigma)));
+    }
+    QVERIFY_WITHIN(std::hypot(errors[0], errors[1]), 0.1, "Mercury's centre");
+}
+
+// Where the light around Mercury is so overexposed that its blurred shadow hardly dips below the
+// top of the scale, nothing is fitted, and the fit says why; so too where the Sun's limb is
+// clipped so far down that its radius cannot be told.
+void TestLimbFit::washedOutMercuryIsRefused()
+{
+    SampleSpec spec = MercurySun();
+    spec.discLevel = 3.5;
+    TBitmap picture;
+    SampleTruth truth;
+    const SunFit sun = FitFirstSun(spec, 3, -2, picture, truth);
+    QCOMPARE(sun.Failure, FitFailure::None);
+    const SamplePoint centre = truth.mercuryCentres[0];
+    const MercuryFit mercury = FitMercury(ViewOf(picture), centre.x + 1, centre.y - 1, 6, sun.Circle, &sun);
+    QCOMPARE(mercury.Failure, FitFailure::Overexposed);
+    QCOMPARE(mercury.Circle.X, centre.x + 1);
+    QCOMPARE(mercury.Circle.Radius, 6.0);
+
+    spec.discLevel = 8;
+    QCOMPARE(FitFirstSun(spec, 3, -2, picture, truth).Failure, FitFailure::Overexposed);
 }
 
 void TestLimbFit::limbsWithoutStepAreCounted_data()

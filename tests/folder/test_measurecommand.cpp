@@ -125,6 +125,7 @@ private slots:
     void measuresMercuryAtTheLimb_data();
     void measuresMercuryAtTheLimb();
     void measuresPhonesPhotographsAtContact();
+    void measuresOverexposedPhotographs();
     void secondRunAddsNothing();
     void timesFileInsteadOfExif();
     void skipsWhatItCannotMeasure();
@@ -298,6 +299,53 @@ void TestMeasureCommand::measuresPhonesPhotographsAtContact()
         QVERIFY2(row.sun1.fitted, qPrintable(why));
         QVERIFY2(std::fabs(error) < 0.1 && std::fabs(error) <= 3 * row.sun1.sigmaR, qPrintable(why));
     }
+}
+
+// An overexposed series (the disc's light twice and more what the levels hold, clipped, with a
+// spot's umbra beside Mercury's path, its penumbra lost in the clipped light): every photograph is
+// measured, the positions within 3 sigma and a thousandth of a solar radius, and the record file
+// says the Suns were overexposed; one much more overexposed, Mercury's shadow lost, is listed
+// with the reason.
+void TestMeasureCommand::measuresOverexposedPhotographs()
+{
+    const QString folder = scratch_.filePath("overexposed");
+    SeriesSampleSettings settings = SmallSeries(4);
+    settings.picture.width = 2700;
+    settings.picture.height = 1440;
+    settings.picture.sunRadius = 540;
+    settings.picture.discLevel = 1.8;
+    SampleSpot spot;
+    spot.umbraRadius = 0.008;
+    spot.penumbraRadius = 0.02;
+    const SeriesSample sample = WriteSeries(settings, folder, 1, spot);
+    // Blurred by 3 pixels and 3 times overexposed, Mercury's shadow hardly dips below the top.
+    const std::string washedOut = (folder + "/washed out.jpg").toStdString();
+    SampleSpec lost = sample.photographs[3].sample;
+    lost.discLevel = 3;
+    lost.seeingPixels = 3;
+    WriteSample(lost, washedOut);
+    AddExifToJpegFile(washedOut, {CameraClock(settings.transit, sample.photographs[3].time + 60, 120), "00", "+02:00", false});
+    const CommandResult result = Measure({folder, "--interval", "150", "--no-review", "--json"});
+    QCOMPARE(result.exitCode, 0);
+    const QJsonObject outcome = QJsonDocument::fromJson(result.out.toUtf8()).object();
+    for (size_t i = 0; i < sample.photographs.size(); ++i) {
+        const SampleTruth& truth = sample.photographs[i].truth;
+        const QString name = QString("series%1.jpg").arg(i + 1, 2, 10, QChar('0'));
+        const QJsonObject row = PhotographNamed(outcome, name);
+        const QString why = name + ": " + row["reason"].toString();
+        QVERIFY2(row["measured"].toBool(), qPrintable(why));
+        const QJsonObject p = row["positions"].toArray()[0].toObject();
+        const double errors[2] = {p["x"].toDouble() - truth.xPrime, p["y"].toDouble() - truth.yPrime};
+        const double sigmas[2] = {p["x_sigma"].toDouble(), p["y_sigma"].toDouble()};
+        for (int j = 0; j < 2; ++j)
+            QVERIFY2(std::fabs(errors[j]) <= 3 * sigmas[j] && std::fabs(errors[j]) < 0.001,
+                     qPrintable(why + QString(" error %1 at 1-sigma %2").arg(errors[j]).arg(sigmas[j])));
+    }
+    const QJsonObject refused = PhotographNamed(outcome, "washed out.jpg");
+    QVERIFY(!refused["measured"].toBool());
+    QVERIFY2(refused["reason"].toString().contains("overexposed"), qPrintable(refused["reason"].toString()));
+    QVERIFY2(!QString::fromUtf8(FileBytes(folder + "/mercury.csv")).contains("washed out"),
+             "the washed-out photograph in the record file");
 }
 
 void TestMeasureCommand::secondRunAddsNothing()
