@@ -58,7 +58,8 @@ A realistic photograph (give --realistic first; the options after it change it f
   --limb-law LAW           linear (I = 1 - U (1 - mu)), solar
                            (Neckel & Labs 1994, 560 nm) or power
                            (I = mu^U, U from --limb-darkening)       [linear]
-  --disc-level L           brightness of the disc, share of full     [1]
+  --disc-level L           brightness of the disc, share of full; above
+                           1 overexposed, clipped at the top         [1]
   --spot RHO,DIR,U,P       add a spot at RHO solar radii in the direction DIR degrees,
                            umbra and penumbra radii U and P in solar radii; repeatable
   --no-spots               remove every spot
