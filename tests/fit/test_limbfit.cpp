@@ -113,12 +113,26 @@ QString Off(const char* what, double error, double tolerance)
 #define QVERIFY_WITHIN(error, tolerance, what)                                                  \
     QVERIFY2(std::fabs(error) <= (tolerance), qPrintable(Off(what, (error), (tolerance))))
 
+// What is wrong when an error of the Sun's first circle lies beyond 3 sigma; empty when none is.
+QString SunBeyondThreeSigma(const SunFit& sun, const SampleTruth& truth)
+{
+    const double errors[3] = {sun.Circle.X - truth.sunCentres[0].x, sun.Circle.Y - truth.sunCentres[0].y,
+                              sun.Circle.Radius - truth.sunRadius};
+    for (int i = 0; i < 3; ++i) {
+        const double sigma = std::sqrt(sun.Circle.Covariance[i][i]);
+        if (!(std::fabs(errors[i]) <= 3 * sigma))
+            return QString("Sun %1: error %2 at 1-sigma %3").arg(i).arg(errors[i]).arg(sigma);
+    }
+    return {};
+}
+
 // Mercury fitted from a start a pixel off, on the Sun's fit: what is wrong when it fails, or an
 // error lies beyond 3 sigma, or a 1-sigma beyond half a pixel; empty when none is.
-QString MercuryBeyondThreeSigma(const PixelView& view, const SampleTruth& truth, const SunFit& sun)
+QString MercuryBeyondThreeSigma(const PixelView& view, const SampleTruth& truth, const SunFit& sun,
+                                const KnownMercuryShare& known = {})
 {
     const SamplePoint centre = truth.mercuryCentres[0];
-    const MercuryFit mercury = FitMercury(view, centre.x + 1, centre.y - 1, 6, sun.Circle, &sun);
+    const MercuryFit mercury = FitMercury(view, centre.x + 1, centre.y - 1, 6, sun.Circle, &sun, known);
     if (mercury.Failure != FitFailure::None)
         return QString("Mercury not fitted: ") + FailureName(mercury.Failure);
     const double errors[3] = {mercury.Circle.X - centre.x, mercury.Circle.Y - centre.y,
@@ -889,15 +903,10 @@ void TestLimbFit::levelsAreReadAsTheFileSays()
     const SunFit sun = FitSun(view, start.x, start.y, start.r);
     QCOMPARE(sun.Failure, FitFailure::None);
     QVERIFY(sun.ReadEncoded);
-    const double sunErrors[3] = {sun.Circle.X - truth.sunCentres[0].x, sun.Circle.Y - truth.sunCentres[0].y,
-                                 sun.Circle.Radius - truth.sunRadius};
-    for (int i = 0; i < 3; ++i) {
-        const double sigma = std::sqrt(sun.Circle.Covariance[i][i]);
-        QVERIFY2(std::fabs(sunErrors[i]) <= 3 * sigma,
-                 qPrintable(QString("Sun %1: error %2 at 1-sigma %3").arg(i).arg(sunErrors[i]).arg(sigma)));
-    }
+    const QString sunWrong = SunBeyondThreeSigma(sun, truth);
+    QVERIFY2(sunWrong.isEmpty(), qPrintable(sunWrong));
     if (encoded) {
-        QVERIFY_WITHIN(sunErrors[2], 0.1, "radius");
+        QVERIFY_WITHIN(sun.Circle.Radius - truth.sunRadius, 0.1, "radius");
         QVERIFY_WITHIN(std::sqrt(sun.Circle.Covariance[2][2]), 0.15, "radius's 1-sigma");
     }
 
@@ -942,28 +951,18 @@ void TestLimbFit::overexposedPhotographsAreMeasured()
     const SunFit sun = FitFirstSun(spec, 3, -2, picture, truth);
     QCOMPARE(sun.Failure, FitFailure::None);
     QCOMPARE(sun.Overexposed, limbClipped);
-    const double sunErrors[3] = {sun.Circle.X - truth.sunCentres[0].x, sun.Circle.Y - truth.sunCentres[0].y,
-                                 sun.Circle.Radius - truth.sunRadius};
-    for (int i = 0; i < 3; ++i) {
-        const double sigma = std::sqrt(sun.Circle.Covariance[i][i]);
-        QVERIFY2(std::fabs(sunErrors[i]) <= 3 * sigma,
-                 qPrintable(QString("Sun %1: error %2 at 1-sigma %3").arg(i).arg(sunErrors[i]).arg(sigma)));
-    }
+    const QString sunWrong = SunBeyondThreeSigma(sun, truth);
+    QVERIFY2(sunWrong.isEmpty(), qPrintable(sunWrong));
 
     const SamplePoint centre = truth.mercuryCentres[0];
     KnownMercuryShare known;
     if (sizeKnown)
         known = {truth.mercuryRadius / truth.sunRadius, 0.01 * truth.mercuryRadius / truth.sunRadius};
-    const MercuryFit mercury = FitMercury(ViewOf(picture), centre.x + 1, centre.y - 1, 6, sun.Circle, &sun, known);
-    QCOMPARE(mercury.Failure, FitFailure::None);
-    const double errors[3] = {mercury.Circle.X - centre.x, mercury.Circle.Y - centre.y,
-                              mercury.Circle.Radius - truth.mercuryRadius};
-    for (int i = 0; i < 3; ++i) {
-        const double sigma = std::sqrt(mercury.Circle.Covariance[i][i]);
-        QVERIFY2(std::fabs(errors[i]) <= 3 * sigma,
-                 qPrintable(QString("Mercury %1: error %2 at 1-sigma %3").arg(i).arg(errors[i]).arg(sigma)));
-    }
-    QVERIFY_WITHIN(std::hypot(errors[0], errors[1]), 0.1, "Mercury's centre");
+    const PixelView view = ViewOf(picture);
+    const QString mercuryWrong = MercuryBeyondThreeSigma(view, truth, sun, known);
+    QVERIFY2(mercuryWrong.isEmpty(), qPrintable(mercuryWrong));
+    const MercuryFit mercury = FitMercury(view, centre.x + 1, centre.y - 1, 6, sun.Circle, &sun, known);
+    QVERIFY_WITHIN(std::hypot(mercury.Circle.X - centre.x, mercury.Circle.Y - centre.y), 0.1, "Mercury's centre");
 }
 
 // Where the light around Mercury is so overexposed that its blurred shadow hardly dips below the

@@ -104,6 +104,12 @@ QJsonObject PhotographNamed(const QJsonObject& outcome, const QString& name)
     return {};
 }
 
+// The name a series' photograph i (from 0) is written under.
+QString SeriesName(size_t i)
+{
+    return QString("series%1.jpg").arg(i + 1, 2, 10, QChar('0'));
+}
+
 // Stops the run once the first photograph is written.
 class StopAfterFirst : public FolderProgress {
 public:
@@ -153,7 +159,7 @@ void TestMeasureCommand::measuresEveryPhotographWithoutAKey()
     QVERIFY2(outcome["totals"].toObject()["measured"].toInt() == 5, qPrintable(result.err));
     for (size_t i = 0; i < sample.photographs.size(); ++i) {
         const SampleTruth& truth = sample.photographs[i].truth;
-        const QString name = QString("series%1.jpg").arg(i + 1, 2, 10, QChar('0'));
+        const QString name = SeriesName(i);
         const QJsonObject row = PhotographNamed(outcome, name);
         QVERIFY2(row["measured"].toBool(), qPrintable(name + ": " + row["reason"].toString()));
         QCOMPARE(row["ut"].toString().left(8), QString::fromStdString(ClockTimeText(sample.photographs[i].time)));
@@ -246,7 +252,7 @@ void TestMeasureCommand::measuresMercuryAtTheLimb()
     for (size_t i = 0; i < sample.photographs.size(); ++i) {
         const SampleTruth& truth = sample.photographs[i].truth;
         const double rho = std::hypot(truth.xPrime, truth.yPrime);
-        const QString name = QString("series%1.jpg").arg(i + 1, 2, 10, QChar('0'));
+        const QString name = SeriesName(i);
         const QJsonObject row = PhotographNamed(outcome, name);
         const QString why = name + QString(" rho %1: ").arg(rho) + row["reason"].toString();
         if (!row["measured"].toBool()) {
@@ -276,7 +282,7 @@ void TestMeasureCommand::measuresPhonesPhotographsAtContact()
     const QJsonObject outcome = QJsonDocument::fromJson(result.out.toUtf8()).object();
     for (size_t i = 0; i < sample.photographs.size(); ++i) {
         const SampleTruth& truth = sample.photographs[i].truth;
-        const QString name = QString("series%1.jpg").arg(i + 1, 2, 10, QChar('0'));
+        const QString name = SeriesName(i);
         const QJsonObject row = PhotographNamed(outcome, name);
         const QString why = name + QString(" rho %1: ").arg(std::hypot(truth.xPrime, truth.yPrime))
                             + row["reason"].toString();
@@ -330,7 +336,7 @@ void TestMeasureCommand::measuresOverexposedPhotographs()
     const QJsonObject outcome = QJsonDocument::fromJson(result.out.toUtf8()).object();
     for (size_t i = 0; i < sample.photographs.size(); ++i) {
         const SampleTruth& truth = sample.photographs[i].truth;
-        const QString name = QString("series%1.jpg").arg(i + 1, 2, 10, QChar('0'));
+        const QString name = SeriesName(i);
         const QJsonObject row = PhotographNamed(outcome, name);
         const QString why = name + ": " + row["reason"].toString();
         QVERIFY2(row["measured"].toBool(), qPrintable(why));
