@@ -37,6 +37,12 @@
 // Sun's), with a ramp rising from the edge in place of the step. Where the picture's file says
 // its levels are sRGB, the encoded reading is the one kept, and the linear one is counted so.
 //
+// An overexposed disc is clipped at the top of the scale: a bin of the limb holding a level
+// within JPEG's rounding of the top counts only where the model lies below it, so that the edge
+// is measured from the step's foot; what the model misses there moves the circle when the levels
+// are taken as clipped from lower down, and that move is counted too (VariedClip). Mercury in
+// clipped light is fitted as black on a background of one level (limbfit_mercury.cpp).
+//
 // Mercury. Near the start circle (within a quarter of the Sun's radius, and on the Sun) the
 // picture is searched for dark round spots of Mercury's size, which follows from the Sun's
 // radius (0.0051 to 0.0064 of it): each point is compared with a ring around it. The darkest
