@@ -104,6 +104,22 @@ QJsonObject PhotographNamed(const QJsonObject& outcome, const QString& name)
     return {};
 }
 
+// What is wrong with a measured photograph's first position (x' or y' beyond 3 sigma of the
+// truth, or beyond largest solar radii), or its reason where it was not measured; empty when
+// nothing is.
+QString PositionWrong(const QJsonObject& row, const SampleTruth& truth, double largest)
+{
+    if (!row["measured"].toBool())
+        return "not measured: " + row["reason"].toString();
+    const QJsonObject p = row["positions"].toArray()[0].toObject();
+    const double errors[2] = {p["x"].toDouble() - truth.xPrime, p["y"].toDouble() - truth.yPrime};
+    const double sigmas[2] = {p["x_sigma"].toDouble(), p["y_sigma"].toDouble()};
+    for (int j = 0; j < 2; ++j)
+        if (!(std::fabs(errors[j]) <= 3 * sigmas[j] && std::fabs(errors[j]) < largest))
+            return QString("%1' error %2 at 1-sigma %3").arg(j == 0 ? "x" : "y").arg(errors[j]).arg(sigmas[j]);
+    return {};
+}
+
 // The name a series' photograph i (from 0) is written under.
 QString SeriesName(size_t i)
 {
@@ -282,16 +298,8 @@ void TestMeasureCommand::measuresPhonesPhotographsAtContact()
     const QJsonObject outcome = QJsonDocument::fromJson(result.out.toUtf8()).object();
     for (size_t i = 0; i < sample.photographs.size(); ++i) {
         const SampleTruth& truth = sample.photographs[i].truth;
-        const QString name = SeriesName(i);
-        const QJsonObject row = PhotographNamed(outcome, name);
-        const QString why = name + QString(" rho %1: ").arg(std::hypot(truth.xPrime, truth.yPrime))
-                            + row["reason"].toString();
-        QVERIFY2(row["measured"].toBool(), qPrintable(why));
-        const QJsonObject p = row["positions"].toArray()[0].toObject();
-        QVERIFY2(std::fabs(p["x"].toDouble() - truth.xPrime) <= 3 * p["x_sigma"].toDouble(), qPrintable(why));
-        QVERIFY2(std::fabs(p["y"].toDouble() - truth.yPrime) <= 3 * p["y_sigma"].toDouble(), qPrintable(why));
-        QVERIFY2(std::fabs(p["x"].toDouble() - truth.xPrime) < 0.003, qPrintable(why));
-        QVERIFY2(std::fabs(p["y"].toDouble() - truth.yPrime) < 0.003, qPrintable(why));
+        const QString wrong = PositionWrong(PhotographNamed(outcome, SeriesName(i)), truth, 0.003);
+        QVERIFY2(wrong.isEmpty(), qPrintable(SeriesName(i) + QString(" rho %1: ").arg(std::hypot(truth.xPrime, truth.yPrime)) + wrong));
     }
     // The files say sRGB, so the levels are read encoded: the Sun's radius comes out as it is
     // (read linear, the gamma puts it 0.24 to 0.45 pixels out).
@@ -335,17 +343,8 @@ void TestMeasureCommand::measuresOverexposedPhotographs()
     QCOMPARE(result.exitCode, 0);
     const QJsonObject outcome = QJsonDocument::fromJson(result.out.toUtf8()).object();
     for (size_t i = 0; i < sample.photographs.size(); ++i) {
-        const SampleTruth& truth = sample.photographs[i].truth;
-        const QString name = SeriesName(i);
-        const QJsonObject row = PhotographNamed(outcome, name);
-        const QString why = name + ": " + row["reason"].toString();
-        QVERIFY2(row["measured"].toBool(), qPrintable(why));
-        const QJsonObject p = row["positions"].toArray()[0].toObject();
-        const double errors[2] = {p["x"].toDouble() - truth.xPrime, p["y"].toDouble() - truth.yPrime};
-        const double sigmas[2] = {p["x_sigma"].toDouble(), p["y_sigma"].toDouble()};
-        for (int j = 0; j < 2; ++j)
-            QVERIFY2(std::fabs(errors[j]) <= 3 * sigmas[j] && std::fabs(errors[j]) < 0.001,
-                     qPrintable(why + QString(" error %1 at 1-sigma %2").arg(errors[j]).arg(sigmas[j])));
+        const QString wrong = PositionWrong(PhotographNamed(outcome, SeriesName(i)), sample.photographs[i].truth, 0.001);
+        QVERIFY2(wrong.isEmpty(), qPrintable(SeriesName(i) + ": " + wrong));
     }
     const QJsonObject refused = PhotographNamed(outcome, "washed out.jpg");
     QVERIFY(!refused["measured"].toBool());
