@@ -613,9 +613,11 @@ bool Overexposed(const MercuryWindow& window)
 // change per pixel in x and y), its level alone fitted.
 class ShadowOnBackground : public ShadowModel {
 public:
+    // black: the light around Mercury overexposed (Overexposed), Mercury then black on a level
+    // background sloping as darkening has it.
     ShadowOnBackground(const MercuryWindow& window, double sky, double noise, bool fitSigma, EvaluationBudget& budget,
-                       const std::array<double, 2>& darkening = {0, 0})
-        : window_(window), sky_(sky), noise_(noise), fitSigma_(fitSigma), black_(Overexposed(window)),
+                       bool black = false, const std::array<double, 2>& darkening = {0, 0})
+        : window_(window), sky_(sky), noise_(noise), fitSigma_(fitSigma), black_(black),
           surface_(black_ ? 1 : 6), darkening_(darkening), budget_(budget)
     {
     }
@@ -1491,7 +1493,7 @@ private:
         m.y = y;
         m.radius = known_.radius;
         m.sigma = sigma;
-        ShadowOnBackground model(kept, around_.sky, noise, false, budget);
+        ShadowOnBackground model(kept, around_.sky, noise, false, budget, Overexposed(kept));
         if (!model.Start(m))
             return {};
         MercuryResult result = SolveModel(model, m, kept, expected_, noise, most, budget, false, known_);
@@ -1530,7 +1532,7 @@ private:
                     window, around_.disc.LimbNear(startX, startY, around_.root, around_.linear), noise, budget_);
             else
                 model = std::make_unique<ShadowOnBackground>(
-                    window, around_.sky, noise, around_.fitSigma, budget_,
+                    window, around_.sky, noise, around_.fitSigma, budget_, overexposed,
                     std::array<double, 2>{slopeShare * slope[0], slopeShare * slope[1]});
             if (!model->Start(m))
                 return MercuryResult{};
