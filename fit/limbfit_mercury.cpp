@@ -1312,20 +1312,21 @@ public:
         const bool atLimb = !around_.fitSigma && around_.limbKnown && AtLimb(startX, startY);
         if (!atLimb) {
             const MercuryResult free = FitOnce(startX, startY, false, {});
-            if ((Accepted(free) && OfKnownSize(free)) || around_.fitSigma)
+            if (around_.fitSigma)
                 return free;
             const double x = free.ok ? free.model.x : startX;
             const double y = free.ok ? free.model.y : startY;
-            // Under a wide blur the usual mask may leave too little of a small Mercury: then a
-            // closer one.
-            for (const Mask& mask : MainMasks) {
-                MercuryResult masked = FitMasked(x, y, mask, budget_);
-                if (!Accepted(masked))
-                    continue;
-                CountMaskMove(masked, x, y, mask);
-                return masked;
+            if (Accepted(free) && OfKnownSize(free)) {
+                // A penumbra touching Mercury may still leave it round and of its size, but
+                // uncertain: where the transit tells Mercury's size, the fit beside the spot
+                // (its radius held at that size) is taken where it is the more certain.
+                if (!known_.fromTransit || CentreVariance(free) <= DisturbedSigma * DisturbedSigma)
+                    return free;
+                const MercuryResult masked = FitBesideSpot(x, y);
+                return masked.ok && CentreVariance(masked) < CentreVariance(free) ? masked : free;
             }
-            return free;
+            const MercuryResult masked = FitBesideSpot(x, y);
+            return masked.ok ? masked : free;
         }
         const SunDisc& sun = around_.disc;
         MercuryResult free;
@@ -1343,6 +1344,26 @@ public:
     }
 
 private:
+    // Beyond this 1-sigma (pixels) of its centre, a fit may be disturbed by a sunspot beside it.
+    static constexpr double DisturbedSigma = 0.1;
+
+    static double CentreVariance(const MercuryResult& r) { return r.covariance[0][0] + r.covariance[1][1]; }
+
+    // Mercury fitted with a sunspot's pixels beside it left out and its radius held, the move
+    // with the mask drawn otherwise counted; not ok where no such fit passes for Mercury. Under
+    // a wide blur the usual mask may leave too little of a small Mercury: then a closer one.
+    MercuryResult FitBesideSpot(double x, double y)
+    {
+        for (const Mask& mask : MainMasks) {
+            MercuryResult masked = FitMasked(x, y, mask, budget_);
+            if (!Accepted(masked))
+                continue;
+            CountMaskMove(masked, x, y, mask);
+            return masked;
+        }
+        return {};
+    }
+
     bool Accepted(const MercuryResult& r) const
     {
         return MercuryLike(r, around_.disc.Radius) && Refusal(r, around_.disc) == FitFailure::None;

@@ -429,8 +429,9 @@ double SkyLight(const Scene& scene, double x, double y)
 using LightMap = std::vector<float>;   // width x height, row after row from the top
 
 // The light on a grid of width x height cells, each 1 / fineness of a picture pixel wide: cell i
-// is centred on the picture's (i + 0.5) / fineness - 0.5.
-LightMap SharpLight(const Scene& scene, int width, int height, double fineness)
+// is centred on the picture's (i + 0.5) / fineness - 0.5, counted from the picture's pixel
+// (left, top).
+LightMap SharpLight(const Scene& scene, int width, int height, double fineness, int left = 0, int top = 0)
 {
     LightMap light(size_t(width) * size_t(height));
     const bool sky = HasSkyLight(scene);
@@ -438,7 +439,7 @@ LightMap SharpLight(const Scene& scene, int width, int height, double fineness)
     auto place = [fineness](int i) { return fineness == 1 ? double(i) : (i + 0.5) / fineness - 0.5; };
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            const double px = place(x), py = place(y);
+            const double px = left + place(x), py = top + place(y);
             light[size_t(y) * width + x] = float(sky ? PixelLight(scene, px, py, size) + SkyLight(scene, px, py)
                                                      : PixelLight(scene, px, py, size));
         }
@@ -488,22 +489,46 @@ LightMap SeenThroughAir(LightMap light, int width, int height, double sigma)
 
 // A blur growing from sigma at the middle to cornerSigma at the corners (pixels of the map): the
 // map blurred with both, mixed by the square of the distance from the middle.
-LightMap SeenThroughVaryingAir(const LightMap& light, int width, int height, double sigma, double cornerSigma)
+// A cell's share of the corner's blur: the square of its distance from the middle of a map of
+// width x height (cx, cy), against that of the map's corners. The cells may be a part of that
+// map, finer by fineness: cell i then lies on the map's left + (i + 0.5) / fineness - 0.5.
+struct CornerShare {
+    double cx = 0, cy = 0, reach2 = 1;
+    int left = 0, top = 0;
+    int fineness = 1;
+
+    static CornerShare Of(int width, int height)
+    {
+        const double cx = (width - 1) / 2.0, cy = (height - 1) / 2.0;
+        return {cx, cy, cx * cx + cy * cy + 1e-9};
+    }
+    double At(int x, int y) const
+    {
+        const double dx = left + (x + 0.5) / fineness - 0.5 - cx, dy = top + (y + 0.5) / fineness - 0.5 - cy;
+        return (dx * dx + dy * dy) / reach2;
+    }
+};
+
+LightMap SeenThroughVaryingAir(const LightMap& light, int width, int height, double sigma, double cornerSigma,
+                               const CornerShare& corners)
 {
     if (cornerSigma <= 0)
         return SeenThroughAir(light, width, height, sigma);
     const LightMap middle = SeenThroughAir(light, width, height, sigma);
     const LightMap corner = SeenThroughAir(light, width, height, cornerSigma);
     LightMap mixed(light.size());
-    const double cx = (width - 1) / 2.0, cy = (height - 1) / 2.0;
-    const double reach2 = cx * cx + cy * cy + 1e-9;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const size_t at = size_t(y) * width + x;
-            const double share = ((x - cx) * (x - cx) + (y - cy) * (y - cy)) / reach2;
+            const double share = corners.At(x, y);
             mixed[at] = float((1 - share) * middle[at] + share * corner[at]);
         }
     return mixed;
+}
+
+LightMap SeenThroughVaryingAir(const LightMap& light, int width, int height, double sigma, double cornerSigma)
+{
+    return SeenThroughVaryingAir(light, width, height, sigma, cornerSigma, CornerShare::Of(width, height));
 }
 
 // One pass of resizing by area averaging along rows (or columns): the map of size x other
@@ -532,15 +557,64 @@ LightMap ResizePass(const LightMap& light, int width, int height, int newSize, d
     return resized;
 }
 
+// Blurring the pixels' means on the picture's own grid takes a small disc's edge as sampled once a
+// pixel: its blurred shadow comes out off by some thousandths of the light, depending on where
+// the disc falls within its pixels (enough to move a Mercury whose light is clipped around it
+// by a hundredth of a pixel). Around each Mercury the light is therefore seen through the air on
+// a grid this many times finer, before the pixels take it in.
+constexpr int MercuryFineness = 4;
+
+// The light around each Mercury (its disc and its blur) seen through the air on the finer grid
+// and averaged over each pixel, in place of what the picture's grid gave there.
+void RefineAroundMercuries(const Scene& scene, const SampleSpec& spec, const std::vector<SamplePoint>& mercuries,
+                           LightMap& light)
+{
+    const SampleProcessing& processing = spec.processing;
+    const double widestSigma = std::max(spec.seeingPixels, processing.cornerSeeingPixels);   // pixels
+    if (spec.seeingPixels <= 0 || scene.mercuryRadius <= 0)
+        return;
+    const int blurReach = int(std::ceil(4 * widestSigma)) + 1;   // pixels the blur takes light from
+    const int half = int(std::ceil(scene.mercuryRadius / (1 - scene.squeeze.share))) + blurReach + 1;
+    CornerShare corners = CornerShare::Of(spec.width, spec.height);
+    corners.fineness = MercuryFineness;
+    for (const SamplePoint& mercury : mercuries) {
+        // 1. The square of pixels to redo, within the picture, and the wider one its blur reads.
+        const int x0 = std::max(0, int(std::floor(mercury.x)) - half);
+        const int y0 = std::max(0, int(std::floor(mercury.y)) - half);
+        const int x1 = std::min(spec.width - 1, int(std::ceil(mercury.x)) + half);
+        const int y1 = std::min(spec.height - 1, int(std::ceil(mercury.y)) + half);
+        if (x1 < x0 || y1 < y0)
+            continue;
+        const int left = x0 - blurReach, top = y0 - blurReach;
+        const int width = x1 - x0 + 1 + 2 * blurReach, height = y1 - y0 + 1 + 2 * blurReach;   // pixels
+        // 2. The sharp light on the finer grid, seen through the air there.
+        const int fineWidth = width * MercuryFineness, fineHeight = height * MercuryFineness;
+        corners.left = left;
+        corners.top = top;
+        const LightMap fine = SeenThroughVaryingAir(
+            SharpLight(scene, fineWidth, fineHeight, MercuryFineness, left, top), fineWidth, fineHeight,
+            spec.seeingPixels * MercuryFineness, processing.cornerSeeingPixels * MercuryFineness, corners);
+        // 3. Averaged over each pixel, and the inner square put in place.
+        const LightMap rows = ResizePass(fine, fineWidth, fineHeight, width, MercuryFineness, true);
+        const LightMap pixels = ResizePass(rows, width, fineHeight, height, MercuryFineness, false);
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                light[size_t(y) * spec.width + x] = pixels[size_t(y - top) * width + (x - left)];
+    }
+}
+
 // The light as the picture's pixels take it in: seen through the air on a grid finer than the
 // picture by the processing's resize factor, then averaged over each pixel.
-LightMap PictureLight(const Scene& scene, const SampleSpec& spec)
+LightMap PictureLight(const Scene& scene, const SampleSpec& spec, const std::vector<SamplePoint>& mercuries)
 {
     const SampleProcessing& processing = spec.processing;
     const double fineness = processing.resize;
-    if (fineness == 1)
-        return SeenThroughVaryingAir(SharpLight(scene, spec.width, spec.height, 1), spec.width, spec.height,
-                                     spec.seeingPixels, processing.cornerSeeingPixels);
+    if (fineness == 1) {
+        LightMap light = SeenThroughVaryingAir(SharpLight(scene, spec.width, spec.height, 1), spec.width,
+                                               spec.height, spec.seeingPixels, processing.cornerSeeingPixels);
+        RefineAroundMercuries(scene, spec, mercuries, light);
+        return light;
+    }
     const int width = int(std::ceil(spec.width * fineness));
     const int height = int(std::ceil(spec.height * fineness));
     const LightMap fine = SeenThroughVaryingAir(SharpLight(scene, width, height, fineness), width, height,
@@ -953,7 +1027,7 @@ SampleTruth RenderSample(const SampleSpec& spec, TBitmap& picture)
 {
     const SampleTruth truth = SampleGeometry(spec);
     const Scene scene = MakeScene(spec, truth);
-    const LightMap light = PictureLight(scene, spec);
+    const LightMap light = PictureLight(scene, spec, truth.mercuryCentres);
     if (spec.processing.Any())
         PaintProcessed(light, spec, picture);
     else

@@ -139,7 +139,7 @@ QString MercuryBeyondThreeSigma(const PixelView& view, const SampleTruth& truth,
                               mercury.Circle.Radius - truth.mercuryRadius};
     for (int i = 0; i < 3; ++i) {
         const double sigma = std::sqrt(mercury.Circle.Covariance[i][i]);
-        if (!(std::fabs(errors[i]) <= 3 * sigma && sigma <= 0.5))
+        if (!(std::fabs(errors[i]) <= 3 * sigma && (i == 2 || sigma <= MercuryGreatestSigma)))
             return QString("Mercury %1: error %2 at 1-sigma %3").arg(i).arg(errors[i]).arg(sigma);
     }
     return {};
@@ -181,6 +181,8 @@ private slots:
     void overexposedPhotographsAreMeasured_data();
     void overexposedPhotographsAreMeasured();
     void washedOutMercuryIsRefused();
+    void mercuryWhereverItFallsInItsPixels_data();
+    void mercuryWhereverItFallsInItsPixels();
     void darkSpotsStandApart_data();
     void darkSpotsStandApart();
 };
@@ -526,18 +528,21 @@ void TestLimbFit::madeOtherwiseIsFitted_data()
         QTest::newRow(row.name) << squeezed << 0.0 << MercuryTolerance;
     }
 
-    // Mercury at and beyond internal contact, in the notch it makes in the limb.
+    // Mercury at and beyond internal contact, in the notch it makes in the limb. With its size
+    // not known the radius held is the mean over all transits, 11 % either way from Mercury's,
+    // which moves the notch's centre by as much along the limb's normal (1-sigma 0.16 pixels here).
     const struct {
         const char* name;
         double rho;
         double share;
-    } notches[] = {{"Mercury in the notch, a quarter of its radius out", 1 + k / 4, k},
-                   {"Mercury in the notch, half its radius out", 1 + k / 2, k},
-                   {"Mercury in the notch, its size not known", 1 + k / 4, 0}};
+        double tolerance;
+    } notches[] = {{"Mercury in the notch, a quarter of its radius out", 1 + k / 4, k, 3 * MercuryTolerance},
+                   {"Mercury in the notch, half its radius out", 1 + k / 2, k, 3 * MercuryTolerance},
+                   {"Mercury in the notch, its size not known", 1 + k / 4, 0, 5 * MercuryTolerance}};
     for (const auto& row : notches) {
         SampleSpec notch = plain;
         notch.rho = row.rho;
-        QTest::newRow(row.name) << notch << row.share << 3 * MercuryTolerance;
+        QTest::newRow(row.name) << notch << row.share << row.tolerance;
     }
 
     // A sunspot whose penumbra touches Mercury, seen from Mercury towards the Sun's centre, across
@@ -984,6 +989,59 @@ void TestLimbFit::washedOutMercuryIsRefused()
 
     spec.discLevel = 8;
     QCOMPARE(FitFirstSun(spec, 3, -2, picture, truth).Failure, FitFailure::Overexposed);
+}
+
+void TestLimbFit::mercuryWhereverItFallsInItsPixels_data()
+{
+    QTest::addColumn<double>("level");    // the disc centre's light, times what the levels hold
+    QTest::addColumn<double>("rightPx");  // Mercury's place within its pixel
+    QTest::addColumn<double>("downPx");
+
+    QTest::newRow("clipped light, a quarter down") << 3.1 << 0.0 << 0.25;
+    QTest::newRow("clipped light, three quarters down") << 3.1 << 0.0 << 0.75;
+    QTest::newRow("clipped light, a quarter right, half down") << 3.1 << 0.25 << 0.5;
+    QTest::newRow("light within the levels, a quarter right") << 1.0 << 0.25 << 0.0;
+}
+
+// Wherever Mercury falls within its pixels, its circle is found where it is, within 3 sigma and
+// 0.004 pixels, on a photograph with hardly any noise and no JPEG, whose few pixels of the
+// shadow's bottom tell the place when the light around is clipped. (A photograph whose blur was
+// applied to the pixels' means put the shadow off by up to 0.01 pixels, as the shadow fell in
+// its pixels.)
+void TestLimbFit::mercuryWhereverItFallsInItsPixels()
+{
+    QFETCH(double, level);
+    QFETCH(double, rightPx);
+    QFETCH(double, downPx);
+    SampleSpec spec = RealisticSampleSpec();
+    spec.exposure = SampleExposure::Single;
+    spec.width = spec.height = 1700;
+    spec.sunRadius = 800;
+    spec.sunX = 849 + rightPx;
+    spec.sunY = 849 + downPx;
+    spec.rho = 0;   // Mercury at the Sun's centre, in its pixels as the Sun is
+    spec.seeingPixels = 1.5;
+    spec.spots.clear();
+    spec.skyGradient = spec.scatteredLight = 0;
+    spec.colour = SampleColour::Grey;
+    spec.noise *= 0.01;
+    spec.discLevel = level;
+    TBitmap picture;
+    const SampleTruth truth = RenderSample(spec, picture);
+    const PixelView view = ViewOf(picture);
+    const Start start = KeyStart(truth.sunCentres[0], truth.sunRadius, 2, 3, -2, 1.05);
+    const SunFit sun = FitSun(view, start.x, start.y, start.r);
+    QCOMPARE(sun.Failure, FitFailure::None);
+
+    const SamplePoint centre = truth.mercuryCentres[0];
+    const KnownMercuryShare known{truth.mercuryRadius / truth.sunRadius, 0.01 * truth.mercuryRadius / truth.sunRadius};
+    const MercuryFit mercury = FitMercury(view, centre.x + 1, centre.y - 1, 8, sun.Circle, &sun, known);
+    QCOMPARE(mercury.Failure, FitFailure::None);
+    const double errors[2] = {mercury.Circle.X - centre.x, mercury.Circle.Y - centre.y};
+    for (int i = 0; i < 2; ++i) {
+        const double sigma = std::sqrt(mercury.Circle.Covariance[i][i]);
+        QVERIFY_WITHIN(errors[i], std::min(0.004, 3 * sigma), i == 0 ? "Mercury's x" : "Mercury's y");
+    }
 }
 
 void TestLimbFit::limbsWithoutStepAreCounted_data()
