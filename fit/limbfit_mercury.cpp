@@ -1312,20 +1312,10 @@ public:
         const bool atLimb = !around_.fitSigma && around_.limbKnown && AtLimb(startX, startY);
         if (!atLimb) {
             const MercuryResult free = FitOnce(startX, startY, false, {});
-            if (around_.fitSigma)
+            if ((Accepted(free) && OfKnownSize(free)) || around_.fitSigma)
                 return free;
-            const double x = free.ok ? free.model.x : startX;
-            const double y = free.ok ? free.model.y : startY;
-            if (Accepted(free) && OfKnownSize(free)) {
-                // A penumbra touching Mercury may still leave it round and of its size, but
-                // uncertain: where the transit tells Mercury's size, the fit beside the spot
-                // (its radius held at that size) is taken where it is the more certain.
-                if (!known_.fromTransit || CentreVariance(free) <= DisturbedSigma * DisturbedSigma)
-                    return free;
-                const MercuryResult masked = FitBesideSpot(x, y);
-                return masked.ok && CentreVariance(masked) < CentreVariance(free) ? masked : free;
-            }
-            const MercuryResult masked = FitBesideSpot(x, y);
+            const MercuryResult masked =
+                FitBesideSpot(free.ok ? free.model.x : startX, free.ok ? free.model.y : startY);
             return masked.ok ? masked : free;
         }
         const SunDisc& sun = around_.disc;
@@ -1341,6 +1331,23 @@ public:
         if (held.ok && sun.Depth(held.model.x, held.model.y) <= held.model.radius + Beyond)
             return held;
         return free;
+    }
+
+    // The spot found, fitted once more beside a sunspot where that is the more certain: a
+    // penumbra touching Mercury may leave it round and of its size, and so found by the free
+    // fit, but uncertain. Only where the transit tells Mercury's size (the fit beside the spot
+    // holds its radius at it), and only as the same spot: within 3 sigma of the free fit.
+    MercuryResult BesideSpotWhereMoreCertain(const MercuryResult& found)
+    {
+        if (!known_.fromTransit || around_.fitSigma || !found.ok || found.atLimb || found.masked
+            || found.radiusHeld || CentreVariance(found) <= DisturbedSigma * DisturbedSigma)
+            return found;
+        const MercuryResult masked = FitBesideSpot(found.model.x, found.model.y);
+        const double moved = std::hypot(masked.model.x - found.model.x, masked.model.y - found.model.y);
+        return masked.ok && CentreVariance(masked) < CentreVariance(found)
+                       && moved * moved <= 9 * CentreVariance(found)
+                   ? masked
+                   : found;
     }
 
 private:
@@ -1773,7 +1780,7 @@ void AddOtherReading(const PixelView& picture, const SunSurroundings& other, dou
     if (chance < LeastChance)
         return;
     MercuryFitter fitter(picture, other, expected, hold);
-    const MercuryResult r = fitter.Fit(found.model.x, found.model.y);
+    const MercuryResult r = fitter.BesideSpotWhereMoreCertain(fitter.Fit(found.model.x, found.model.y));
     if (!r.ok || r.radiusHeld != found.radiusHeld)
         return;
     const double stretch = r.radiusHeld ? 1 : 1 + other.disc.outline.Stretch();
@@ -1809,7 +1816,7 @@ bool SearchReaches(const PixelView& picture, double startX, double startY, const
     for (double reach : reaches) {
         const SpotChoice choice = BestSpot(picture, startX, startY, reach, setting, around, fitter, tried);
         if (choice.best.ok) {
-            found = choice.best;
+            found = fitter.BesideSpotWhereMoreCertain(choice.best);
             return true;
         }
         if (refused == FitFailure::None)
