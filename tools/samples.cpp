@@ -487,8 +487,6 @@ LightMap SeenThroughAir(LightMap light, int width, int height, double sigma)
     return BlurPass(BlurPass(light, width, height, kernel, true), width, height, kernel, false);
 }
 
-// A blur growing from sigma at the middle to cornerSigma at the corners (pixels of the map): the
-// map blurred with both, mixed by the square of the distance from the middle.
 // A cell's share of the corner's blur: the square of its distance from the middle of a map of
 // width x height (cx, cy), against that of the map's corners. The cells may be a part of that
 // map, finer by fineness: cell i then lies on the map's left + (i + 0.5) / fineness - 0.5.
@@ -509,6 +507,8 @@ struct CornerShare {
     }
 };
 
+// A blur growing from sigma at the middle to cornerSigma at the corners (pixels of the map): the
+// map blurred with both, mixed by the corners' share.
 LightMap SeenThroughVaryingAir(const LightMap& light, int width, int height, double sigma, double cornerSigma,
                                const CornerShare& corners)
 {
@@ -526,6 +526,7 @@ LightMap SeenThroughVaryingAir(const LightMap& light, int width, int height, dou
     return mixed;
 }
 
+// The same over a whole map, mixed by the square of the distance from its middle.
 LightMap SeenThroughVaryingAir(const LightMap& light, int width, int height, double sigma, double cornerSigma)
 {
     return SeenThroughVaryingAir(light, width, height, sigma, cornerSigma, CornerShare::Of(width, height));
