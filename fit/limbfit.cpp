@@ -149,9 +149,8 @@ struct Annulus {
     void Add(int sector, double rel, uint32_t pixel, double dx, double dy)
     {
         Bin& cell = cells[size_t(sector) * bins + std::min(bins - 1, int(rel * (1 / binWidth)))];
-        const uint32_t red = (pixel >> 16) & 0xff, green = (pixel >> 8) & 0xff, blue = pixel & 0xff;
-        const float v = 0.299f * float(red) + 0.587f * float(green) + 0.114f * float(blue);   // Luminance
-        cell.top = uint8_t(std::max({uint32_t(cell.top), red, green, blue}));
+        const float v = Luminance(pixel);
+        cell.top = uint8_t(std::max(uint32_t(cell.top), TopChannel(pixel)));
         cell.count += 1;
         cell.sumR += float(rel);
         cell.sumV += v;

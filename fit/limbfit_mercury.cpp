@@ -591,7 +591,8 @@ public:
     virtual double LightAt(const MercuryModel& m) const = 0;
 };
 
-
+// Whether the light around Mercury is overexposed: more than OverexposedShare of the window's
+// pixels clipped.
 bool Overexposed(const MercuryWindow& window)
 {
     size_t clipped = 0;
