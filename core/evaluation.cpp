@@ -168,14 +168,16 @@ Real CovarianceOf(const Measured& m, int slot, int a, int b)
 }
 
 // 1-sigma of each quantity: the circles' (and squeezes') covariances carried through the
-// quantities' derivatives by the measured values (central differences; the slots are
-// independent).
+// quantities' derivatives by the measured values (central differences). The slots are
+// independent but for the Suns' radii, which share what the limb model misses of a real limb
+// (PreciseCircle::SharedRadiusVariance): a quantity of both, as rhoS, carries it whole.
 template <typename Compute>
 QuantityList Sigmas(const Measured& measured, int firstSlot, int lastSlot, Compute compute)
 {
     constexpr Real Step = 1e-3L;          // full-size pixels
     constexpr Real StretchStep = 1e-7L;   // of P and Q
     QuantityList variance{};
+    std::array<QuantityList, 5> byRadius{};   // of each slot
     for (int slot = firstSlot; slot <= lastSlot; ++slot) {
         const int count = ParameterCount(measured, slot);
         std::array<QuantityList, 5> derivative{};
@@ -191,7 +193,14 @@ QuantityList Sigmas(const Measured& measured, int firstSlot, int lastSlot, Compu
             for (int a = 0; a < count; ++a)
                 for (int b = 0; b < count; ++b)
                     variance[q] += derivative[a][q] * CovarianceOf(measured, slot, a, b) * derivative[b][q];
+        byRadius[slot] = derivative[2];
     }
+    for (int slot = firstSlot; slot <= lastSlot; ++slot)
+        for (int other = slot + 1; other <= lastSlot; ++other) {
+            const Real shared = std::sqrt(measured.circles[slot].SharedRadiusVariance
+                                          * measured.circles[other].SharedRadiusVariance);
+            for (int q = 0; q < Quantities; ++q) variance[q] += 2 * byRadius[slot][q] * shared * byRadius[other][q];
+        }
     QuantityList sigma{};
     for (int q = 0; q < Quantities; ++q) sigma[q] = std::sqrt(variance[q]);
     return sigma;

@@ -17,6 +17,7 @@ FittedCircle FittedOf(const PreciseCircle& circle)
     fitted.Radius = double(circle.Radius);
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) fitted.Covariance[i][j] = double(circle.Covariance[i][j]);
+    fitted.SharedRadiusVariance = double(circle.SharedRadiusVariance);
     return fitted;
 }
 
@@ -25,7 +26,9 @@ PreciseCircle PreciseOf(const FittedCircle& fitted, int32_t reductionFactor)
     std::array<std::array<Real, 3>, 3> covariance{};
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) covariance[i][j] = fitted.Covariance[i][j];
-    return CircleFromFit(fitted.X, fitted.Y, fitted.Radius, covariance, reductionFactor);
+    PreciseCircle circle = CircleFromFit(fitted.X, fitted.Y, fitted.Radius, covariance, reductionFactor);
+    circle.SharedRadiusVariance = fitted.SharedRadiusVariance;
+    return circle;
 }
 
 // ---------------------------------------------------------------- step 2: the Suns

@@ -28,6 +28,9 @@ struct PreciseCircle {
     Real Y = 0;
     Real Radius = 0;
     std::array<std::array<Real, 3>, 3> Covariance{};   // of (X, Y, Radius), full-size pixels squared
+    // Of a fitted Sun's radius variance, the part shared with the other Suns of the same
+    // photograph (FittedCircle::SharedRadiusVariance); 0 for Mercury and circles placed by keys.
+    Real SharedRadiusVariance = 0;
     bool Fitted = false;
     Circle Displayed;              // the whole displayed pixels the circle is drawn on
     int32_t ReductionFactor = 1;   // of the picture it was placed on

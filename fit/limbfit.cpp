@@ -20,13 +20,23 @@
 // edges that still lie far off. The sectors' edges are then measured again from the improved
 // circle, and so on until the circle no longer moves.
 //
+// The model follows the Sun's limb closely, not exactly: on the Sun's own limb (its measured limb
+// darkening, blurred and taken in by square pixels) it finds the edge some thousandths to
+// hundredths of a pixel inside, by an amount that changes with the blur, the Sun's size and how
+// the levels are read. That limb is rendered as this one was measured and fitted alike, and the
+// edge found on it is taken off the radius (ReferenceEdgesOf).
+//
 // Its uncertainty comes from the measurement itself, in three parts. The fit is repeated with
 // each group of neighbouring sectors left out in turn (the jackknife), which shows how much the
 // edges really scatter, JPEG blocks and local flaws included. The radius also carries the
-// uncertainty of the shared blur and limb shape, which move all edges alike. And the whole fit is
-// repeated with a window half as wide around the edge: what the limb model misses (JPEG's
-// ringing at a sharp edge, the finer terms of the limb darkening) moves the circle between the
-// two, and that move is counted as a further uncertainty.
+// uncertainty of the shared blur and limb shape, which move all edges alike, and what the model
+// may still miss alike all round: the Sun's limb differs from colour to colour, and a real limb
+// from the model by a share of the blur and, where the limb is sharp, of the pixel's square. And
+// the whole fit is repeated with a window half as wide around the edge: what the limb model
+// misses (JPEG's ringing at a sharp edge, a sky that bends near the limb) moves the circle
+// between the two; that move is counted, the radius's only beyond the narrower fit's own noise
+// and up to the misfit above. What the model misses lies alike on the two Suns of a double
+// exposure, and their radii are off together by it (FittedCircle::SharedRadiusVariance).
 //
 // The levels are read as linear in the light. Cameras and phones encode them with a gamma, which
 // bends the blurred limb and moves the edge found outwards by a good part of the blur; the limb
@@ -70,6 +80,7 @@
 
 #include "fit/limbfit_detect.h"
 #include "fit/limbfit_math.h"
+#include "fit/solarlimb.h"
 
 namespace {
 
@@ -81,9 +92,10 @@ constexpr int JackknifeGroups = 24;
 // round: its 1-sigma, as a share of the blur (the Sun's own law leaves the edge 0.01 to 0.02 blur
 // widths inside).
 constexpr double ShapeMisfitShare = 0.01;
-// And what a Gaussian blur misses of a pixel's square, where the pixel is most of the blur: its
-// 1-sigma in pixels times the square's share of the blur's variance (1/12 of sigma^2).
-constexpr double PixelMisfit = 0.02;
+// And what is left where the pixel is most of the blur (the square is rendered in the Sun's own
+// limb, but JPEG takes a sharp limb's finest detail away unlike any blur): its 1-sigma in pixels
+// times the square's share of the blur's variance (1/12 of sigma^2).
+constexpr double PixelMisfit = 0.03;
 
 // The shape of the limb beyond its sharp step: the blur and the limb darkening's terms in powers
 // 1/2 and 1 of the depth relative to the step, fitted and shared by the whole limb; and the tone
@@ -858,6 +870,119 @@ void JudgeSectors(const std::vector<SectorProfile>& profiles, const ProfileTable
             s.usable = false;
 }
 
+// ---- where the model puts the Sun's own edge -------------------------------------------------
+//
+// The model's step and two terms of limb darkening under one Gaussian follow the Sun's limb
+// closely, not exactly: on the Sun's own limb, blurred and taken in by square pixels, the edge
+// it finds lies some hundredths of a pixel off, by an amount that changes with the blur, the
+// Sun's size, the window and how the levels are read. That limb (solarlimb.h) is rendered as the
+// photograph's was measured (the blur that gives the fitted one, the sky, the step, the tone),
+// fitted as the photograph was, and the edge found on it is taken off the photograph's.
+
+// Directions of the sectors against the pixels' grid (radians): the middles of two halves of
+// 0 to 45 degrees, which stand for all others.
+const std::vector<double> ReferenceAngles = {Pi / 16, 3 * Pi / 16};
+
+struct ReferenceFit {
+    bool ok = false;
+    double edge = 0;     // pixels beyond the true edge: the mean of the sectors'
+    double sigma = 0;    // the blur the model found
+};
+
+// The model fitted to the Sun's limb under the law, rendered with the optics' blur opticsSigma
+// into bins binWidth wide within window of the edge (the levels as the shape reads them, from
+// sky to sky + step at the edge, clipped at the top of the scale where the photograph's were).
+ReferenceFit FitReferenceLimb(LimbShape shape, double sky, double step, double radius, double halfWidth,
+                              double window, double binWidth, bool clipped, double opticsSigma, LimbLaw law)
+{
+    ReferenceFit fit;
+    std::vector<double> offsets;
+    for (double offset = -window + binWidth / 2; offset < window; offset += binWidth)
+        offsets.push_back(offset);
+    if (offsets.size() < 8)
+        return fit;
+    const double skyLight = Decode(sky, shape.tone).value;
+    const double rise = Decode(sky + step, shape.tone).value - skyLight;
+    std::vector<SectorProfile> profiles;
+    for (const std::vector<double>& light : TakenInLimb(offsets, radius, opticsSigma, ReferenceAngles, law)) {
+        SectorProfile p;
+        p.covered = true;
+        p.offset = offsets;
+        for (double share : light) {
+            const double level = Encode(skyLight + rise * share, shape.tone).value;
+            const bool bounded = clipped && level >= BinClippedLevel;
+            p.mean.push_back(bounded ? std::min(level, FullLevel) : level);
+            p.count.push_back(1);
+            p.top.push_back(uint8_t(std::clamp(level, 0.0, FullLevel)));
+            p.bounded.push_back(bounded);
+        }
+        p.pixels = double(offsets.size());
+        profiles.push_back(std::move(p));
+    }
+    ProfileTable table;
+    table.Build(shape, 2 * halfWidth);
+    std::vector<SectorState> states(profiles.size());
+    const std::vector<char> active(profiles.size(), 1);
+    for (size_t k = 0; k < profiles.size(); ++k)
+        StartSector(profiles[k], table, halfWidth, states[k]);
+    if (FitShape(profiles, shape, halfWidth, states, active).size() == 0 || !Plausible(shape))
+        return fit;
+    for (const SectorState& state : states)
+        fit.edge += state.edge / double(states.size());
+    fit.sigma = shape.sigma;
+    fit.ok = std::isfinite(fit.edge);
+    return fit;
+}
+
+// What the model makes of the Sun's own limb where it was fitted with shape: the edge found on
+// it (in the window and in half of it, as the window's variant is fitted) and how far that
+// differs between the Sun's colours.
+struct ReferenceEdges {
+    bool ok = false;
+    double edge = 0;          // pixels: the whole window's
+    double narrowEdge = 0;    // pixels: the half window's
+    double bandSpread = 0;    // pixels: 1-sigma of the edge over the mix of colours a picture may take
+};
+
+ReferenceEdges ReferenceEdgesOf(const LimbShape& shape, double sky, double step, double radius, double halfWidth,
+                                double binWidth, bool clipped)
+{
+    ReferenceEdges edges;
+    if (shape.edge != StepPower || !(radius > 4 * halfWidth) || !(step > 0))
+        return edges;
+    // The optics' blur that, with the pixel's square, gives the blur fitted (the square adds a
+    // twelfth of a pixel squared to the variance, near enough for a start).
+    constexpr double LeastOpticsSigma = 0.05;
+    double optics = std::sqrt(std::max(shape.sigma * shape.sigma - 1.0 / 12, LeastOpticsSigma * LeastOpticsSigma));
+    ReferenceFit wide;
+    for (int pass = 0; pass < 3; ++pass) {
+        wide = FitReferenceLimb(shape, sky, step, radius, halfWidth, halfWidth, binWidth, clipped, optics,
+                                SolarLimbLuminance);
+        if (!wide.ok)
+            return edges;
+        const double gap = shape.sigma * shape.sigma - wide.sigma * wide.sigma;
+        if (std::fabs(shape.sigma - wide.sigma) < 0.002)
+            break;
+        optics = std::sqrt(std::max(optics * optics + gap, LeastOpticsSigma * LeastOpticsSigma));
+    }
+    const ReferenceFit narrow = FitReferenceLimb(shape, sky, step, radius, halfWidth, halfWidth / 2, binWidth,
+                                                 clipped, optics, SolarLimbLuminance);
+    const LimbLaw bands[] = {[](double mu) { return SolarLimbDarkening(mu, SolarBand::Blue); },
+                             [](double mu) { return SolarLimbDarkening(mu, SolarBand::Red); }};
+    double spread = 0;
+    for (LimbLaw band : bands) {
+        const ReferenceFit other =
+            FitReferenceLimb(shape, sky, step, radius, halfWidth, halfWidth, binWidth, clipped, optics, band);
+        if (other.ok)
+            spread = std::max(spread, std::fabs(other.edge - wide.edge));
+    }
+    edges.ok = narrow.ok;
+    edges.edge = wide.edge;
+    edges.narrowEdge = narrow.edge;
+    edges.bandSpread = spread;
+    return edges;
+}
+
 // ---- the whole limb fit ------------------------------------------------------------------------
 
 bool InsideLimits(double x, double y, double r)
@@ -901,6 +1026,11 @@ struct PreciseLimb {
     // Where the disc's light is clipped: how far it moves with the levels taken as clipped from
     // lower down (VariedClip).
     Eigen::Matrix<double, 5, 1> clipVariant = Eigen::Matrix<double, 5, 1>::Zero();
+    // The edges the model finds on the Sun's own limb, fitted as this one was (taken off already).
+    ReferenceEdges reference;
+    // The variance that the noise alone gives the variant's radius: the half window's shape is
+    // the less certain.
+    double variantNoise = 0;
 };
 
 // Every sector's edge point on the limb, with the sectors' typical sky, step and scatter.
@@ -951,9 +1081,21 @@ Eigen::Matrix<double, 5, 1> OutlineMove(const std::vector<SectorProfile>& profil
     return move;
 }
 
+// The chosen sectors' typical pixel variance about the model: the unit of their chi-square.
+double TypicalScatter(const std::vector<SectorState>& states, const std::vector<char>& chosen)
+{
+    std::vector<double> scatters;
+    for (size_t k = 0; k < states.size(); ++k)
+        if (chosen[k])
+            scatters.push_back(states[k].scatter2);
+    return Median(scatters);
+}
+
 // The fit repeated with only the pixels within half the window of each sector's edge, the
 // shape fitted again, on the sectors the shape was fitted with; stores how far that moves the
-// circle through those sectors in limb.variant.
+// circle through those sectors in limb.variant, and in limb.variantNoise how much of the radius's
+// move the noise alone may make (by how much less certain the narrower shape is: the two fits
+// share their pixels, so their difference varies by the difference of their variances).
 void VariedWindow(const std::vector<SectorProfile>& profiles, const std::vector<SectorState>& states,
                   LimbShape shape, double halfWidth, const std::vector<char>& chosen, const Outline& outline,
                   PreciseLimb& limb)
@@ -976,9 +1118,16 @@ void VariedWindow(const std::vector<SectorProfile>& profiles, const std::vector<
             }
     }
     std::vector<SectorState> varied = states;
-    FitShape(narrow, shape, halfWidth, varied, chosen);
-    if (Plausible(shape))
+    const Eigen::MatrixXd narrowCovariance = FitShape(narrow, shape, halfWidth, varied, chosen);
+    if (Plausible(shape)) {
         limb.variant = OutlineMove(profiles, states, varied, chosen, outline, limb.squeezed);
+        if (narrowCovariance.size() == ShapeTerms * ShapeTerms) {
+            const VectorG sensitivity = RadiusSensitivity(narrow, shape, halfWidth, varied, chosen);
+            const double variance = TypicalScatter(states, chosen) * sensitivity.dot(narrowCovariance * sensitivity);
+            if (std::isfinite(variance))
+                limb.variantNoise = std::max(0.0, variance - limb.radiusShapeVariance);
+        }
+    }
 }
 
 // Whether the disc's light is clipped over much of the limb: the chosen sectors' bins reach the
@@ -1084,15 +1233,6 @@ Eigen::MatrixXd FitSharedShape(const LimbSectors& s, const std::vector<char>& ch
     return covariance;
 }
 
-// The chosen sectors' typical pixel variance about the model: the unit of their chi-square.
-double TypicalScatter(const std::vector<SectorState>& states, const std::vector<char>& chosen)
-{
-    std::vector<double> scatters;
-    for (size_t k = 0; k < states.size(); ++k)
-        if (chosen[k])
-            scatters.push_back(states[k].scatter2);
-    return Median(scatters);
-}
 
 // How much better (in chi-square, the sectors' own scatter the unit) the chosen sectors fit read
 // otherwise than as fitted: the shape fitted again from other, read as it says (its tone, its
@@ -1170,6 +1310,20 @@ bool SettleOutline(LimbSectors& s, const ProfileTable& table, std::vector<Sector
     return true;
 }
 
+// The edge the model finds on the Sun's own limb taken off the fitted outline's radius, and its
+// half window's off the window's variant: what is left of them is what the model misses of this
+// limb beyond what it misses of the Sun's.
+void TakeOffReferenceEdge(const LimbShape& shape, const LimbSectors& s, const std::vector<char>& chosen,
+                          PreciseLimb& limb)
+{
+    limb.reference = ReferenceEdgesOf(shape, limb.sky, limb.step, limb.outline.r, s.halfWidth, s.annulus.binWidth,
+                                      LimbOverexposed(s.profiles, chosen));
+    if (!limb.reference.ok)
+        return;
+    limb.outline.r -= limb.reference.edge;
+    limb.variant(2) -= limb.reference.narrowEdge - limb.reference.edge;
+}
+
 // The limb fitted from the rough outline: the pixels near it gathered once, the shape fitted
 // with the clean sectors, then the sectors' edges and the circle through them in turn until the
 // circle stays.
@@ -1209,6 +1363,7 @@ PreciseLimb FitPreciseLimb(const PixelView& picture, Outline outline, LimbShape 
             return limb;
         limb.ok = true;
         VariedWindow(s.profiles, states, shape, s.halfWidth, chosen, outline, limb);
+        TakeOffReferenceEdge(shape, s, chosen, limb);
         limb.overexposed = LimbOverexposed(s.profiles, chosen);
         if (limb.overexposed)
             VariedClip(s.profiles, states, shape, s.halfWidth, chosen, outline, limb);
@@ -1283,15 +1438,34 @@ OutlineCovariance EdgeScatter(const PreciseLimb& limb)
     return EdgeScatterCovariance(limb.points, limb.estimate, limb.squeezed);
 }
 
+// The radius's 1-sigma from what the model misses alike all round: of the Sun's own limb, the
+// colours' spread (the reading with the ramp has none); of a real photograph's, a share of the
+// blur and the pixel's square that JPEG leaves.
+double Misfit(const PreciseLimb& limb)
+{
+    const double sigma = limb.shape.sigma;
+    return std::hypot(limb.reference.bandSpread, ShapeMisfitShare * sigma, PixelMisfit / (12 * sigma * sigma));
+}
+
+// The narrower window's move of the radius counts only beyond its own noise and up to the misfit
+// itself: that window misses more of the limb's shape than the whole does, so its move shows
+// that the model misses something, not how much the whole window's fit does.
+double WindowRadiusMove(const PreciseLimb& limb, double misfit)
+{
+    const double beyondNoise = std::max(0.0, limb.variant(2) * limb.variant(2) - limb.variantNoise);
+    return std::copysign(std::sqrt(std::min(beyondNoise, misfit * misfit)), limb.variant(2));
+}
+
 // The edges' scatter, the radius's share from the shared shape and from what the shape misses,
 // and the move with the narrower window.
 OutlineCovariance OutlineUncertainty(const PreciseLimb& limb)
 {
     OutlineCovariance covariance = EdgeScatter(limb);
-    const double sigma = limb.shape.sigma;
-    const double misfit = std::hypot(ShapeMisfitShare * sigma, PixelMisfit / (12 * sigma * sigma));
+    const double misfit = Misfit(limb);
     covariance(2, 2) += limb.radiusShapeVariance + misfit * misfit;
-    covariance += limb.variant * limb.variant.transpose() + limb.clipVariant * limb.clipVariant.transpose();
+    Eigen::Matrix<double, 5, 1> variant = limb.variant;
+    variant(2) = WindowRadiusMove(limb, misfit);
+    covariance += variant * variant.transpose() + limb.clipVariant * limb.clipVariant.transpose();
     return covariance;
 }
 
@@ -1353,6 +1527,20 @@ struct LimbReadings {
                 covariance += other.chance * move * move.transpose();
             }
         return covariance;
+    }
+
+    // Of the radius's variance, the part that what the model misses lays on every limb of the
+    // photograph alike: the misfit, the clipped levels' move and the other readings' moves.
+    double SharedRadiusVariance() const
+    {
+        const double misfit = Misfit(kept);
+        double shared = misfit * misfit + kept.clipVariant(2) * kept.clipVariant(2);
+        for (const OtherReading& other : others)
+            if (other.chance > 0) {
+                const double move = other.limb.outline.r - kept.outline.r;
+                shared += other.chance * move * move;
+            }
+        return shared;
     }
 };
 
@@ -1523,6 +1711,8 @@ SunFit FitSun(const PixelView& picture, double startX, double startY, double sta
     }
     SunFit fitted = fit;
     StoreOutline(limb, readings.Covariance(), EdgeScatter(limb), fitted);
+    const double longAxisScale = limb.squeezed ? 1 / (1 - limb.outline.Stretch()) : 1;
+    fitted.Circle.SharedRadiusVariance = readings.SharedRadiusVariance() * longAxisScale * longAxisScale;
     fitted.ReadEncoded = readings.readEncoded;
     fitted.EncodedChance =
         readings.readEncoded ? 1 - readings.others[EncodedWay].chance : readings.others[EncodedWay].chance;

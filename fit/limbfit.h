@@ -31,6 +31,10 @@ struct FittedCircle {
     // 1-sigma covariance of (X, Y, Radius), pixels squared: the measurement's scatter about the
     // truth, systematic effects included (see limbfit.cpp).
     std::array<std::array<double, 3>, 3> Covariance{};
+    // Of a Sun's Covariance[2][2], the part that what the limb model misses of a real limb lays on
+    // every Sun image of one photograph alike (pixels squared): the radii of a double exposure's
+    // two Suns are off together by it. 0 for Mercury.
+    double SharedRadiusVariance = 0;
 };
 
 enum class FitFailure {

@@ -373,11 +373,13 @@ PreciseCircle Fitted(Real x, Real y, Real r, Real sx, Real sy, Real sr, Real rho
     return CircleFromFit(x, y, r, c, 2);
 }
 
-// A draw from the circle's error distribution (Cholesky factor of its covariance).
+// A draw from the circle's error distribution (Cholesky factor of its covariance), the part of
+// its radius's variance that the Suns share taken out: that part is drawn once for all of them.
 PreciseCircle Drawn(const PreciseCircle& c, std::mt19937_64& random)
 {
     std::normal_distribution<double> normal;
-    const auto& v = c.Covariance;
+    auto v = c.Covariance;
+    v[2][2] -= c.SharedRadiusVariance;
     const Real l00 = std::sqrt(v[0][0]);
     const Real l10 = v[1][0] / l00, l20 = v[2][0] / l00;
     const Real l11 = std::sqrt(v[1][1] - l10 * l10);
@@ -423,6 +425,11 @@ void TestEvaluate::uncertaintyMatchesMonteCarlo_data()
     mixed[3] = FullSizeCircle({242, 344, 3}, 2);
     QTest::newRow("fitted Suns, Mercury 1 by keys") << mixed << true;
     QTest::newRow("single image, fitted") << fitted << false;
+    // What the limb model misses puts both Suns' radii off together: a good part of their variance.
+    Circles5 shared = fitted;
+    shared[1].SharedRadiusVariance = 0.3 * shared[1].Covariance[2][2];
+    shared[2].SharedRadiusVariance = 0.5 * shared[2].Covariance[2][2];
+    QTest::newRow("double exposure, the Suns' radii off together") << shared << true;
 }
 
 void TestEvaluate::uncertaintyMatchesMonteCarlo()
@@ -452,9 +459,12 @@ void TestEvaluate::uncertaintyMatchesMonteCarlo()
         const SingleEvaluation e = EvaluateSingleImage(circles[1], circles[3], Radians(12));
         sigmas = {e.RhoPrimeSigma, e.ThetaPrimeSigma, e.XPrimeSigma, e.YPrimeSigma};
     }
+    std::normal_distribution<double> normal;
     for (int i = 0; i < Draws; ++i) {
         Circles5 drawn = circles;
         for (int slot = 1; slot <= 4; ++slot) drawn[slot] = Drawn(circles[slot], random);
+        const Real together = normal(random);
+        for (int slot = 1; slot <= 4; ++slot) drawn[slot].Radius += std::sqrt(circles[slot].SharedRadiusVariance) * together;
         const std::vector<Real> q = quantities(drawn);
         for (size_t k = 0; k < q.size(); ++k) values[k].push_back(q[k]);
     }

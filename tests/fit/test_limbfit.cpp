@@ -155,6 +155,8 @@ private slots:
     void sunLimbIsFound();
     void blurIsMeasured_data();
     void blurIsMeasured();
+    void sunsOwnLimbGivesItsRadius_data();
+    void sunsOwnLimbGivesItsRadius();
     void badInputFailsClearly_data();
     void badInputFailsClearly();
     void mercuryIsFound_data();
@@ -270,6 +272,41 @@ void TestLimbFit::blurIsMeasured()
     QVERIFY_WITHIN(fit.Circle.Radius - truth.sunRadius, RadiusTolerance, "radius");
     // The blur at the limb holds the pixel's own width too (variance 1/12).
     QVERIFY_WITHIN(fit.BlurSigma - std::sqrt(seeing * seeing + 1.0 / 12), 0.1, "blur");
+}
+
+// The Sun's own limb (its measured limb darkening), blurred and taken in by the pixels, nothing
+// else: the model's two terms of limb darkening alone put its edge 0.003 to 0.014 pixels inside,
+// more under a wider blur and on a smaller Sun; the fit takes that off.
+void TestLimbFit::sunsOwnLimbGivesItsRadius_data()
+{
+    QTest::addColumn<double>("radius");   // pixels
+    QTest::addColumn<double>("seeing");   // pixels
+
+    QTest::newRow("small Sun, wide blur") << 300.0 << 2.0;
+    QTest::newRow("middle") << 500.0 << 1.5;
+    QTest::newRow("large Sun, narrow blur") << 900.0 << 1.0;
+    QTest::newRow("no blur") << 400.0 << 0.0;
+}
+
+void TestLimbFit::sunsOwnLimbGivesItsRadius()
+{
+    QFETCH(double, radius);
+    QFETCH(double, seeing);
+    SampleSpec spec;
+    spec.exposure = SampleExposure::Single;
+    spec.limbLaw = SampleLimbLaw::Solar;
+    spec.colour = SampleColour::Grey;
+    spec.noise = 0;
+    spec.sunRadius = radius;
+    spec.seeingPixels = seeing;
+    spec.width = spec.height = int(2 * radius + 60);
+    spec.rho = 0.4;
+    TBitmap picture;
+    const SampleTruth truth = RenderSample(spec, picture);   // no JPEG, levels rounded only
+    const SunFit fit = FitSun(ViewOf(picture), truth.sunCentres[0].x + 3, truth.sunCentres[0].y - 2, radius);
+    QCOMPARE(fit.Failure, FitFailure::None);
+    QVERIFY_WITHIN(fit.Circle.Radius - truth.sunRadius, 0.003, "radius");
+    QVERIFY_WITHIN(fit.Circle.X - truth.sunCentres[0].x, 0.003, "x");
 }
 
 void TestLimbFit::badInputFailsClearly_data()

@@ -247,8 +247,9 @@ private slots:
     }
 
     // A Mercury circle started where only the limb and the sky are near (Mercury stands a third
-    // of the Sun's radius away): what the fit finds there lies beyond the limb, so f refuses it,
-    // says why and leaves the circle; Return then takes the circle as placed by keys.
+    // of the Sun's radius away): the dark spots there lie beyond the limb or are no Mercury, so f
+    // refuses them, says why and leaves the circle; Return then takes the circle as placed by
+    // keys. (Which of the two reasons is given turns on a hundredth of a pixel of the limb.)
     void fakeMercuryIsRefused_data()
     {
         QTest::addColumn<char>("letter");
@@ -289,8 +290,10 @@ private slots:
         program.Run(user, 60000);
         QCOMPARE(after, before);
         QVERIFY(!fit);
-        QCOMPARE(QString::fromStdString(message),
-                 QString::fromStdString(FitFailureText(FitFailure::OffTheSun, letter == 'g' ? 1 : 2)));
+        const int language = letter == 'g' ? 1 : 2;
+        QVERIFY2(message == FitFailureText(FitFailure::OffTheSun, language)
+                     || message == FitFailureText(FitFailure::NothingMercuryLike, language),
+                 message.c_str());
         QCOMPARE(State.MarkedCount, 3);
         QVERIFY(!State.MarkedFit[3]);   // the circle confirmed is the one placed by keys
     }
