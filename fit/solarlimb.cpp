@@ -19,11 +19,12 @@ constexpr double RedWeight = 0.299;
 constexpr double GreenWeight = 0.587;
 constexpr double BlueWeight = 0.114;
 
-// The grid the limb is rendered on: fine enough for the pixel's square and the darkening's steep
-// rise at the edge, coarse enough to stay quick under a wide blur.
+// The grid the limb is rendered on: fine enough for the blur, the pixel's square and the
+// darkening's steep rise at the edge (a twentieth of the blur, at most 0.05 pixels), coarser only
+// where a wide blur leaves nothing of the square (a sixtieth of it), so that it stays quick.
 double GridStep(double opticsSigma)
 {
-    return std::clamp(opticsSigma / 20, 0.01, 0.05);
+    return std::max(0.01, std::min(opticsSigma / 20, std::max(0.05, opticsSigma / 60)));
 }
 
 // The standard normal distribution function.
