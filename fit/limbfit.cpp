@@ -88,9 +88,9 @@ using namespace limbfit;
 
 constexpr double LeastUsedShare = 0.25;        // of the limb's sectors, for a fit
 constexpr int JackknifeGroups = 24;
-// What the limb model's two terms of limb darkening miss of a real limb moves the edge alike all
-// round: its 1-sigma, as a share of the blur (the Sun's own law leaves the edge 0.01 to 0.02 blur
-// widths inside).
+// What the limb model misses of a real limb beyond the Sun's own (taken off: ReferenceEdgesOf)
+// moves the edge alike all round: its 1-sigma, as a share of the blur (JPEG and the light
+// scattered around the limb move it by about so much on the generated photographs).
 constexpr double ShapeMisfitShare = 0.01;
 // And what is left where the pixel is most of the blur (the square is rendered in the Sun's own
 // limb, but JPEG takes a sharp limb's finest detail away unlike any blur): its 1-sigma in pixels
@@ -1233,7 +1233,6 @@ Eigen::MatrixXd FitSharedShape(const LimbSectors& s, const std::vector<char>& ch
     return covariance;
 }
 
-
 // How much better (in chi-square, the sectors' own scatter the unit) the chosen sectors fit read
 // otherwise than as fitted: the shape fitted again from other, read as it says (its tone, its
 // edge's term).
@@ -1313,11 +1312,10 @@ bool SettleOutline(LimbSectors& s, const ProfileTable& table, std::vector<Sector
 // The edge the model finds on the Sun's own limb taken off the fitted outline's radius, and its
 // half window's off the window's variant: what is left of them is what the model misses of this
 // limb beyond what it misses of the Sun's.
-void TakeOffReferenceEdge(const LimbShape& shape, const LimbSectors& s, const std::vector<char>& chosen,
-                          PreciseLimb& limb)
+void TakeOffReferenceEdge(const LimbShape& shape, const LimbSectors& s, PreciseLimb& limb)
 {
     limb.reference = ReferenceEdgesOf(shape, limb.sky, limb.step, limb.outline.r, s.halfWidth, s.annulus.binWidth,
-                                      LimbOverexposed(s.profiles, chosen));
+                                      limb.overexposed);
     if (!limb.reference.ok)
         return;
     limb.outline.r -= limb.reference.edge;
@@ -1363,8 +1361,8 @@ PreciseLimb FitPreciseLimb(const PixelView& picture, Outline outline, LimbShape 
             return limb;
         limb.ok = true;
         VariedWindow(s.profiles, states, shape, s.halfWidth, chosen, outline, limb);
-        TakeOffReferenceEdge(shape, s, chosen, limb);
         limb.overexposed = LimbOverexposed(s.profiles, chosen);
+        TakeOffReferenceEdge(shape, s, limb);
         if (limb.overexposed)
             VariedClip(s.profiles, states, shape, s.halfWidth, chosen, outline, limb);
         return limb;
