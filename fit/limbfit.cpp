@@ -69,7 +69,8 @@
 // light Mercury takes from the sharp limb, blurred. When no spot near the start passes, nothing
 // is changed. Mercury's uncertainty is the fit's own, scaled by how far the pixels lie from the
 // model and by how much neighbouring pixels' errors go together (JPEG compresses them in
-// blocks).
+// blocks); its centre's only by the misfit that differs between opposite sides of Mercury, as
+// a misfit alike all round moves the centre nowhere.
 #include "fit/limbfit.h"
 
 #include <algorithm>

@@ -980,28 +980,35 @@ class ResidualCovariance {
 public:
     static constexpr int Lag = 3;
 
+    // With oddOnly, the disc's pixels are taken by the part of their residuals that is odd about
+    // Mercury's centre (OddResiduals): the only part the centre moves with.
     ResidualCovariance(const MercuryWindow& window, const Evaluation& e, const std::vector<double>& weights,
-                       const MercuryModel& m)
+                       const MercuryModel& m, bool oddOnly = false)
         : side_(window.Side()), scale_(window.pixels.size(), 0.0), grid_(size_t(side_) * side_, -1)
     {
-        const double core = m.radius + 2 * m.sigma + 1;
-        double sums[2] = {0, 0};
-        int counts[2] = {0, 0};
-        std::vector<int> part(window.pixels.size());
-        for (size_t i = 0; i < window.pixels.size(); ++i) {
-            part[i] = std::hypot(window.pixels[i].x - m.x, window.pixels[i].y - m.y) < core ? 1 : 0;
-            if (e.Counts(i, weights[i])) {
-                sums[part[i]] += e.residual(i) * e.residual(i);
-                ++counts[part[i]];
-            }
-        }
-        const double background = counts[0] > 0 ? std::sqrt(sums[0] / counts[0]) : 0;
-        const double disc = counts[1] > 0 ? std::max(background, std::sqrt(sums[1] / counts[1])) : background;
-        for (size_t i = 0; i < window.pixels.size(); ++i) {
-            scale_[i] = part[i] ? disc : background;
+        for (size_t i = 0; i < window.pixels.size(); ++i)
             if (e.Counts(i, weights[i]))
                 grid_[size_t(window.pixels[i].row) * side_ + window.pixels[i].column] = int(i);
-        }
+        const double core = m.radius + 2 * m.sigma + 1;
+        std::vector<double> residuals(window.pixels.size());
+        for (size_t i = 0; i < window.pixels.size(); ++i)
+            residuals[i] = e.residual(i);
+        std::vector<int> part(window.pixels.size());
+        for (size_t i = 0; i < window.pixels.size(); ++i)
+            part[i] = std::hypot(window.pixels[i].x - m.x, window.pixels[i].y - m.y) < core ? 1 : 0;
+        if (oddOnly && !OddResiduals(window, m, part, residuals))
+            return;
+        double sums[2] = {0, 0};
+        int counts[2] = {0, 0};
+        for (size_t i = 0; i < window.pixels.size(); ++i)
+            if (e.Counts(i, weights[i]) && std::isfinite(residuals[i])) {
+                sums[part[i]] += residuals[i] * residuals[i];
+                ++counts[part[i]];
+            }
+        const double background = counts[0] > 0 ? std::sqrt(sums[0] / counts[0]) : 0;
+        const double disc = counts[1] > 0 ? std::max(background, std::sqrt(sums[1] / counts[1])) : background;
+        for (size_t i = 0; i < window.pixels.size(); ++i)
+            scale_[i] = part[i] ? disc : background;
         // The correlation at each lag, from the standardized residuals.
         for (int dy = -Lag; dy <= Lag; ++dy)
             for (int dx = -Lag; dx <= Lag; ++dx) {
@@ -1012,9 +1019,10 @@ public:
                         if (r2 < 0 || c2 < 0 || r2 >= side_ || c2 >= side_)
                             continue;
                         const int i = grid_[size_t(r) * side_ + c], j = grid_[size_t(r2) * side_ + c2];
-                        if (i < 0 || j < 0 || !(scale_[i] > 0) || !(scale_[j] > 0))
+                        if (i < 0 || j < 0 || !(scale_[i] > 0) || !(scale_[j] > 0) || !std::isfinite(residuals[i])
+                            || !std::isfinite(residuals[j]))
                             continue;
-                        const double zi = e.residual(i) / scale_[i], zj = e.residual(j) / scale_[j];
+                        const double zi = residuals[i] / scale_[i], zj = residuals[j] / scale_[j];
                         products += zi * zj;
                         squares += 0.5 * (zi * zi + zj * zj);
                     }
@@ -1046,7 +1054,56 @@ public:
         return product;
     }
 
+    bool Valid() const { return valid_; }
+
 private:
+    // The disc's residuals replaced by their odd part about Mercury's centre, (r(p) - r(p')) / 2
+    // with p' the point opposite p, read between the pixels around it, and scaled so that
+    // independent noise keeps its variance: the residual left where the model misses
+    // Mercury's shadow alike all round (its profile, the pixel's square, the blur's shape)
+    // moves its centre nowhere. A disc's pixel whose opposite is not all in the window, or so
+    // near that their errors go together (within Lag), is left out (NaN). False when too few
+    // are left.
+    bool OddResiduals(const MercuryWindow& window, const MercuryModel& m, const std::vector<int>& part,
+                      std::vector<double>& residuals)
+    {
+        const double left = window.x0 - window.half, top = window.y0 - window.half;
+        // The opposite point's place in the square lies the same fraction between columns and
+        // rows for every pixel.
+        const double oppositeX = 2 * (m.x - left), oppositeY = 2 * (m.y - top);   // column + opposite's column
+        const double a = oppositeX - std::floor(oppositeX), b = oppositeY - std::floor(oppositeY);
+        // The variance of the interpolated value against a pixel's, for independent noise.
+        const double smoothing = ((1 - a) * (1 - a) + a * a) * ((1 - b) * (1 - b) + b * b);
+        const double restore = 2 / std::sqrt(1 + smoothing);
+        const std::vector<double> full = residuals;
+        int disc = 0, kept = 0;
+        for (size_t i = 0; i < window.pixels.size(); ++i) {
+            if (!part[i])
+                continue;
+            ++disc;
+            const double column = oppositeX - window.pixels[i].column, row = oppositeY - window.pixels[i].row;
+            const int c0 = int(std::floor(column)), r0 = int(std::floor(row));
+            int corner[4];
+            bool all = c0 >= 0 && r0 >= 0 && c0 + 1 < side_ && r0 + 1 < side_;
+            for (int k = 0; all && k < 4; ++k) {
+                corner[k] = grid_[size_t(r0 + k / 2) * side_ + c0 + k % 2];
+                all = corner[k] >= 0;
+            }
+            const double apart = 2 * std::hypot(window.pixels[i].x - m.x, window.pixels[i].y - m.y);
+            if (!all || apart <= Lag + 1 || grid_[size_t(window.pixels[i].row) * side_ + window.pixels[i].column] < 0) {
+                residuals[i] = NAN;
+                continue;
+            }
+            const double opposite = (1 - b) * ((1 - a) * full[corner[0]] + a * full[corner[1]])
+                                    + b * ((1 - a) * full[corner[2]] + a * full[corner[3]]);
+            residuals[i] = restore * 0.5 * (full[i] - opposite);
+            ++kept;
+        }
+        valid_ = kept >= 0.5 * disc && kept >= 12;
+        return valid_;
+    }
+
+    bool valid_ = true;
     int side_;
     std::vector<double> scale_;   // per pixel
     std::vector<int> grid_;       // pixel number at each place of the square, -1 for none or given up
@@ -1084,14 +1141,34 @@ void WeighResiduals(const MercuryWindow& window, const Evaluation& e, const Merc
     }
 }
 
+// The centre's variance from the residuals' odd part alone (ResidualCovariance's oddOnly), where
+// the model is symmetric about Mercury's centre: its rows and columns scaled so that the whole
+// stays a covariance, never grown.
+void ShrinkCentreToOddPart(const MercuryWindow& window, const Evaluation& e, const std::vector<double>& weights,
+                           const MercuryModel& m, const Eigen::MatrixXd& weighted, const Eigen::MatrixXd& inverse,
+                           double dof, Eigen::MatrixXd& covariance)
+{
+    const ResidualCovariance odd(window, e, weights, m, true);
+    if (!odd.Valid())
+        return;
+    const Eigen::MatrixXd centre =
+        inverse.topRows(2) * weighted.transpose() * odd.Times(window, weighted * inverse.leftCols(2)) * dof;
+    Eigen::VectorXd scale = Eigen::VectorXd::Ones(covariance.rows());
+    for (int a = 0; a < 2; ++a)
+        if (covariance(a, a) > 0)
+            scale(a) = std::sqrt(std::clamp(centre(a, a) / covariance(a, a), 0.0, 1.0));
+    covariance = scale.asDiagonal() * covariance * scale.asDiagonal();
+}
+
 // The covariance of all the model's terms: the fit's estimate moves with the residuals r as
 // H^-1 J^T W r (H = J^T W J), so its covariance is H^-1 J^T W Cov(r) W J H^-1 with the residuals'
 // covariance as the fit leaves them (ResidualCovariance). With the radius held, the other terms'
 // covariance with it fixed, plus what the held radius's own uncertainty moves them by (their
-// sensitivity to it, from the normal equations). Empty when it cannot be had.
+// sensitivity to it, from the normal equations). Where the model is symmetric about Mercury's
+// centre, the centre's part from the residuals' odd part alone. Empty when it cannot be had.
 Eigen::MatrixXd ParameterCovariance(const MercuryWindow& window, const Evaluation& e,
                                     const std::vector<double>& weights, const MercuryModel& m, const RadiusHold& hold,
-                                    Eigen::MatrixXd& scatter)
+                                    bool symmetric, Eigen::MatrixXd& scatter)
 {
     const Eigen::Map<const Eigen::VectorXd> w(weights.data(), Eigen::Index(weights.size()));
     const int parameters = int(e.jacobian.cols());
@@ -1118,7 +1195,9 @@ Eigen::MatrixXd ParameterCovariance(const MercuryWindow& window, const Evaluatio
     const ResidualCovariance residuals(window, e, weights, m);
     const Eigen::MatrixXd meat = weighted.transpose() * residuals.Times(window, weighted);
     // The residuals scatter less than the errors by the terms they fitted.
-    const Eigen::MatrixXd fittedCovariance = inverse * meat * inverse * (used / (used - fitted));
+    Eigen::MatrixXd fittedCovariance = inverse * meat * inverse * (used / (used - fitted));
+    if (symmetric)
+        ShrinkCentreToOddPart(window, e, weights, m, weighted, inverse, used / (used - fitted), fittedCovariance);
     Eigen::MatrixXd covariance = Eigen::MatrixXd::Zero(parameters, parameters);
     for (int a = 0; a < fitted; ++a)
         for (int b = 0; b < fitted; ++b)
@@ -1205,7 +1284,7 @@ MercuryResult SolveModel(ShadowModel& model, MercuryModel m, const MercuryWindow
             return result;
     }
     Eigen::MatrixXd scatter;
-    const Eigen::MatrixXd covariance = ParameterCovariance(window, e, weights, m, hold, scatter);
+    const Eigen::MatrixXd covariance = ParameterCovariance(window, e, weights, m, hold, !atLimb, scatter);
     if (covariance.size() == 0)
         return result;
     const double light = model.LightAt(m);

@@ -170,6 +170,8 @@ private slots:
     void mercuryBadInputFailsClearly_data();
     void mercuryBadInputFailsClearly();
     void uncertaintiesMatchTheErrors();
+    void mercuryCentreSigmaIsItsScatter_data();
+    void mercuryCentreSigmaIsItsScatter();
     void blurredRampsAreTheirIntegrals_data();
     void blurredRampsAreTheirIntegrals();
     void levelsDecodeAsEncoded_data();
@@ -770,6 +772,57 @@ void TestLimbFit::uncertaintiesMatchTheErrors()
     const double mercuryRms = rms(mercuryRatios);
     QVERIFY2(sunRms > 0.3 && sunRms < 3, qPrintable(QString("Sun errors are %1 sigma RMS").arg(sunRms)));
     QVERIFY2(mercuryRms > 0.3 && mercuryRms < 3, qPrintable(QString("Mercury errors are %1 sigma RMS").arg(mercuryRms)));
+}
+
+void TestLimbFit::mercuryCentreSigmaIsItsScatter_data()
+{
+    QTest::addColumn<double>("sunRadius");   // pixels
+    QTest::addColumn<double>("seeing");      // pixels
+    QTest::addColumn<int>("quality");        // of the JPEG file
+    // Without blur the shadow's edge is as sharp as the pixels let it be, and what the model
+    // misses of it (the same all round Mercury) is most of the pixels' scatter over its disc.
+    QTest::newRow("small, sharp") << 330.0 << 0.0 << 90;
+    QTest::newRow("small, blurred") << 330.0 << 1.5 << 90;
+    QTest::newRow("large, blurred") << 800.0 << 1.5 << 90;
+}
+
+// Over many photographs Mercury's centre errors are as large as its 1-sigma says: their root mean
+// square in units of sigma near 1, neither a cautious half nor beyond. (The Sun's fit is given
+// the truth, so that only Mercury's own fit is judged.)
+void TestLimbFit::mercuryCentreSigmaIsItsScatter()
+{
+    QFETCH(double, sunRadius);
+    QFETCH(double, seeing);
+    QFETCH(int, quality);
+    double squares = 0;
+    int count = 0;
+    for (uint64_t seed = 1; seed <= 16; ++seed) {
+        SampleSpec spec = MercurySun();
+        spec.seed = 100 + seed;
+        spec.sunRadius = sunRadius;
+        spec.width = spec.height = int(2.2 * sunRadius);
+        spec.seeingPixels = seeing;
+        spec.quality = quality;
+        spec.thetaDegrees = 23.0 * seed;
+        spec.rho = 0.15 + 0.045 * seed;
+        spec.spots.clear();
+        TBitmap picture;
+        const SampleTruth truth = RenderSampleThroughJpeg(spec, picture);
+        const PixelView view = ViewOf(picture);
+        const SunFit sun = FitSun(view, truth.sunCentres[0].x + 3, truth.sunCentres[0].y - 2, truth.sunRadius * 1.02);
+        QCOMPARE(sun.Failure, FitFailure::None);
+        const SamplePoint centre = truth.mercuryCentres[0];
+        const MercuryFit mercury = FitMercury(view, centre.x + 1, centre.y - 1, sunRadius * 0.0058, sun.Circle, &sun);
+        QVERIFY2(mercury.Failure == FitFailure::None, qPrintable(QString("photograph %1: ").arg(seed) + FailureName(mercury.Failure)));
+        const double errors[2] = {mercury.Circle.X - centre.x, mercury.Circle.Y - centre.y};
+        for (int i = 0; i < 2; ++i) {
+            squares += errors[i] * errors[i] / mercury.Circle.Covariance[i][i];
+            ++count;
+        }
+    }
+    const double rms = std::sqrt(squares / count);
+    qInfo("Mercury's centre errors: %.2f sigma RMS", rms);
+    QVERIFY2(rms > 0.62 && rms < 1.5, qPrintable(QString("Mercury's centre errors are %1 sigma RMS").arg(rms)));
 }
 
 void TestLimbFit::blurredRampsAreTheirIntegrals_data()
