@@ -61,6 +61,15 @@ constexpr double GreatestLimbRadiusShare = 1.25;
 // ragged umbra do not fit a black disc so well.
 constexpr double GreatestMisfit = 0.065;   // a sharp Mercury's edge rings in JPEG by some 5 %; a sunspot 11 % and more
 constexpr double GreatestLoss = 0.15;
+// JPEG's ringing grows as the shadow's edge sharpens: under a blur below this (pixels; the
+// pixel's square alone is 0.29) the misfit allowed grows as the blur's inverse. Unblurred, at
+// JPEG quality 70 to 85, a Mercury strays by up to 8 %.
+constexpr double SharpEdgeBlur = 0.75;
+// At the limb, Mercury must fit the pixels far better than the limb alone does (NotchSignificance,
+// a chi-square): a notch in the limb's unevenness barely on the Sun reaches some 10, Mercury
+// from internal contact to half its radius beyond the limb many hundreds.
+constexpr double LeastNotchSignificance = 100;
+
 // The blur at Mercury may differ from the blur the limb's fit measured by this share of it; and
 // where the pixel's square is most of the blur a Gaussian misses of it this (1-sigma, pixels,
 // times the square's share of the blur's variance).
@@ -905,6 +914,7 @@ struct MercuryResult {
     bool radiusHeld = false;        // with the radius held at a known value
     bool masked = false;            // with a sunspot's pixels beside it left out
     bool overexposed = false;       // in clipped light (ShadowOnBackground's black Mercury)
+    double significance = HUGE_VAL; // at the limb: how much better it fits than the limb alone
 };
 
 // Mercury's radius held at a value known beside the picture, with its 1-sigma (pixels), where the
@@ -1268,6 +1278,35 @@ void StoreCircle(const MercuryModel& m, const Eigen::MatrixXd& covariance, const
         }
 }
 
+// How much better the pixels fit with Mercury than without it, the model's linear terms fitted
+// again without it: the drop of the weighted sum of squares over the residuals' variance. A
+// notch in the limb barely on the Sun takes so little of its light that the limb alone fits
+// about as well: what is then found there is the limb's own unevenness (its pixels' staircase,
+// JPEG's ringing), not Mercury.
+double NotchSignificance(ShadowModel& model, const MercuryModel& m, const Evaluation& with,
+                         const std::vector<double>& weights)
+{
+    MercuryModel without = m;
+    without.radius = 1e-3;
+    const Evaluation e = model.Evaluate(without);
+    const Eigen::Map<const Eigen::VectorXd> w(weights.data(), Eigen::Index(weights.size()));
+    const Eigen::Index linear = e.jacobian.cols() - 4;
+    const Eigen::MatrixXd design = e.jacobian.rightCols(linear);
+    const Eigen::MatrixXd weighted = w.asDiagonal() * design;
+    const Eigen::VectorXd step = (design.transpose() * weighted).ldlt().solve(weighted.transpose() * e.residual);
+    double withSum = 0, withoutSum = 0, used = 0;
+    for (Eigen::Index i = 0; i < e.residual.size(); ++i) {
+        if (!with.Counts(size_t(i), weights[size_t(i)]) || !e.Counts(size_t(i), weights[size_t(i)]))
+            continue;
+        const double left = e.residual(i) - design.row(i).dot(step);
+        withSum += weights[size_t(i)] * with.residual(i) * with.residual(i);
+        withoutSum += weights[size_t(i)] * left * left;
+        ++used;
+    }
+    const double variance = withSum / std::max(1.0, used - double(with.jacobian.cols()));
+    return variance > 0 ? (withoutSum - withSum) / variance : 0;
+}
+
 // The fit of the model from its start, then twice again with Tukey's weights; and what the
 // result shows of the candidate.
 MercuryResult SolveModel(ShadowModel& model, MercuryModel m, const MercuryWindow& window, double expected,
@@ -1298,6 +1337,8 @@ MercuryResult SolveModel(ShadowModel& model, MercuryModel m, const MercuryWindow
     JudgeCore(window, e, weights, m, result);
     result.noiseShare = noise / m.blocked;
     result.radiusHeld = hold.held;
+    if (atLimb)
+        result.significance = NotchSignificance(model, m, e, weights);
     StoreCircle(m, covariance, scatter, light, hold.held, result);
     return result;
 }
@@ -1311,11 +1352,14 @@ bool MercuryLike(const MercuryResult& r, double sunRadius)
     const bool resolved = r.lightRadius > 1.5 * r.model.sigma;
     // Beside a sunspot, whose pixels were left out, Mercury must be black: an umbra is not.
     const double leastDarkness = r.masked ? LeastMaskedDarkness : LeastDarkness;
-    const double greatestMisfit = r.masked || r.overexposed ? GreatestMaskedMisfit : GreatestMisfit;
+    const double greatestMisfit = r.masked || r.overexposed
+                                      ? GreatestMaskedMisfit
+                                      : GreatestMisfit * std::max(1.0, SharpEdgeBlur / r.model.sigma);
     return r.ok && r.darkness >= leastDarkness && (r.darkness <= GreatestDarkness || !resolved)
            && r.lightRadius >= least * MercuryLeastRadius * sunRadius
            && r.lightRadius <= greatest * MercuryGreatestRadius * sunRadius
-           && r.coreMisfit <= std::max(greatestMisfit, 3 * r.noiseShare) && r.coreLost <= GreatestLoss;
+           && r.coreMisfit <= std::max(greatestMisfit, 3 * r.noiseShare) && r.coreLost <= GreatestLoss
+           && r.significance >= LeastNotchSignificance;
 }
 
 // How much a candidate looks like Mercury: dark (all the light behind it gone) and round (the

@@ -172,6 +172,8 @@ private slots:
     void uncertaintiesMatchTheErrors();
     void mercuryCentreSigmaIsItsScatter_data();
     void mercuryCentreSigmaIsItsScatter();
+    void sharpCompressedMercuryIsFound_data();
+    void sharpCompressedMercuryIsFound();
     void blurredRampsAreTheirIntegrals_data();
     void blurredRampsAreTheirIntegrals();
     void levelsDecodeAsEncoded_data();
@@ -823,6 +825,57 @@ void TestLimbFit::mercuryCentreSigmaIsItsScatter()
     const double rms = std::sqrt(squares / count);
     qInfo("Mercury's centre errors: %.2f sigma RMS", rms);
     QVERIFY2(rms > 0.62 && rms < 1.5, qPrintable(QString("Mercury's centre errors are %1 sigma RMS").arg(rms)));
+}
+
+void TestLimbFit::sharpCompressedMercuryIsFound_data()
+{
+    QTest::addColumn<double>("sunRadius");   // pixels
+    QTest::addColumn<int>("quality");        // of the JPEG file
+    QTest::newRow("small Sun, JPEG quality 70") << 330.0 << 70;
+    QTest::newRow("larger Sun, JPEG quality 75") << 600.0 << 75;
+    QTest::newRow("small Sun, JPEG quality 80") << 330.0 << 80;
+}
+
+// Without any blur, JPEG rings at Mercury's edge by more than at a blurred one, and the limb's
+// own unevenness (its pixels' staircase, the ringing) holds dark places: Mercury is still found
+// where it is on nearly every photograph, and nothing at the limb is taken for it.
+void TestLimbFit::sharpCompressedMercuryIsFound()
+{
+    QFETCH(double, sunRadius);
+    QFETCH(int, quality);
+    int refused = 0;
+    for (uint64_t seed = 1; seed <= 12; ++seed) {
+        SampleSpec spec = MercurySun();
+        spec.seed = 100 + seed;
+        spec.sunRadius = sunRadius;
+        spec.width = spec.height = int(2.2 * sunRadius);
+        spec.seeingPixels = 0;
+        spec.quality = quality;
+        spec.thetaDegrees = 23.0 * seed;
+        spec.rho = 0.15 + 0.06 * seed;
+        spec.spots.clear();
+        TBitmap picture;
+        const SampleTruth truth = RenderSampleThroughJpeg(spec, picture);
+        const PixelView view = ViewOf(picture);
+        const SunFit sun = FitSun(view, truth.sunCentres[0].x + 3, truth.sunCentres[0].y - 2, truth.sunRadius * 1.02);
+        QCOMPARE(sun.Failure, FitFailure::None);
+        const SamplePoint centre = truth.mercuryCentres[0];
+        const MercuryFit mercury = FitMercury(view, centre.x + 1, centre.y - 1, sunRadius * 0.0058, sun.Circle, &sun);
+        if (mercury.Failure != FitFailure::None) {
+            qInfo("photograph %d: %s", int(seed), FailureName(mercury.Failure));
+            ++refused;
+            continue;
+        }
+        const double errors[2] = {mercury.Circle.X - centre.x, mercury.Circle.Y - centre.y};
+        for (int i = 0; i < 2; ++i)
+            QVERIFY2(std::fabs(errors[i]) <= std::min(0.15, 3 * std::sqrt(mercury.Circle.Covariance[i][i])),
+                     qPrintable(QString("photograph %1: Mercury %2 off by %3 at 1-sigma %4")
+                                    .arg(seed)
+                                    .arg(i)
+                                    .arg(errors[i])
+                                    .arg(std::sqrt(mercury.Circle.Covariance[i][i]))));
+    }
+    QVERIFY2(refused <= 1, qPrintable(QString("%1 of 12 refused").arg(refused)));
 }
 
 void TestLimbFit::blurredRampsAreTheirIntegrals_data()
