@@ -94,11 +94,10 @@ std::string WorkingMemoryText(const jpeg_decompress_struct& cinfo)
 // 4 x 8 rows), so libjpeg can write all the rows it has ready straight into the bitmap.
 constexpr int RowBatch = 32;
 
-} // namespace
-
-// Reads the size from the header of the JPEG data. false with libjpeg's text in error when
-// the header cannot be read.
-bool ReadJpegSize(const std::vector<unsigned char>& data, int& width, int& height, std::string& error)
+// Reads the header of the JPEG data and hands it to read (which must not throw). false with
+// libjpeg's text in error when the header cannot be read.
+template <class Read>
+bool ReadJpegHeader(const std::vector<unsigned char>& data, std::string& error, Read read)
 {
     // Step 1: allocate and initialise the decompression object.
     jpeg_decompress_struct cinfo;
@@ -116,12 +115,44 @@ bool ReadJpegSize(const std::vector<unsigned char>& data, int& width, int& heigh
 
     // Step 3: read the header; nothing more.
     jpeg_read_header(&cinfo, TRUE);
-    width = static_cast<int>(cinfo.image_width);
-    height = static_cast<int>(cinfo.image_height);
+    read(cinfo);
 
     // Step 8: release the decompression object.
     jpeg_destroy_decompress(&cinfo);
     return true;
+}
+
+// The luminance quantization table of ITU-T T.81 Annex K.1, row by row (natural order).
+constexpr int StandardLuminanceTable[DCTSIZE2] = {
+    16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
+    14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
+    18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
+    49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99};
+
+} // namespace
+
+bool ReadJpegSize(const std::vector<unsigned char>& data, int& width, int& height, std::string& error)
+{
+    return ReadJpegHeader(data, error, [&](const jpeg_decompress_struct& cinfo) {
+        width = static_cast<int>(cinfo.image_width);
+        height = static_cast<int>(cinfo.image_height);
+    });
+}
+
+double JpegQuantizationScale(const std::vector<unsigned char>& data)
+{
+    double scale = 0;
+    std::string error;
+    ReadJpegHeader(data, error, [&](const jpeg_decompress_struct& cinfo) {
+        const JQUANT_TBL* table = cinfo.quant_tbl_ptrs[0];
+        if (!table)
+            return;
+        double sum = 0;
+        for (int i = 0; i < DCTSIZE2; ++i)   // quantval is in natural order
+            sum += double(table->quantval[i]) / StandardLuminanceTable[i];
+        scale = sum / DCTSIZE2;
+    });
+    return scale;
 }
 
 // Decodes the JPEG data at scale 1/denominator into bitmap. false with the reason in error
@@ -235,6 +266,8 @@ PixelView ViewOfPhotograph(const TBitmap& picture, const std::string& path)
 {
     PixelView view = ViewOf(picture);
     view.LevelsEncoded = SaysLevelsSrgb(path);
+    if (IsJpegName(path.substr(path.find_last_of('/') + 1)))
+        view.JpegScale = JpegQuantizationScale(ReadPictureFile(path));
     return view;
 }
 

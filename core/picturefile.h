@@ -28,6 +28,12 @@ std::vector<unsigned char> ReadPictureFile(const std::string& name);
 // cannot be read.
 bool ReadJpegSize(const std::vector<unsigned char>& data, int& width, int& height, std::string& error);
 
+// How coarsely JPEG data quantized the light: the mean over its luminance quantization table
+// (table 0) of each entry against the standard table's (ITU-T T.81, Annex K.1), so 1 for
+// libjpeg's quality 50, 2 - q / 50 above it (0.2 at quality 90) and 50 / q below. 0 when the
+// header cannot be read.
+double JpegQuantizationScale(const std::vector<unsigned char>& data);
+
 // Decodes JPEG data at scale 1/denominator (1, 2, 4 or 8) into bitmap, in colour, with block
 // smoothing. false with the reason in error when the picture is too large for the picture
 // memory limit or libjpeg reports an error; warnings (data that ends early) are ignored.
@@ -45,5 +51,6 @@ void ReadFullSizePicture(const std::string& path, TBitmap& picture);
 PixelView ViewOf(const TBitmap& picture);
 
 // The same of a photograph's picture read from the file at path, with what the file says of its
-// levels (SaysLevelsSrgb, core/capturetime.h).
+// levels (SaysLevelsSrgb, core/capturetime.h) and, of a JPEG file, its quantization
+// (JpegQuantizationScale).
 PixelView ViewOfPhotograph(const TBitmap& picture, const std::string& path);

@@ -96,7 +96,18 @@ constexpr double ShapeMisfitShare = 0.01;
 // And what is left where the pixel is most of the blur (the square is rendered in the Sun's own
 // limb, but JPEG takes a sharp limb's finest detail away unlike any blur): its 1-sigma in pixels
 // times the square's share of the blur's variance (1/12 of sigma^2).
-constexpr double PixelMisfit = 0.03;
+constexpr double PixelMisfit = 0.02;
+// JPEG's quantization takes the edge's finest detail away unevenly and moves it inwards, the
+// more the coarser the quantization (PixelView::JpegScale) and the sharper the edge: by about
+// this (pixels) times the scale over the blur (pixels). On generated photographs the radius came
+// out 0.06 pixels small unblurred at quality 70 (scale 0.6), 0.015 at 90, and 0.025 at 70 under
+// a blur of 1.1 pixels.
+constexpr double JpegEdgeShift = 0.05;
+// That move depends on where the edge lies in JPEG's blocks of 8 x 8 pixels. Around the limb's
+// left, right, top and bottom the edge keeps its place in the blocks over some sqrt(16 r)
+// pixels, so there the move differs from side to side and shifts the centre: by about the move
+// times sqrt(8 / r) (r the radius, pixels), the jackknife seeing little of it.
+constexpr double JpegBlockSide = 8;   // pixels
 
 // The shape of the limb beyond its sharp step: the blur and the limb darkening's terms in powers
 // 1/2 and 1 of the depth relative to the step, fitted and shared by the whole limb; and the tone
@@ -1032,6 +1043,7 @@ struct PreciseLimb {
     // The variance that the noise alone gives the variant's radius: the half window's shape is
     // the less certain.
     double variantNoise = 0;
+    double jpegScale = 0;   // the picture's (PixelView::JpegScale)
 };
 
 // Every sector's edge point on the limb, with the sectors' typical sky, step and scatter.
@@ -1330,6 +1342,7 @@ PreciseLimb FitPreciseLimb(const PixelView& picture, Outline outline, LimbShape 
 {
     PreciseLimb limb;
     limb.squeezed = squeezed;
+    limb.jpegScale = picture.JpegScale;
     for (int attempt = 0; attempt < 2; ++attempt) {
         LimbSectors s = GatherSectors(picture, outline, shape);
         limb.sectors = s.covered;
@@ -1439,11 +1452,17 @@ OutlineCovariance EdgeScatter(const PreciseLimb& limb)
 
 // The radius's 1-sigma from what the model misses alike all round: of the Sun's own limb, the
 // colours' spread (the reading with the ramp has none); of a real photograph's, a share of the
-// blur and the pixel's square that JPEG leaves.
+// blur, the pixel's square that JPEG leaves, and JPEG's move of the edge.
+double JpegEdgeMove(const PreciseLimb& limb)
+{
+    return JpegEdgeShift * limb.jpegScale / limb.shape.sigma;
+}
+
 double Misfit(const PreciseLimb& limb)
 {
     const double sigma = limb.shape.sigma;
-    return std::hypot(limb.reference.bandSpread, ShapeMisfitShare * sigma, PixelMisfit / (12 * sigma * sigma));
+    return std::hypot(std::hypot(limb.reference.bandSpread, ShapeMisfitShare * sigma),
+                      std::hypot(PixelMisfit / (12 * sigma * sigma), JpegEdgeMove(limb)));
 }
 
 // The narrower window's move of the radius counts only beyond its own noise and up to the misfit
@@ -1456,12 +1475,15 @@ double WindowRadiusMove(const PreciseLimb& limb, double misfit)
 }
 
 // The edges' scatter, the radius's share from the shared shape and from what the shape misses,
-// and the move with the narrower window.
+// the move with the narrower window, and JPEG's move of the centre.
 OutlineCovariance OutlineUncertainty(const PreciseLimb& limb)
 {
     OutlineCovariance covariance = EdgeScatter(limb);
     const double misfit = Misfit(limb);
     covariance(2, 2) += limb.radiusShapeVariance + misfit * misfit;
+    const double blocks = JpegEdgeMove(limb) * std::sqrt(JpegBlockSide / std::max(limb.outline.r, JpegBlockSide));
+    covariance(0, 0) += blocks * blocks;
+    covariance(1, 1) += blocks * blocks;
     Eigen::Matrix<double, 5, 1> variant = limb.variant;
     variant(2) = WindowRadiusMove(limb, misfit);
     covariance += variant * variant.transpose() + limb.clipVariant * limb.clipVariant.transpose();

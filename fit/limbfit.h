@@ -22,6 +22,10 @@ struct PixelView {
     // The picture's file says its levels are gamma-encoded (sRGB), as cameras and phones write
     // them: the fits then keep the encoded reading of the levels (see SunFit::ReadEncoded).
     bool LevelsEncoded = false;
+    // How coarsely the picture's JPEG file quantized its light: its luminance table against the
+    // standard one (JpegQuantizationScale: 1 at libjpeg's quality 50, 0.2 at 90, 0.6 at 70); 0
+    // where the picture was not stored so. The limb's edge, sharp, moves with JPEG's loss.
+    double JpegScale = 0;
 };
 
 struct FittedCircle {

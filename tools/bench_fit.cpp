@@ -44,6 +44,7 @@
 
 #include "core/evaluation.h"
 #include "core/photograph.h"
+#include "core/picturefile.h"
 #include "fit/limbfit.h"
 #include "library/bitmap.h"
 #include "tools/samples.h"
@@ -75,12 +76,6 @@ constexpr double SunTimeGoal = 50;         // ms
 constexpr double MercuryTimeGoal = 50;     // ms: one fit, like the Sun's
 
 using Clock = std::chrono::steady_clock;
-
-PixelView ViewOf(const TBitmap& picture)
-{
-    const std::ptrdiff_t stride = picture.Height() > 1 ? picture.ScanLine(1) - picture.ScanLine(0) : picture.Width();
-    return {picture.ScanLine(0), picture.Width(), picture.Height(), stride};
-}
 
 double MillisecondsSince(Clock::time_point start)
 {
@@ -254,11 +249,12 @@ Photograph MakeLawPhotograph(int i)
     return p;
 }
 
-// No blur at all: the pixels' own width alone.
+// No blur at all: the pixels' own width alone; JPEG quality 70 to 100, where JPEG rings most.
 Photograph MakeSharpPhotograph(int i)
 {
     Photograph p = MakePhotograph(600 + i);
     p.spec.seeingPixels = 0;
+    p.spec.quality = 70 + 10 * (i % 4);
     return p;
 }
 
@@ -460,11 +456,13 @@ void MeasurePhotograph(const Photograph& photo, int i, const char* kind, Figures
     char label[32];
     std::snprintf(label, sizeof label, "%s%d", kind, i);
     TBitmap picture;
-    const SampleTruth truth = RenderSampleThroughJpeg(spec, picture);
+    std::vector<unsigned char> file;
+    const SampleTruth truth = RenderSampleThroughJpeg(spec, picture, file);
     // A gamma-encoded picture's file says so, as a camera's or a phone's does (samplegen writes
-    // it so too).
+    // it so too); and its quantization is read from the file, as the program reads it.
     PixelView view = ViewOf(picture);
     view.LevelsEncoded = spec.processing.gamma != 1;
+    view.JpegScale = JpegQuantizationScale(file);
     const int f = photo.factor;
     ++figures.photographs;
 
@@ -623,7 +621,7 @@ std::vector<Kind> OtherKinds()
         {"Mercury in the notch (1 - k to 1 + k/2)", "N", 14, MakeNotchPhotograph, NotchPositionGoal, {}},
         {"Penumbra touching Mercury", "P", 12, MakePenumbraPhotograph, PositionGoal, {}},
         {"Other limb darkening laws", "D", 15, MakeLawPhotograph, PositionGoal, {}},
-        {"No blur", "S", 12, MakeSharpPhotograph, PositionGoal, {}},
+        {"No blur (JPEG quality 70 to 100)", "S", 12, MakeSharpPhotograph, PositionGoal, {}},
         {"Other noise, JPEG, colours, sizes", "V", 15, MakeVariedPhotograph, PositionGoal, {}},
         {"Phones' processed photographs", "F", 10, MakePhonePhotographOf, PositionGoal, {}},
         {"Overexposed (1.3 to 4 times)", "O", 24, MakeOverexposedPhotograph, PositionGoal, {}},

@@ -1050,12 +1050,18 @@ SampleTruth WriteSample(const SampleSpec& spec, const std::string& path)
     return truth;
 }
 
-SampleTruth RenderSampleThroughJpeg(const SampleSpec& spec, TBitmap& picture)
+SampleTruth RenderSampleThroughJpeg(const SampleSpec& spec, TBitmap& picture, std::vector<unsigned char>& file)
 {
     const SampleTruth truth = RenderSample(spec, picture);
-    DecodeInto(CompressedPicture(picture, spec.colour == SampleColour::Grey, spec.quality, spec.processing.chroma),
-               picture);
+    file = CompressedPicture(picture, spec.colour == SampleColour::Grey, spec.quality, spec.processing.chroma);
+    DecodeInto(file, picture);
     return truth;
+}
+
+SampleTruth RenderSampleThroughJpeg(const SampleSpec& spec, TBitmap& picture)
+{
+    std::vector<unsigned char> file;
+    return RenderSampleThroughJpeg(spec, picture, file);
 }
 
 double SolarLimbLight(double mu)

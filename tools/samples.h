@@ -217,6 +217,8 @@ SampleTruth RenderSample(const SampleSpec& spec, TBitmap& picture);
 // the pixels a program reading the JPEG file at full size gets. Throws as SampleGeometry, and
 // std::runtime_error when libjpeg fails.
 SampleTruth RenderSampleThroughJpeg(const SampleSpec& spec, TBitmap& picture);
+// The same, with the JPEG file's bytes in file.
+SampleTruth RenderSampleThroughJpeg(const SampleSpec& spec, TBitmap& picture, std::vector<unsigned char>& file);
 
 // The Sun's light at mu = cos(angle from the disc centre), 1 at the disc centre: the fifth-order
 // polynomial of Neckel & Labs (1994), Solar Physics 153, 91-114, at 559.95 nm.

@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "app/entry.h"
 #include "app/picture.h"
 #include "app/state.h"
+#include "core/picturefile.h"
 #include "harness/Checks.h"
 #include "harness/TestFiles.h"
 #include "library/FensterGraf.h"
@@ -224,6 +226,8 @@ private slots:
     void truncatedJpegDecodesAsFarAsItsData();
     void hugeJpegFailsToDecode();
     void damagedJpegDataFailsDecoding();
+    void jpegQuantizationIsRead_data();
+    void jpegQuantizationIsRead();
     void loadFailures_data();
     void loadFailures();
     void failedBmpLoadKeepsEarlierPicture();
@@ -472,6 +476,41 @@ void TestPicture::damagedJpegDataFailsDecoding()
         QVERIFY2(error.contains("two SOF markers"), qPrintable(error));
         QVERIFY(!State.JpegPicture->Decoded());
     }
+}
+
+void TestPicture::jpegQuantizationIsRead_data()
+{
+    QTest::addColumn<int>("quality");          // libjpeg's, as the file was written with
+    QTest::addColumn<int>("kind");             // JpegKind
+    QTest::addColumn<double>("scale");         // libjpeg scales its standard tables so
+    QTest::addColumn<double>("tolerance");     // its rounding to whole steps, at least 1
+    QTest::newRow("quality 30, colour") << 30 << int(JpegKind::Colour) << 5000.0 / 30 / 100 << 0.02;
+    QTest::newRow("quality 50, grey") << 50 << int(JpegKind::Grey) << 1.0 << 0.02;
+    QTest::newRow("quality 70, colour") << 70 << int(JpegKind::Colour) << 0.6 << 0.02;
+    QTest::newRow("quality 90, colour") << 90 << int(JpegKind::Colour) << 0.2 << 0.02;
+    QTest::newRow("quality 100: every step 1") << 100 << int(JpegKind::Colour) << 0.0 << 0.05;
+}
+
+// How coarsely a JPEG file quantized its light is read from its luminance table, for the fits,
+// and a photograph's view carries it; a BMP's view and unreadable data carry none.
+void TestPicture::jpegQuantizationIsRead()
+{
+    QFETCH(int, quality);
+    QFETCH(int, kind);
+    QFETCH(double, scale);
+    QFETCH(double, tolerance);
+    const QByteArray jpeg = EncodeJpeg(Noisy(64, 64, qRgb(120, 90, 60), 30), JpegKind(kind), quality);
+    const std::vector<unsigned char> data(jpeg.begin(), jpeg.end());
+    const double read = JpegQuantizationScale(data);
+    QVERIFY2(std::fabs(read - scale) <= tolerance, qPrintable(QString("scale %1 read as %2").arg(scale).arg(read)));
+
+    WriteFileBytes(Path("quantized.jpg"), jpeg);
+    TBitmap picture;
+    picture.SetSize(4, 4);
+    QCOMPARE(ViewOfPhotograph(picture, StdPath("quantized.jpg")).JpegScale, read);
+    QVERIFY(Filled(8, 8, qRgb(1, 2, 3)).save(Path("plain.bmp"), "BMP"));
+    QCOMPARE(ViewOfPhotograph(picture, StdPath("plain.bmp")).JpegScale, 0.0);
+    QCOMPARE(JpegQuantizationScale(std::vector<unsigned char>(data.begin(), data.begin() + 20)), 0.0);
 }
 
 void TestPicture::loadFailures_data()

@@ -5,6 +5,7 @@
 #include <numbers>
 #include <vector>
 
+#include "core/picturefile.h"
 #include "fit/limbfit.h"
 #include "fit/limbfit_math.h"
 #include "library/bitmap.h"
@@ -29,12 +30,6 @@ constexpr double RadiansPerDegree = std::numbers::pi / 180;
 constexpr double CentreTolerance = 0.05;
 constexpr double RadiusTolerance = 0.1;
 constexpr double MercuryTolerance = 0.1;
-
-PixelView ViewOf(const TBitmap& picture)
-{
-    const std::ptrdiff_t stride = picture.Height() > 1 ? picture.ScanLine(1) - picture.ScanLine(0) : picture.Width();
-    return {picture.ScanLine(0), picture.Width(), picture.Height(), stride};
-}
 
 // A realistic photograph of one Sun of radius 110 pixels in 300 x 300 pixels, as read from a
 // JPEG file of quality 90.
@@ -145,6 +140,40 @@ QString MercuryBeyondThreeSigma(const PixelView& view, const SampleTruth& truth,
     return {};
 }
 
+// Mercury fitted, from a start a pixel off, on photograph n of a series with one Sun of the
+// radius (pixels), the blur and the JPEG quality given and no spots, Mercury rhoStep further out
+// on each, turning; the Sun's own fit the one it stands on.
+struct MercuryTrial {
+    SampleTruth truth;
+    FitFailure sunFailure = FitFailure::None;
+    MercuryFit mercury;
+};
+
+MercuryTrial FitMercuryOn(int n, double sunRadius, double seeing, int quality, double rhoStep)
+{
+    SampleSpec spec = MercurySun();
+    spec.seed = uint64_t(100 + n);
+    spec.sunRadius = sunRadius;
+    spec.width = spec.height = int(2.2 * sunRadius);
+    spec.seeingPixels = seeing;
+    spec.quality = quality;
+    spec.thetaDegrees = 23.0 * n;
+    spec.rho = 0.15 + rhoStep * n;
+    spec.spots.clear();
+    TBitmap picture;
+    MercuryTrial trial;
+    trial.truth = RenderSampleThroughJpeg(spec, picture);
+    const PixelView view = ViewOf(picture);
+    const SamplePoint sun = trial.truth.sunCentres[0];
+    const SunFit sunFit = FitSun(view, sun.x + 3, sun.y - 2, trial.truth.sunRadius * 1.02);
+    trial.sunFailure = sunFit.Failure;
+    if (sunFit.Failure == FitFailure::None) {
+        const SamplePoint centre = trial.truth.mercuryCentres[0];
+        trial.mercury = FitMercury(view, centre.x + 1, centre.y - 1, sunRadius * 0.0058, sunFit.Circle, &sunFit);
+    }
+    return trial;
+}
+
 } // namespace
 
 class TestLimbFit : public QObject {
@@ -174,6 +203,8 @@ private slots:
     void mercuryCentreSigmaIsItsScatter();
     void sharpCompressedMercuryIsFound_data();
     void sharpCompressedMercuryIsFound();
+    void jpegMoveOfTheLimbIsCounted_data();
+    void jpegMoveOfTheLimbIsCounted();
     void blurredRampsAreTheirIntegrals_data();
     void blurredRampsAreTheirIntegrals();
     void levelsDecodeAsEncoded_data();
@@ -798,24 +829,13 @@ void TestLimbFit::mercuryCentreSigmaIsItsScatter()
     QFETCH(int, quality);
     double squares = 0;
     int count = 0;
-    for (uint64_t seed = 1; seed <= 16; ++seed) {
-        SampleSpec spec = MercurySun();
-        spec.seed = 100 + seed;
-        spec.sunRadius = sunRadius;
-        spec.width = spec.height = int(2.2 * sunRadius);
-        spec.seeingPixels = seeing;
-        spec.quality = quality;
-        spec.thetaDegrees = 23.0 * seed;
-        spec.rho = 0.15 + 0.045 * seed;
-        spec.spots.clear();
-        TBitmap picture;
-        const SampleTruth truth = RenderSampleThroughJpeg(spec, picture);
-        const PixelView view = ViewOf(picture);
-        const SunFit sun = FitSun(view, truth.sunCentres[0].x + 3, truth.sunCentres[0].y - 2, truth.sunRadius * 1.02);
-        QCOMPARE(sun.Failure, FitFailure::None);
-        const SamplePoint centre = truth.mercuryCentres[0];
-        const MercuryFit mercury = FitMercury(view, centre.x + 1, centre.y - 1, sunRadius * 0.0058, sun.Circle, &sun);
-        QVERIFY2(mercury.Failure == FitFailure::None, qPrintable(QString("photograph %1: ").arg(seed) + FailureName(mercury.Failure)));
+    for (int seed = 1; seed <= 16; ++seed) {
+        const MercuryTrial trial = FitMercuryOn(seed, sunRadius, seeing, quality, 0.045);
+        QCOMPARE(trial.sunFailure, FitFailure::None);
+        const MercuryFit& mercury = trial.mercury;
+        QVERIFY2(mercury.Failure == FitFailure::None,
+                 qPrintable(QString("photograph %1: ").arg(seed) + FailureName(mercury.Failure)));
+        const SamplePoint centre = trial.truth.mercuryCentres[0];
         const double errors[2] = {mercury.Circle.X - centre.x, mercury.Circle.Y - centre.y};
         for (int i = 0; i < 2; ++i) {
             squares += errors[i] * errors[i] / mercury.Circle.Covariance[i][i];
@@ -844,25 +864,13 @@ void TestLimbFit::sharpCompressedMercuryIsFound()
     QFETCH(double, sunRadius);
     QFETCH(int, quality);
     int refused = 0;
-    for (uint64_t seed = 1; seed <= 12; ++seed) {
-        SampleSpec spec = MercurySun();
-        spec.seed = 100 + seed;
-        spec.sunRadius = sunRadius;
-        spec.width = spec.height = int(2.2 * sunRadius);
-        spec.seeingPixels = 0;
-        spec.quality = quality;
-        spec.thetaDegrees = 23.0 * seed;
-        spec.rho = 0.15 + 0.06 * seed;
-        spec.spots.clear();
-        TBitmap picture;
-        const SampleTruth truth = RenderSampleThroughJpeg(spec, picture);
-        const PixelView view = ViewOf(picture);
-        const SunFit sun = FitSun(view, truth.sunCentres[0].x + 3, truth.sunCentres[0].y - 2, truth.sunRadius * 1.02);
-        QCOMPARE(sun.Failure, FitFailure::None);
-        const SamplePoint centre = truth.mercuryCentres[0];
-        const MercuryFit mercury = FitMercury(view, centre.x + 1, centre.y - 1, sunRadius * 0.0058, sun.Circle, &sun);
+    for (int seed = 1; seed <= 12; ++seed) {
+        const MercuryTrial trial = FitMercuryOn(seed, sunRadius, 0, quality, 0.06);
+        QCOMPARE(trial.sunFailure, FitFailure::None);
+        const MercuryFit& mercury = trial.mercury;
+        const SamplePoint centre = trial.truth.mercuryCentres[0];
         if (mercury.Failure != FitFailure::None) {
-            qInfo("photograph %d: %s", int(seed), FailureName(mercury.Failure));
+            qInfo("photograph %d: %s", seed, FailureName(mercury.Failure));
             ++refused;
             continue;
         }
@@ -876,6 +884,56 @@ void TestLimbFit::sharpCompressedMercuryIsFound()
                                     .arg(std::sqrt(mercury.Circle.Covariance[i][i]))));
     }
     QVERIFY2(refused <= 1, qPrintable(QString("%1 of 12 refused").arg(refused)));
+}
+
+void TestLimbFit::jpegMoveOfTheLimbIsCounted_data()
+{
+    QTest::addColumn<double>("seeing");   // pixels
+    QTest::addColumn<int>("quality");     // of the JPEG file
+    QTest::newRow("unblurred, quality 70") << 0.0 << 70;
+    QTest::newRow("unblurred, quality 80") << 0.0 << 80;
+    QTest::newRow("blurred 1 pixel, quality 70") << 1.0 << 70;
+}
+
+// JPEG moves a sharp limb's edge inwards, the more the coarser it quantizes: read from the file,
+// that move is counted in the Sun's 1-sigma, radius and centre (the Sun's fit alone judged, over
+// a few photographs whose limbs lie differently in JPEG's blocks).
+void TestLimbFit::jpegMoveOfTheLimbIsCounted()
+{
+    QFETCH(double, seeing);
+    QFETCH(int, quality);
+    double radiusSquares = 0, centreSquares = 0;
+    constexpr int Photographs = 6;
+    for (int seed = 1; seed <= Photographs; ++seed) {
+        SampleSpec spec = RealisticSampleSpec();
+        spec.exposure = SampleExposure::Single;
+        spec.seed = uint64_t(300 + seed);
+        spec.sunRadius = 400 + 90 * seed;
+        spec.width = spec.height = int(2.2 * spec.sunRadius);
+        spec.seeingPixels = seeing;
+        spec.quality = quality;
+        TBitmap picture;
+        std::vector<unsigned char> file;
+        const SampleTruth truth = RenderSampleThroughJpeg(spec, picture, file);
+        PixelView view = ViewOf(picture);
+        view.JpegScale = JpegQuantizationScale(file);
+        const SunFit sun = FitSun(view, truth.sunCentres[0].x - 4, truth.sunCentres[0].y + 3, truth.sunRadius * 0.98);
+        QCOMPARE(sun.Failure, FitFailure::None);
+        const double errors[3] = {sun.Circle.X - truth.sunCentres[0].x, sun.Circle.Y - truth.sunCentres[0].y,
+                                  sun.Circle.Radius - truth.sunRadius};
+        for (int i = 0; i < 3; ++i) {
+            const double ratio = errors[i] / std::sqrt(sun.Circle.Covariance[i][i]);
+            QVERIFY2(std::fabs(ratio) <= 3, qPrintable(QString("photograph %1: error %2 of %3 is %4 sigma")
+                                                          .arg(seed)
+                                                          .arg(errors[i])
+                                                          .arg(i)
+                                                          .arg(ratio)));
+            (i == 2 ? radiusSquares : centreSquares) += ratio * ratio;
+        }
+    }
+    const double radiusRms = std::sqrt(radiusSquares / Photographs), centreRms = std::sqrt(centreSquares / (2 * Photographs));
+    qInfo("errors RMS in sigmas: radius %.2f, centre %.2f", radiusRms, centreRms);
+    QVERIFY2(radiusRms <= 1.3 && centreRms <= 1.3, "errors beyond their 1-sigma");
 }
 
 void TestLimbFit::blurredRampsAreTheirIntegrals_data()
