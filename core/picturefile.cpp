@@ -262,12 +262,33 @@ PixelView ViewOf(const TBitmap& picture)
     return {picture.ScanLine(0), picture.Width(), picture.Height(), stride};
 }
 
+namespace {
+
+// A JPEG file's tables come before its picture data, after its EXIF data (at most 64 KB) and
+// any colour profile.
+constexpr qint64 JpegHeaderBytes = 1 << 20;
+
+// The first bytes of the file, at most most of them; none where it cannot be read (what it
+// says beside the picture is then not known, and the picture, already read, still measured).
+std::vector<unsigned char> FileStart(const std::string& name, qint64 most)
+{
+    QFile file(QString::fromUtf8(name.data(), qsizetype(name.size())));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    std::vector<unsigned char> data(static_cast<size_t>(std::min(file.size(), most)));
+    const qint64 got = file.read(reinterpret_cast<char*>(data.data()), qint64(data.size()));
+    data.resize(static_cast<size_t>(std::max<qint64>(got, 0)));
+    return data;
+}
+
+} // namespace
+
 PixelView ViewOfPhotograph(const TBitmap& picture, const std::string& path)
 {
     PixelView view = ViewOf(picture);
     view.LevelsEncoded = SaysLevelsSrgb(path);
     if (IsJpegName(path.substr(path.find_last_of('/') + 1)))
-        view.JpegScale = JpegQuantizationScale(ReadPictureFile(path));
+        view.JpegScale = JpegQuantizationScale(FileStart(path, JpegHeaderBytes));
     return view;
 }
 
