@@ -1290,7 +1290,7 @@ double NotchSignificance(ShadowModel& model, const MercuryModel& m, const Evalua
     without.radius = 1e-3;
     const Evaluation e = model.Evaluate(without);
     const Eigen::Map<const Eigen::VectorXd> w(weights.data(), Eigen::Index(weights.size()));
-    const Eigen::Index linear = e.jacobian.cols() - 4;
+    const Eigen::Index linear = e.jacobian.cols() - 4;   // after x, y, radius and the limb's edge (ShadowAtLimb)
     const Eigen::MatrixXd design = e.jacobian.rightCols(linear);
     const Eigen::MatrixXd weighted = w.asDiagonal() * design;
     const Eigen::VectorXd step = (design.transpose() * weighted).ldlt().solve(weighted.transpose() * e.residual);
