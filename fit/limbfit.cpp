@@ -1032,17 +1032,14 @@ struct PreciseLimb {
     std::array<double, OtherWays> evidence;
     // How far the outline (x, y, r, p, q) moves when fitted with a window half as wide, the
     // shape fitted again: a measure of what the limb model misses (JPEG's ringing at the edge,
-    // the limb darkening's finer terms), which moves all edges alike and so escapes the
-    // jackknife.
+    // the limb darkening's finer terms) unevenly round the limb, which escapes the jackknife.
+    // (Its radius is not counted: see OutlineUncertainty.)
     Eigen::Matrix<double, 5, 1> variant = Eigen::Matrix<double, 5, 1>::Zero();
     // Where the disc's light is clipped: how far it moves with the levels taken as clipped from
     // lower down (VariedClip).
     Eigen::Matrix<double, 5, 1> clipVariant = Eigen::Matrix<double, 5, 1>::Zero();
     // The edges the model finds on the Sun's own limb, fitted as this one was (taken off already).
     ReferenceEdges reference;
-    // The variance that the noise alone gives the variant's radius: the half window's shape is
-    // the less certain.
-    double variantNoise = 0;
     double jpegScale = 0;   // the picture's (PixelView::JpegScale)
 };
 
@@ -1106,9 +1103,7 @@ double TypicalScatter(const std::vector<SectorState>& states, const std::vector<
 
 // The fit repeated with only the pixels within half the window of each sector's edge, the
 // shape fitted again, on the sectors the shape was fitted with; stores how far that moves the
-// circle through those sectors in limb.variant, and in limb.variantNoise how much of the radius's
-// move the noise alone may make (by how much less certain the narrower shape is: the two fits
-// share their pixels, so their difference varies by the difference of their variances).
+// circle through those sectors in limb.variant.
 void VariedWindow(const std::vector<SectorProfile>& profiles, const std::vector<SectorState>& states,
                   LimbShape shape, double halfWidth, const std::vector<char>& chosen, const Outline& outline,
                   PreciseLimb& limb)
@@ -1131,16 +1126,9 @@ void VariedWindow(const std::vector<SectorProfile>& profiles, const std::vector<
             }
     }
     std::vector<SectorState> varied = states;
-    const Eigen::MatrixXd narrowCovariance = FitShape(narrow, shape, halfWidth, varied, chosen);
-    if (Plausible(shape)) {
+    FitShape(narrow, shape, halfWidth, varied, chosen);
+    if (Plausible(shape))
         limb.variant = OutlineMove(profiles, states, varied, chosen, outline, limb.squeezed);
-        if (narrowCovariance.size() == ShapeTerms * ShapeTerms) {
-            const VectorG sensitivity = RadiusSensitivity(narrow, shape, halfWidth, varied, chosen);
-            const double variance = TypicalScatter(states, chosen) * sensitivity.dot(narrowCovariance * sensitivity);
-            if (std::isfinite(variance))
-                limb.variantNoise = std::max(0.0, variance - limb.radiusShapeVariance);
-        }
-    }
 }
 
 // Whether the disc's light is clipped over much of the limb: the chosen sectors' bins reach the
@@ -1465,17 +1453,15 @@ double Misfit(const PreciseLimb& limb)
                       std::hypot(PixelMisfit / (12 * sigma * sigma), JpegEdgeMove(limb)));
 }
 
-// The narrower window's move of the radius counts only beyond its own noise and up to the misfit
-// itself: that window misses more of the limb's shape than the whole does, so its move shows
-// that the model misses something, not how much the whole window's fit does.
-double WindowRadiusMove(const PreciseLimb& limb, double misfit)
-{
-    const double beyondNoise = std::max(0.0, limb.variant(2) * limb.variant(2) - limb.variantNoise);
-    return std::copysign(std::sqrt(std::min(beyondNoise, misfit * misfit)), limb.variant(2));
-}
-
 // The edges' scatter, the radius's share from the shared shape and from what the shape misses,
 // the move with the narrower window, and JPEG's move of the centre.
+//
+// The narrower window's move of the radius is not counted: it tells nothing of the radius's
+// error. On the generated photographs, beyond its own noise, it went with the error where JPEG
+// moved an unblurred edge (some 1.2 times it), against it three times over where the limb's
+// light fell to nothing at the edge, and neither way on the realistic ones; counted up to the
+// misfit, it made the radius's 1-sigma 1.2 to 1.4 times what the misfit alone gives, so that 83
+// to 100 % of the radius's errors fell within it, where the misfit alone holds 67 to 83 %.
 OutlineCovariance OutlineUncertainty(const PreciseLimb& limb)
 {
     OutlineCovariance covariance = EdgeScatter(limb);
@@ -1485,7 +1471,7 @@ OutlineCovariance OutlineUncertainty(const PreciseLimb& limb)
     covariance(0, 0) += blocks * blocks;
     covariance(1, 1) += blocks * blocks;
     Eigen::Matrix<double, 5, 1> variant = limb.variant;
-    variant(2) = WindowRadiusMove(limb, misfit);
+    variant(2) = 0;
     covariance += variant * variant.transpose() + limb.clipVariant * limb.clipVariant.transpose();
     return covariance;
 }

@@ -72,8 +72,11 @@ constexpr double LeastNotchSignificance = 100;
 
 // The blur at Mercury may differ from the blur the limb's fit measured by this share of it; and
 // where the pixel's square is most of the blur a Gaussian misses of it this (1-sigma, pixels,
-// times the square's share of the blur's variance).
-constexpr double BlurMismatch = 0.007;
+// times the square's share of the blur's variance). (At 0.007 the blur's share alone was twice
+// the radius's own scatter on generated photographs, blurred alike all over, and their radii
+// were off by 0.4 of the 1-sigma in root mean square; where the blur varies across the picture,
+// what a phone's processing does to Mercury's edge outweighs it.)
+constexpr double BlurMismatch = 0.004;
 // At an overexposed limb the blur is measured from the foot of its step alone: to this share.
 constexpr double OverexposedBlurShare = 0.02;
 constexpr double PixelMismatch = 0.03;

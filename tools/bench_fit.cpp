@@ -89,6 +89,13 @@ double Spread(int i, double salt)
     return v - std::floor(v);
 }
 
+// A standard normal number from a photograph's number and a salt (Box and Muller).
+double NormalSpread(int i, double salt)
+{
+    const double u = std::max(Spread(i, salt), 1e-12), v = Spread(i, salt + 0.5);
+    return std::sqrt(-2 * std::log(u)) * std::cos(2 * Pi * v);
+}
+
 // ---- the photographs ---------------------------------------------------------------------------
 
 struct Photograph {
@@ -523,8 +530,11 @@ void MeasurePhotograph(const Photograph& photo, int i, const char* kind, Figures
         const double predicted = (std::round(sunStart.r / f * 0.0058) + 2) * f;
         const Circle near = Moved(Displayed(mercury, f), f, 4 * Spread(i, 60 + k) - 2, 4 * Spread(i, 70 + k) - 2, 1);
         KnownMercuryShare known;
-        if (photo.knownShare)
-            known = {truth.mercuryRadius / truth.sunRadius, 0.01 * truth.mercuryRadius / truth.sunRadius};
+        // Known as from the transit's date: off by as much as its 1-sigma says, not exact.
+        if (photo.knownShare) {
+            const double share = truth.mercuryRadius / truth.sunRadius, sigma = 0.01 * share;
+            known = {share + sigma * NormalSpread(i, 95 + k), sigma};
+        }
         const MercuryFit mercuryFit = FitMercury(view, near.x, near.y, predicted, s, &sunFit, known);
         if (mercuryFit.Failure == FitFailure::Overexposed) {
             // Refused rightly where the overexposed light left little of Mercury's shadow.

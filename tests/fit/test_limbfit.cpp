@@ -199,10 +199,12 @@ private slots:
     void mercuryBadInputFailsClearly_data();
     void mercuryBadInputFailsClearly();
     void uncertaintiesMatchTheErrors();
-    void mercuryCentreSigmaIsItsScatter_data();
-    void mercuryCentreSigmaIsItsScatter();
+    void mercurySigmaIsItsScatter_data();
+    void mercurySigmaIsItsScatter();
     void sharpCompressedMercuryIsFound_data();
     void sharpCompressedMercuryIsFound();
+    void sunRadiusSigmaIsItsScatter_data();
+    void sunRadiusSigmaIsItsScatter();
     void jpegMoveOfTheLimbIsCounted_data();
     void jpegMoveOfTheLimbIsCounted();
     void blurredRampsAreTheirIntegrals_data();
@@ -807,7 +809,7 @@ void TestLimbFit::uncertaintiesMatchTheErrors()
     QVERIFY2(mercuryRms > 0.3 && mercuryRms < 3, qPrintable(QString("Mercury errors are %1 sigma RMS").arg(mercuryRms)));
 }
 
-void TestLimbFit::mercuryCentreSigmaIsItsScatter_data()
+void TestLimbFit::mercurySigmaIsItsScatter_data()
 {
     QTest::addColumn<double>("sunRadius");   // pixels
     QTest::addColumn<double>("seeing");      // pixels
@@ -819,15 +821,15 @@ void TestLimbFit::mercuryCentreSigmaIsItsScatter_data()
     QTest::newRow("large, blurred") << 800.0 << 1.5 << 90;
 }
 
-// Over many photographs Mercury's centre errors are as large as its 1-sigma says: their root mean
-// square in units of sigma near 1, neither a cautious half nor beyond. (The Sun's fit is given
-// the truth, so that only Mercury's own fit is judged.)
-void TestLimbFit::mercuryCentreSigmaIsItsScatter()
+// Over many photographs Mercury's centre and radius errors are as large as their 1-sigma says:
+// their root mean square in units of sigma near 1, neither a cautious half nor beyond (Mercury
+// fitted on the Sun's own fit; only Mercury's errors judged).
+void TestLimbFit::mercurySigmaIsItsScatter()
 {
     QFETCH(double, sunRadius);
     QFETCH(double, seeing);
     QFETCH(int, quality);
-    double squares = 0;
+    double squares = 0, radiusSquares = 0;
     int count = 0;
     for (int seed = 1; seed <= 16; ++seed) {
         const MercuryTrial trial = FitMercuryOn(seed, sunRadius, seeing, quality, 0.045);
@@ -841,10 +843,15 @@ void TestLimbFit::mercuryCentreSigmaIsItsScatter()
             squares += errors[i] * errors[i] / mercury.Circle.Covariance[i][i];
             ++count;
         }
+        const double radiusError = mercury.Circle.Radius - trial.truth.mercuryRadius;
+        radiusSquares += radiusError * radiusError / mercury.Circle.Covariance[2][2];
     }
     const double rms = std::sqrt(squares / count);
-    qInfo("Mercury's centre errors: %.2f sigma RMS", rms);
+    const double radiusRms = std::sqrt(radiusSquares / 16);
+    qInfo("Mercury's errors RMS in sigmas: centre %.2f, radius %.2f", rms, radiusRms);
     QVERIFY2(rms > 0.62 && rms < 1.5, qPrintable(QString("Mercury's centre errors are %1 sigma RMS").arg(rms)));
+    QVERIFY2(radiusRms > 0.5 && radiusRms < 1.5,
+             qPrintable(QString("Mercury's radius errors are %1 sigma RMS").arg(radiusRms)));
 }
 
 void TestLimbFit::sharpCompressedMercuryIsFound_data()
@@ -884,6 +891,46 @@ void TestLimbFit::sharpCompressedMercuryIsFound()
                                     .arg(std::sqrt(mercury.Circle.Covariance[i][i]))));
     }
     QVERIFY2(refused <= 1, qPrintable(QString("%1 of 12 refused").arg(refused)));
+}
+
+void TestLimbFit::sunRadiusSigmaIsItsScatter_data()
+{
+    QTest::addColumn<double>("seeing");   // pixels; 0 for none
+    QTest::addColumn<int>("quality");     // of the JPEG file; 0 for 70 to 100 in turn
+    QTest::newRow("blurred, quality 90") << 1.5 << 90;
+    QTest::newRow("unblurred, quality 70 to 100") << 0.0 << 0;
+}
+
+// Over many photographs the Sun's radius errors are as large as its 1-sigma says: their root mean
+// square in units of sigma near 1, neither a cautious half nor beyond (single images of Suns of
+// many sizes, made as a camera takes them: limb darkening, scattered light, noise, JPEG).
+void TestLimbFit::sunRadiusSigmaIsItsScatter()
+{
+    QFETCH(double, seeing);
+    QFETCH(int, quality);
+    double squares = 0;
+    constexpr int Photographs = 16;
+    for (int seed = 1; seed <= Photographs; ++seed) {
+        SampleSpec spec = RealisticSampleSpec();
+        spec.exposure = SampleExposure::Single;
+        spec.seed = uint64_t(700 + seed);
+        spec.sunRadius = 350 + 37 * seed;
+        spec.width = spec.height = int(2.2 * spec.sunRadius);
+        spec.seeingPixels = seeing > 0 ? seeing * (0.8 + 0.025 * seed) : 0;
+        spec.quality = quality > 0 ? quality : 70 + 10 * (seed % 4);
+        TBitmap picture;
+        std::vector<unsigned char> file;
+        const SampleTruth truth = RenderSampleThroughJpeg(spec, picture, file);
+        PixelView view = ViewOf(picture);
+        view.JpegScale = JpegQuantizationScale(file);
+        const SunFit sun = FitSun(view, truth.sunCentres[0].x + 3, truth.sunCentres[0].y - 4, truth.sunRadius * 1.02);
+        QCOMPARE(sun.Failure, FitFailure::None);
+        const double error = sun.Circle.Radius - truth.sunRadius;
+        squares += error * error / sun.Circle.Covariance[2][2];
+    }
+    const double rms = std::sqrt(squares / Photographs);
+    qInfo("the Sun's radius errors: %.2f sigma RMS", rms);
+    QVERIFY2(rms > 0.6 && rms < 1.5, qPrintable(QString("the Sun's radius errors are %1 sigma RMS").arg(rms)));
 }
 
 void TestLimbFit::jpegMoveOfTheLimbIsCounted_data()
