@@ -174,6 +174,34 @@ MercuryTrial FitMercuryOn(int n, double sunRadius, double seeing, int quality, d
     return trial;
 }
 
+// A single Sun of the radius (pixels) made as a camera takes it, through a JPEG file of the
+// quality given, fitted on a view that knows the file's quantization, from a start (dx, dy)
+// pixels and the radius times scale off.
+struct SunTrial {
+    SampleTruth truth;
+    SunFit sun;
+};
+
+SunTrial FitCameraSun(uint64_t seed, double sunRadius, double seeing, int quality, double dx, double dy, double scale)
+{
+    SampleSpec spec = RealisticSampleSpec();
+    spec.exposure = SampleExposure::Single;
+    spec.seed = seed;
+    spec.sunRadius = sunRadius;
+    spec.width = spec.height = int(2.2 * sunRadius);
+    spec.seeingPixels = seeing;
+    spec.quality = quality;
+    TBitmap picture;
+    std::vector<unsigned char> file;
+    SunTrial trial;
+    trial.truth = RenderSampleThroughJpeg(spec, picture, file);
+    PixelView view = ViewOf(picture);
+    view.JpegScale = JpegQuantizationScale(file);
+    const SamplePoint centre = trial.truth.sunCentres[0];
+    trial.sun = FitSun(view, centre.x + dx, centre.y + dy, trial.truth.sunRadius * scale);
+    return trial;
+}
+
 } // namespace
 
 class TestLimbFit : public QObject {
@@ -911,19 +939,11 @@ void TestLimbFit::sunRadiusSigmaIsItsScatter()
     double squares = 0;
     constexpr int Photographs = 16;
     for (int seed = 1; seed <= Photographs; ++seed) {
-        SampleSpec spec = RealisticSampleSpec();
-        spec.exposure = SampleExposure::Single;
-        spec.seed = uint64_t(700 + seed);
-        spec.sunRadius = 350 + 37 * seed;
-        spec.width = spec.height = int(2.2 * spec.sunRadius);
-        spec.seeingPixels = seeing > 0 ? seeing * (0.8 + 0.025 * seed) : 0;
-        spec.quality = quality > 0 ? quality : 70 + 10 * (seed % 4);
-        TBitmap picture;
-        std::vector<unsigned char> file;
-        const SampleTruth truth = RenderSampleThroughJpeg(spec, picture, file);
-        PixelView view = ViewOf(picture);
-        view.JpegScale = JpegQuantizationScale(file);
-        const SunFit sun = FitSun(view, truth.sunCentres[0].x + 3, truth.sunCentres[0].y - 4, truth.sunRadius * 1.02);
+        const SunTrial trial = FitCameraSun(uint64_t(700 + seed), 350 + 37 * seed,
+                                            seeing > 0 ? seeing * (0.8 + 0.025 * seed) : 0,
+                                            quality > 0 ? quality : 70 + 10 * (seed % 4), 3, -4, 1.02);
+        const SampleTruth& truth = trial.truth;
+        const SunFit& sun = trial.sun;
         QCOMPARE(sun.Failure, FitFailure::None);
         const double error = sun.Circle.Radius - truth.sunRadius;
         squares += error * error / sun.Circle.Covariance[2][2];
@@ -952,19 +972,9 @@ void TestLimbFit::jpegMoveOfTheLimbIsCounted()
     double radiusSquares = 0, centreSquares = 0;
     constexpr int Photographs = 6;
     for (int seed = 1; seed <= Photographs; ++seed) {
-        SampleSpec spec = RealisticSampleSpec();
-        spec.exposure = SampleExposure::Single;
-        spec.seed = uint64_t(300 + seed);
-        spec.sunRadius = 400 + 90 * seed;
-        spec.width = spec.height = int(2.2 * spec.sunRadius);
-        spec.seeingPixels = seeing;
-        spec.quality = quality;
-        TBitmap picture;
-        std::vector<unsigned char> file;
-        const SampleTruth truth = RenderSampleThroughJpeg(spec, picture, file);
-        PixelView view = ViewOf(picture);
-        view.JpegScale = JpegQuantizationScale(file);
-        const SunFit sun = FitSun(view, truth.sunCentres[0].x - 4, truth.sunCentres[0].y + 3, truth.sunRadius * 0.98);
+        const SunTrial trial = FitCameraSun(uint64_t(300 + seed), 400 + 90 * seed, seeing, quality, -4, 3, 0.98);
+        const SampleTruth& truth = trial.truth;
+        const SunFit& sun = trial.sun;
         QCOMPARE(sun.Failure, FitFailure::None);
         const double errors[3] = {sun.Circle.X - truth.sunCentres[0].x, sun.Circle.Y - truth.sunCentres[0].y,
                                   sun.Circle.Radius - truth.sunRadius};
