@@ -20,7 +20,8 @@
 //     colours and Sun sizes, phones' processed photographs of a projection, and overexposed
 //     photographs (the disc's light clipped).
 //  3. Honesty: for each kind the share of the errors within the reported 1 sigma (about 2/3 is
-//     honest; 55 to 80 % the goal) and the largest error in units of its sigma (at most 3).
+//     honest) and the largest error in units of its sigma, each column judged by what an exact
+//     1-sigma gives at its count (LeastChance); all kinds together, 55 to 80 % within it too.
 //  4. Speed: one Sun fit and one Mercury fit on a 6000 x 4000 photograph with a Sun of radius
 //     1900 pixels, best and median of several runs.
 //
@@ -47,6 +48,7 @@
 #include "core/picturefile.h"
 #include "fit/limbfit.h"
 #include "library/bitmap.h"
+#include "tools/honesty.h"
 #include "tools/samples.h"
 
 #include <QCommandLineParser>
@@ -69,9 +71,17 @@ constexpr double MercuryGoal = 0.1;        // pixels RMS
 constexpr double PositionGoal = 0.001;     // solar radii, every photograph
 constexpr double NotchPositionGoal = 0.003;
 constexpr double RhoSGoal = 0.02;          // arc minutes, every photograph
-constexpr double LeastCoverage = 0.55;     // share of the errors within 1 sigma
+constexpr double LeastCoverage = 0.55;     // share of the errors within 1 sigma, all kinds together
 constexpr double GreatestCoverage = 0.80;
-constexpr double GreatestSigmas = 3;       // largest error in units of its sigma
+constexpr double GreatestSigmas = 3;       // errors beyond this many sigmas are counted
+// Each kind's column, of 6 to 75 errors, is judged against what an exact normal 1-sigma gives at
+// its count: it misses when such a 1-sigma would give a share within 1 sigma as far from 68.3 %,
+// as many errors beyond 3 sigma, or an error as large in sigmas, with less than this chance. (A
+// fixed band of 55 to 80 % and no error beyond 3 sigma, asked of every one of some 40 columns,
+// is missed by an exact 1-sigma in nearly every run: a share of 6 rhoS values lies in the band
+// only at 4 of 6, a third of the time, and a column of 66 errors has one beyond 3 sigma in 16 %
+// of runs.) The errors of one photograph go together, which makes the test stricter, not laxer.
+constexpr double LeastChance = 0.001;
 constexpr double SunTimeGoal = 50;         // ms
 constexpr double MercuryTimeGoal = 50;     // ms: one fit, like the Sun's
 
@@ -724,47 +734,66 @@ void PrintTable(const std::vector<std::string>& heads, const std::vector<Row>& r
         line([&](size_t c) { return cell(r, c); });
 }
 
-// "62 %; 2.1" for a tally: the share within 1 sigma and the largest error in sigmas.
-std::string Honesty(const Tally& t)
+using honesty::NormalBeyond;
+using honesty::NormalWithin;
+
+// Of an exact normal 1-sigma at the tally's count: the chance of a share within 1 sigma as far
+// from the normal's, of as many errors beyond 3 sigma, and of an error as large in sigmas.
+double ShareChance(const Tally& t) { return honesty::ShareChance(t.sigmas, t.covered); }
+double BeyondChance(const Tally& t) { return honesty::BeyondChance(t.sigmas, t.beyond); }
+double LargestChance(const Tally& t) { return honesty::LargestChance(t.sigmas, t.largestInSigmas); }
+
+// A kind's column: as an exact 1-sigma might give it.
+bool Honest(const Tally& t)
+{
+    return t.sigmas == 0
+           || (ShareChance(t) >= LeastChance && BeyondChance(t) >= LeastChance && LargestChance(t) >= LeastChance);
+}
+
+// All kinds' errors of one column together: within the band, with no more errors beyond 3 sigma
+// and none larger than an exact 1-sigma might give. (The share within is held to the band, not
+// to its chance: on 600 errors that would ask for 68.3 % to within 5 points.)
+bool HonestTogether(const Tally& t)
+{
+    return t.sigmas == 0
+           || (t.Coverage() >= LeastCoverage && t.Coverage() <= GreatestCoverage && BeyondChance(t) >= LeastChance
+               && LargestChance(t) >= LeastChance);
+}
+
+// "62 %; 2.1" for a tally ("62 % of 45; 2.1" counted): the share within 1 sigma and the largest
+// error in sigmas; "!" after it where an exact 1-sigma would hardly give it.
+std::string Honesty(const Tally& t, bool counted = false)
 {
     if (t.sigmas == 0)
         return "-";
-    return Format("%.0f %%; %.1f", 100 * t.Coverage(), t.largestInSigmas);
+    return Format("%.0f %%", 100 * t.Coverage()) + (counted ? Format(" of %.0f", t.sigmas) : std::string())
+           + Format("; %.1f", t.largestInSigmas) + (Honest(t) ? "" : " !");
 }
 
-bool Honest(const Tally& t)
+// All kinds' errors together, column by column, against what an exact normal 1-sigma gives:
+// the share within 1 sigma with its scatter by chance, the count beyond 3 sigma with its
+// expectation and chance, the largest error in sigmas; as a table, each column's goal the band
+// besides the chances. Whether every column met it.
+bool PrintPooledHonesty(const std::vector<std::pair<std::string, Tally>>& columns)
 {
-    return t.sigmas == 0 || (t.Coverage() >= LeastCoverage && t.Coverage() <= GreatestCoverage
-                             && t.largestInSigmas <= GreatestSigmas);
-}
-
-// The chance of n or more events where mean are expected (Poisson).
-double ChanceOfAtLeast(int n, double mean)
-{
-    double term = std::exp(-mean), below = 0;
-    for (int k = 0; k < n; ++k) {
-        below += term;
-        term *= mean / (k + 1);
+    std::vector<Row> rows;
+    bool met = true;
+    for (const auto& [name, t] : columns) {
+        if (t.sigmas == 0)
+            continue;
+        const double expected = NormalBeyond * t.sigmas;
+        rows.push_back({{name, std::to_string(t.sigmas),
+                         Format("%.1f %% (+-%.1f %%)", 100 * t.Coverage(),
+                                100 * std::sqrt(NormalWithin * (1 - NormalWithin) / t.sigmas)),
+                         Format("%.0f (%.1f expected; chance %.0f %%)", t.beyond, expected, 100 * BeyondChance(t)),
+                         Format("%.1f (chance %.0f %%)", t.largestInSigmas, 100 * LargestChance(t)),
+                         Format("55-80 %%; chances >= %.1f %%", 100 * LeastChance)},
+                        HonestTogether(t)});
+        met &= rows.back().met;
     }
-    return std::max(0.0, 1 - below);
-}
-
-// All kinds' errors together, against what an exact normal 1-sigma gives: the share within 1
-// sigma with its scatter by chance, and the count beyond 3 sigma with its expectation. (Each
-// kind's share, on 30 to 75 errors, scatters by 6 to 9 points by chance alone.)
-void PrintPooledHonesty(const Tally& pooled)
-{
-    if (pooled.sigmas == 0)
-        return;
-    constexpr double NormalWithin = 0.682689;   // share of a normal distribution within 1 sigma
-    constexpr double NormalBeyond = 0.0026998;  // and beyond 3 sigma
-    const double expected = NormalBeyond * pooled.sigmas;
-    std::printf("\nAll kinds together: %d errors with a 1-sigma.\n"
-                "  Within 1 sigma: %.1f %% (%.1f %% for an exact normal 1-sigma, +-%.1f %% by chance).\n"
-                "  Beyond %.0f sigma: %d (%.1f expected; %d or more by chance: %.0f %%).\n",
-                pooled.sigmas, 100 * pooled.Coverage(), 100 * NormalWithin,
-                100 * std::sqrt(NormalWithin * (1 - NormalWithin) / pooled.sigmas), GreatestSigmas, pooled.beyond,
-                expected, pooled.beyond, 100 * ChanceOfAtLeast(pooled.beyond, expected));
+    std::printf("\nAll kinds together (an exact normal 1-sigma has %.1f %% within it):\n\n", 100 * NormalWithin);
+    PrintTable({"Errors", "Count", "Within 1 sigma", "Beyond 3 sigma", "Largest in sigmas", "Goal"}, rows);
+    return met;
 }
 
 } // namespace
@@ -868,7 +897,7 @@ int main(int argc, char** argv)
 
         // Accuracy of every kind: the realistic photographs, at the limb, and the others.
         std::vector<Row> accuracy, honesty;
-        Tally pooled;   // every error with a sigma, of every kind
+        Tally pooledSuns, pooledMercuries, pooledPositions, pooledRhoS, pooled;   // every kind's, by column; all
         auto addKind = [&](const char* name, int count, const Figures& f, double positionGoal) {
             if (count == 0)
                 return;
@@ -885,13 +914,18 @@ int main(int argc, char** argv)
                 suns.Add(*t);
             for (const Tally* t : {&f.mercuryX, &f.mercuryY, &f.mercuryR})
                 mercuries.Add(*t);
+            pooledSuns.Add(suns);
+            pooledMercuries.Add(mercuries);
+            pooledPositions.Add(f.positionSigma);
+            pooledRhoS.Add(f.rhoSSigma);
             for (const Tally* t : std::initializer_list<const Tally*>{&suns, &mercuries, &f.positionSigma, &f.rhoSSigma})
                 pooled.Add(*t);
             const bool honest = Honest(suns) && Honest(mercuries) && Honest(f.positionSigma) && Honest(f.rhoSSigma);
-            honesty.push_back({{name, Honesty(suns), Honesty(mercuries), Honesty(f.positionSigma), Honesty(f.rhoSSigma),
+            honesty.push_back({{name, Honesty(suns, true), Honesty(mercuries, true), Honesty(f.positionSigma, true),
+                                Honesty(f.rhoSSigma, true),
                                 Honesty(f.sunX) + ", " + Honesty(f.sunY) + ", " + Honesty(f.sunR),
                                 Honesty(f.mercuryX) + ", " + Honesty(f.mercuryY) + ", " + Honesty(f.mercuryR),
-                                "55-80 %; <= 3"},
+                                Format("as an exact 1-sigma (%.1f %%)", 100 * LeastChance)},
                                honest});
         };
         addKind("Realistic", fig.photographs, fig, PositionGoal);
@@ -906,7 +940,11 @@ int main(int argc, char** argv)
         PrintTable({"Photographs", "Suns", "Mercuries", "rho', x', y'", "rhoS", "Sun x, y, radius",
                     "Mercury x, y, radius", "Goal"},
                    honesty);
-        PrintPooledHonesty(pooled);
+        const bool pooledHonest = PrintPooledHonesty({{"Suns (x, y, radius)", pooledSuns},
+                                                      {"Mercuries (x, y, radius)", pooledMercuries},
+                                                      {"rho', x', y'", pooledPositions},
+                                                      {"rhoS", pooledRhoS},
+                                                      {"All", pooled}});
         std::printf("\n%d photographs in %.0f s; %d failed fits; %d far Mercury starts that did not find Mercury.\n"
                     "Whole pixels: the true circles rounded to the grid of the picture reduced by 2 and mapped back.\n"
                     "Times are the best of %d runs, medians in brackets.\n",
@@ -917,7 +955,7 @@ int main(int argc, char** argv)
                         return n;
                     }(),
                     MillisecondsSince(start) / 1000, failures, farMismatches, SpeedRuns);
-        bool missed = failures > 0 || !speedOk;
+        bool missed = failures > 0 || !speedOk || !pooledHonest;
         for (const std::vector<Row>* table : {&rows, &accuracy, &honesty})
             for (const Row& r : *table)
                 missed |= !r.met;
