@@ -99,14 +99,20 @@ constexpr double ShapeMisfitShare = 0.01;
 constexpr double PixelMisfit = 0.02;
 // JPEG's quantization takes the edge's finest detail away unevenly and moves it inwards, the
 // more the coarser the quantization (PixelView::JpegScale) and the sharper the edge: by about
-// this (pixels) times the scale over the blur (pixels). On generated photographs the radius came
-// out 0.06 pixels small unblurred at quality 70 (scale 0.6), 0.015 at 90, and 0.025 at 70 under
-// a blur of 1.1 pixels.
-constexpr double JpegEdgeShift = 0.05;
-// That move depends on where the edge lies in JPEG's blocks of 8 x 8 pixels. Around the limb's
+// this (pixels) times the square of the scale over the blur (pixels), as the quantization's own
+// variance grows. On generated photographs the radius came out 0.060 pixels small unblurred at
+// quality 70 (scale 0.6, the blur fitted 0.60 pixels), 0.040 at 80 (0.52), 0.016 at 90 (0.41)
+// and none at 100; 0.025 at 70 under a blur of 1.1 pixels; about 0.001 at 90 under blurs of 1 to
+// 2 pixels. (The scale over the blur alone, as before, made it 0.007 there.) That is libjpeg's
+// move with its own tables; a camera's tables of another shape move the edge otherwise, which
+// was not measured, so the move is counted in the radius's 1-sigma, not taken off.
+constexpr double JpegEdgeBias = 0.06;
+// The move depends on where the edge lies in JPEG's blocks of 8 x 8 pixels. Around the limb's
 // left, right, top and bottom the edge keeps its place in the blocks over some sqrt(16 r)
-// pixels, so there the move differs from side to side and shifts the centre: by about the move
-// times sqrt(8 / r) (r the radius, pixels), the jackknife seeing little of it.
+// pixels, so there it differs from side to side and shifts the centre: by about this (pixels)
+// times the scale over the blur times sqrt(8 / r) (r the radius, pixels), the jackknife seeing
+// little of it.
+constexpr double JpegEdgeShift = 0.05;
 constexpr double JpegBlockSide = 8;   // pixels
 
 // The shape of the limb beyond its sharp step: the blur and the limb darkening's terms in powers
@@ -1440,10 +1446,11 @@ OutlineCovariance EdgeScatter(const PreciseLimb& limb)
 
 // The radius's 1-sigma from what the model misses alike all round: of the Sun's own limb, the
 // colours' spread (the reading with the ramp has none); of a real photograph's, a share of the
-// blur, the pixel's square that JPEG leaves, and JPEG's move of the edge.
+// blur, the pixel's square that JPEG leaves, and JPEG's move of the edge (JpegEdgeBias).
 double JpegEdgeMove(const PreciseLimb& limb)
 {
-    return JpegEdgeShift * limb.jpegScale / limb.shape.sigma;
+    const double coarseness = limb.jpegScale / limb.shape.sigma;
+    return JpegEdgeBias * coarseness * coarseness;
 }
 
 double Misfit(const PreciseLimb& limb)
@@ -1467,7 +1474,8 @@ OutlineCovariance OutlineUncertainty(const PreciseLimb& limb)
     OutlineCovariance covariance = EdgeScatter(limb);
     const double misfit = Misfit(limb);
     covariance(2, 2) += limb.radiusShapeVariance + misfit * misfit;
-    const double blocks = JpegEdgeMove(limb) * std::sqrt(JpegBlockSide / std::max(limb.outline.r, JpegBlockSide));
+    const double blocks = JpegEdgeShift * limb.jpegScale / limb.shape.sigma
+                          * std::sqrt(JpegBlockSide / std::max(limb.outline.r, JpegBlockSide));
     covariance(0, 0) += blocks * blocks;
     covariance(1, 1) += blocks * blocks;
     Eigen::Matrix<double, 5, 1> variant = limb.variant;
