@@ -77,10 +77,11 @@ constexpr double GreatestSigmas = 3;       // errors beyond this many sigmas are
 // Each kind's column, of 6 to 75 errors, is judged against what an exact normal 1-sigma gives at
 // its count: it misses when such a 1-sigma would give a share within 1 sigma as far from 68.3 %,
 // as many errors beyond 3 sigma, or an error as large in sigmas, with less than this chance. (A
-// fixed band of 55 to 80 % and no error beyond 3 sigma, asked of every one of some 40 columns,
-// is missed by an exact 1-sigma in nearly every run: a share of 6 rhoS values lies in the band
+// fixed band of 55 to 80 % and no error beyond 3 sigma, asked of every one of the 39 columns,
+// is met by an exact 1-sigma in 4 runs of a million: a share of 6 rhoS values lies in the band
 // only at 4 of 6, a third of the time, and a column of 66 errors has one beyond 3 sigma in 16 %
-// of runs.) The errors of one photograph go together, which makes the test stricter, not laxer.
+// of runs; judged by this chance, an exact 1-sigma passes every column in 93 % of runs.) The
+// errors of one photograph go together, which makes the test stricter, not laxer.
 constexpr double LeastChance = 0.001;
 constexpr double SunTimeGoal = 50;         // ms
 constexpr double MercuryTimeGoal = 50;     // ms: one fit, like the Sun's
