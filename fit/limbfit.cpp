@@ -104,8 +104,10 @@ constexpr double PixelMisfit = 0.02;
 // quality 70 (scale 0.6, the blur fitted 0.60 pixels), 0.040 at 80 (0.52), 0.016 at 90 (0.41)
 // and none at 100; 0.025 at 70 under a blur of 1.1 pixels; about 0.001 at 90 under blurs of 1 to
 // 2 pixels. (The scale over the blur alone, as before, made it 0.007 there.) That is libjpeg's
-// move with its own tables; a camera's tables of another shape move the edge otherwise, which
-// was not measured, so the move is counted in the radius's 1-sigma, not taken off.
+// move with its standard tables; tables of another shape that quantize as coarsely on the whole
+// move the edge otherwise (unblurred, a flat one 0.6 times as far at quality 70 and 80 and 0.3
+// times at 90, a steep one 1.1 and 2 times), so the move is counted in the radius's 1-sigma, not
+// taken off.
 constexpr double JpegEdgeBias = 0.06;
 // The move depends on where the edge lies in JPEG's blocks of 8 x 8 pixels. Around the limb's
 // left, right, top and bottom the edge keeps its place in the blocks over some sqrt(16 r)

@@ -267,12 +267,16 @@ Photograph MakeLawPhotograph(int i)
     return p;
 }
 
-// No blur at all: the pixels' own width alone; JPEG quality 70 to 100, where JPEG rings most.
+// No blur at all: the pixels' own width alone; JPEG quality 70 to 100, where JPEG rings most,
+// with libjpeg's standard luminance table and, as other encoders have them, a flat and a steep
+// one that quantize as coarsely on the whole.
 Photograph MakeSharpPhotograph(int i)
 {
     Photograph p = MakePhotograph(600 + i);
     p.spec.seeingPixels = 0;
     p.spec.quality = 70 + 10 * (i % 4);
+    constexpr SampleTables Tables[] = {SampleTables::Standard, SampleTables::Flat, SampleTables::Steep};
+    p.spec.processing.tables = Tables[i / 4 % 3];
     return p;
 }
 

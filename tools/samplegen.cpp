@@ -88,6 +88,8 @@ projection: 800 x 793 pixels, Sun radius 385, the values in brackets after it):
   --unsharp AMOUNT         unsharp mask of this amount               [0; 0.6]
   --unsharp-radius PX      its blur, pixels                          [1.5]
   --chroma C               JPEG colours 420, 422 or 444              [420]
+  --jpeg-tables T          the JPEG file's luminance table: standard,
+                           flat or steep, as coarse on the whole     [standard]
   --help                   this text
 
 A series along a transit's path as the ephemeris gives it (the options above set the pictures;
@@ -165,6 +167,17 @@ SampleLimbLaw ToLimbLaw(const std::string& option, const std::string& text)
     if (text == "power")
         return SampleLimbLaw::Power;
     throw UsageError(option + " wants linear, solar or power, not \"" + text + "\"");
+}
+
+SampleTables ToTables(const std::string& option, const std::string& text)
+{
+    if (text == "standard")
+        return SampleTables::Standard;
+    if (text == "flat")
+        return SampleTables::Flat;
+    if (text == "steep")
+        return SampleTables::Steep;
+    throw UsageError(option + " wants standard, flat or steep, not \"" + text + "\"");
 }
 
 SampleChroma ToChroma(const std::string& option, const std::string& text)
@@ -293,6 +306,7 @@ const std::map<std::string, ValueSetter>& ValueOptions()
         {"--unsharp", [](Settings& s, auto& o, auto& v) { s.spec.processing.unsharpAmount = ToReal(o, v); }},
         {"--unsharp-radius", [](Settings& s, auto& o, auto& v) { s.spec.processing.unsharpRadius = ToReal(o, v); }},
         {"--chroma", [](Settings& s, auto& o, auto& v) { s.spec.processing.chroma = ToChroma(o, v); }},
+        {"--jpeg-tables", [](Settings& s, auto& o, auto& v) { s.spec.processing.tables = ToTables(o, v); }},
     };
     return options;
 }

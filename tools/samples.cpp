@@ -1,6 +1,7 @@
 #include "tools/samples.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <csetjmp>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <locale>
 #include <numbers>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -778,10 +780,45 @@ std::vector<unsigned char> PackedRows(const TBitmap& picture, bool grey)
 }
 
 
+// libjpeg's standard luminance table (natural order) and its scaling to a quality, as
+// jpeg_set_quality does it.
+constexpr int StandardLuminance[DCTSIZE2] = {
+    16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
+    14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
+    18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
+    49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99};
+
+double QualityScale(int quality)
+{
+    return (quality < 50 ? 5000.0 / quality : 200.0 - 2 * quality) / 100;
+}
+
+// A luminance table of the given shape quantizing as coarsely as the standard one at quality:
+// each entry's ratio to the standard entry averages to the standard table's own.
+std::array<unsigned int, DCTSIZE2> ShapedLuminanceTable(SampleTables tables, int quality)
+{
+    std::array<double, DCTSIZE2> ratio{};
+    double scale = 0;   // the standard table's mean ratio at this quality, as libjpeg rounds it
+    for (int i = 0; i < DCTSIZE2; ++i) {
+        const double entry = std::clamp(std::floor(StandardLuminance[i] * QualityScale(quality) + 0.5), 1.0, 255.0);
+        scale += entry / StandardLuminance[i] / DCTSIZE2;
+        // Flat: every entry alike, so its ratio goes as the standard's inverse; steep: the ratio
+        // grows as the root of the standard entry, which is largest for the finest detail.
+        ratio[i] = tables == SampleTables::Flat ? 1.0 / StandardLuminance[i] : std::sqrt(double(StandardLuminance[i]));
+    }
+    double mean = 0;
+    for (double r : ratio)
+        mean += r / DCTSIZE2;
+    std::array<unsigned int, DCTSIZE2> table{};
+    for (int i = 0; i < DCTSIZE2; ++i)
+        table[i] = unsigned(std::clamp(std::lround(StandardLuminance[i] * ratio[i] * scale / mean), 1L, 255L));
+    return table;
+}
+
 // Compresses packed rows into a buffer that libjpeg allocates (*out, to be released with free).
 // Only plain data lives in this frame, so libjpeg may leave it by longjmp on an error.
 bool Compress(const unsigned char* rows, int width, int height, bool grey, int quality, SampleChroma chroma,
-              unsigned char** out, unsigned long* outSize, char* message)
+              const unsigned int* luminanceTable, unsigned char** out, unsigned long* outSize, char* message)
 {
     jpeg_compress_struct cinfo;
     JpegErrorManager errors;
@@ -800,6 +837,8 @@ bool Compress(const unsigned char* rows, int width, int height, bool grey, int q
     cinfo.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
+    if (luminanceTable)
+        jpeg_add_quant_table(&cinfo, 0, luminanceTable, 100, TRUE);
     if (!grey && chroma != SampleChroma::Default) {
         // The luminance's sampling against the colours': 2 across for 4:2:2, 1 for 4:4:4.
         cinfo.comp_info[0].h_samp_factor = chroma == SampleChroma::Half ? 2 : 1;
@@ -825,14 +864,24 @@ void WriteBytes(const std::string& path, const char* bytes, size_t size)
         throw std::runtime_error("cannot write " + path);
 }
 
-void SaveJpeg(const TBitmap& picture, bool grey, int quality, SampleChroma chroma, const std::string& path)
+// The luminance table to write in place of libjpeg's own, or none.
+std::optional<std::array<unsigned int, DCTSIZE2>> LuminanceTableOf(SampleTables tables, int quality)
+{
+    if (tables == SampleTables::Standard)
+        return std::nullopt;
+    return ShapedLuminanceTable(tables, quality);
+}
+
+void SaveJpeg(const TBitmap& picture, bool grey, int quality, const SampleProcessing& processing,
+              const std::string& path)
 {
     const std::vector<unsigned char> rows = PackedRows(picture, grey);
+    const auto table = LuminanceTableOf(processing.tables, quality);
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     char message[JMSG_LENGTH_MAX] = {};
-    const bool ok =
-        Compress(rows.data(), picture.Width(), picture.Height(), grey, quality, chroma, &buffer, &size, message);
+    const bool ok = Compress(rows.data(), picture.Width(), picture.Height(), grey, quality, processing.chroma,
+                             table ? table->data() : nullptr, &buffer, &size, message);
     if (!ok) {
         std::free(buffer);
         throw std::runtime_error("cannot compress " + path + ": " + message);
@@ -847,14 +896,16 @@ void SaveJpeg(const TBitmap& picture, bool grey, int quality, SampleChroma chrom
 }
 
 // The picture compressed at quality, in memory.
-std::vector<unsigned char> CompressedPicture(const TBitmap& picture, bool grey, int quality, SampleChroma chroma)
+std::vector<unsigned char> CompressedPicture(const TBitmap& picture, bool grey, int quality,
+                                             const SampleProcessing& processing)
 {
     const std::vector<unsigned char> rows = PackedRows(picture, grey);
+    const auto table = LuminanceTableOf(processing.tables, quality);
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     char message[JMSG_LENGTH_MAX] = {};
-    const bool ok =
-        Compress(rows.data(), picture.Width(), picture.Height(), grey, quality, chroma, &buffer, &size, message);
+    const bool ok = Compress(rows.data(), picture.Width(), picture.Height(), grey, quality, processing.chroma,
+                             table ? table->data() : nullptr, &buffer, &size, message);
     std::vector<unsigned char> bytes;
     if (ok)
         bytes.assign(buffer, buffer + size);
@@ -1042,7 +1093,7 @@ SampleTruth WriteSample(const SampleSpec& spec, const std::string& path)
     SampleTruth truth = RenderSample(spec, picture);
     truth.pictureFile = path;
     if (IsJpegName(path))
-        SaveJpeg(picture, spec.colour == SampleColour::Grey, spec.quality, spec.processing.chroma, path);
+        SaveJpeg(picture, spec.colour == SampleColour::Grey, spec.quality, spec.processing, path);
     else
         picture.SaveToFile(path);
     const std::string text = TruthText(truth);
@@ -1053,7 +1104,7 @@ SampleTruth WriteSample(const SampleSpec& spec, const std::string& path)
 SampleTruth RenderSampleThroughJpeg(const SampleSpec& spec, TBitmap& picture, std::vector<unsigned char>& file)
 {
     const SampleTruth truth = RenderSample(spec, picture);
-    file = CompressedPicture(picture, spec.colour == SampleColour::Grey, spec.quality, spec.processing.chroma);
+    file = CompressedPicture(picture, spec.colour == SampleColour::Grey, spec.quality, spec.processing);
     DecodeInto(file, picture);
     return truth;
 }

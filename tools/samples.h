@@ -44,6 +44,13 @@ enum class SampleLimbLaw { Linear, Solar, Power };
 // the resolution across and down), 4:2:2 (half across) or 4:4:4 (full).
 enum class SampleChroma { Default, Half, Full };
 
+// The JPEG file's luminance quantization table: libjpeg's standard one scaled to the quality, or
+// one of another shape, as other encoders have them, that quantizes as coarsely on the whole (the
+// same mean ratio to the standard table, which the fits read as the quantization's scale): flat,
+// every entry alike (the finest detail kept better, the coarse worse), or steep, the finest
+// detail quantized coarser still.
+enum class SampleTables { Standard, Flat, Steep };
+
 // What a phone or a compact camera does to a picture after the light falls on it, each step
 // off by default: the scene is seen finer than the picture and resized down, the blur grows
 // towards the corners, the light is gamma-encoded and sharpened by an unsharp mask, and the
@@ -62,6 +69,7 @@ struct SampleProcessing {
     double unsharpAmount = 0;
     double unsharpRadius = 1.5;
     SampleChroma chroma = SampleChroma::Default;
+    SampleTables tables = SampleTables::Standard;
 
     bool Any() const { return resize != 1 || cornerSeeingPixels > 0 || gamma != 1 || unsharpAmount > 0; }
 };

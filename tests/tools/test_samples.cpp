@@ -12,11 +12,15 @@
 #include <stdexcept>
 #include <string>
 
+#include <jpeglib.h>
+
+#include "core/picturefile.h"
 #include "harness/TestFiles.h"
 #include "library/bitmap.h"
 #include "tools/samples.h"
 
 Q_DECLARE_METATYPE(SampleSpec)
+Q_DECLARE_METATYPE(SampleTables)
 
 namespace {
 
@@ -174,6 +178,8 @@ private slots:
     void limbOutsideThePictureIsCounted();
     void realisticTruthNamesItsFeatures();
     void jpegRoundTripKeepsThePicture();
+    void jpegTablesOfAnotherShapeQuantizeAsCoarsely_data();
+    void jpegTablesOfAnotherShapeQuantizeAsCoarsely();
 };
 
 void TestSamples::defaultsShowTheTransitOf2016()
@@ -645,6 +651,60 @@ void TestSamples::jpegRoundTripKeepsThePicture()
         }
     QVERIFY(differs);
     QVERIFY2(largest <= 16, qPrintable(QString("green differs by %1").arg(largest)));
+}
+
+// The luminance quantization table a JPEG file holds, in natural order.
+std::vector<int> LuminanceTableOf(const std::vector<unsigned char>& file)
+{
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr errors;
+    cinfo.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    std::vector<int> table;
+    if (const JQUANT_TBL* t = cinfo.quant_tbl_ptrs[0])
+        table.assign(t->quantval, t->quantval + DCTSIZE2);
+    jpeg_destroy_decompress(&cinfo);
+    return table;
+}
+
+void TestSamples::jpegTablesOfAnotherShapeQuantizeAsCoarsely_data()
+{
+    QTest::addColumn<SampleTables>("tables");
+    QTest::addColumn<int>("quality");
+    QTest::newRow("flat, quality 70") << SampleTables::Flat << 70;
+    QTest::newRow("steep, quality 70") << SampleTables::Steep << 70;
+    QTest::newRow("flat, quality 90") << SampleTables::Flat << 90;
+    QTest::newRow("steep, quality 90") << SampleTables::Steep << 90;
+}
+
+// A flat or steep luminance table quantizes as coarsely on the whole as libjpeg's standard one at
+// the same quality (the scale the fits read from the file), and has its shape: every entry alike,
+// or the finest detail (the last entry) far coarser against the coarsest (the first) than the
+// standard table's 99 against 16.
+void TestSamples::jpegTablesOfAnotherShapeQuantizeAsCoarsely()
+{
+    QFETCH(SampleTables, tables);
+    QFETCH(int, quality);
+    SampleSpec spec = SmallSpec();
+    spec.quality = quality;
+    TBitmap picture;
+    std::vector<unsigned char> standardFile, shapedFile;
+    RenderSampleThroughJpeg(spec, picture, standardFile);
+    spec.processing.tables = tables;
+    RenderSampleThroughJpeg(spec, picture, shapedFile);
+    const double standard = JpegQuantizationScale(standardFile), shaped = JpegQuantizationScale(shapedFile);
+    // Entries are whole numbers: a flat table's at quality 90, all about 6.6, come out 7.
+    QVERIFY2(std::fabs(shaped / standard - 1) < 0.08,
+             qPrintable(QString("scale %1 against the standard table's %2").arg(shaped).arg(standard)));
+    const std::vector<int> table = LuminanceTableOf(shapedFile);
+    QCOMPARE(int(table.size()), DCTSIZE2);
+    if (tables == SampleTables::Flat)
+        QCOMPARE(*std::max_element(table.begin(), table.end()), *std::min_element(table.begin(), table.end()));
+    else
+        QVERIFY2(double(table[63]) / table[0] > 1.5 * 99.0 / 16,
+                 qPrintable(QString("finest %1 against coarsest %2").arg(table[63]).arg(table[0])));
 }
 
 QTEST_GUILESS_MAIN(TestSamples)
