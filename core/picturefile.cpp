@@ -122,14 +122,14 @@ bool ReadJpegHeader(const std::vector<unsigned char>& data, std::string& error, 
     return true;
 }
 
-// The luminance quantization table of ITU-T T.81 Annex K.1, row by row (natural order).
-constexpr int StandardLuminanceTable[DCTSIZE2] = {
+} // namespace
+
+static_assert(DCTSIZE2 == 64, "JPEG's blocks are 8 x 8");
+const int JpegStandardLuminanceTable[64] = {
     16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
     14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
     18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
     49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99};
-
-} // namespace
 
 bool ReadJpegSize(const std::vector<unsigned char>& data, int& width, int& height, std::string& error)
 {
@@ -149,7 +149,7 @@ double JpegQuantizationScale(const std::vector<unsigned char>& data)
             return;
         double sum = 0;
         for (int i = 0; i < DCTSIZE2; ++i)   // quantval is in natural order
-            sum += double(table->quantval[i]) / StandardLuminanceTable[i];
+            sum += double(table->quantval[i]) / JpegStandardLuminanceTable[i];
         scale = sum / DCTSIZE2;
     });
     return scale;

@@ -28,6 +28,10 @@ std::vector<unsigned char> ReadPictureFile(const std::string& name);
 // cannot be read.
 bool ReadJpegSize(const std::vector<unsigned char>& data, int& width, int& height, std::string& error);
 
+// The luminance quantization table of ITU-T T.81 Annex K.1, row by row (natural order): libjpeg's
+// standard table, which its quality scales.
+extern const int JpegStandardLuminanceTable[64];
+
 // How coarsely JPEG data quantized the light: the mean over its luminance quantization table
 // (table 0) of each entry against the standard table's (ITU-T T.81, Annex K.1), so 1 for
 // libjpeg's quality 50, 2 - q / 50 above it (0.2 at quality 90) and 50 / q below. 0 when the

@@ -18,6 +18,7 @@
 #include <jpeglib.h>
 
 #include "core/jpegerror.h"
+#include "core/picturefile.h"
 #include "library/bitmap.h"
 
 namespace {
@@ -753,7 +754,7 @@ bool EndsWithNoCase(const std::string& text, const std::string& ending)
     });
 }
 
-bool IsJpegName(const std::string& path)
+bool HasJpegEnding(const std::string& path)
 {
     return EndsWithNoCase(path, ".jpg") || EndsWithNoCase(path, ".jpeg");
 }
@@ -780,14 +781,8 @@ std::vector<unsigned char> PackedRows(const TBitmap& picture, bool grey)
 }
 
 
-// libjpeg's standard luminance table (natural order) and its scaling to a quality, as
+// libjpeg's scaling of its standard tables (JpegStandardLuminanceTable) to a quality, as
 // jpeg_set_quality does it.
-constexpr int StandardLuminance[DCTSIZE2] = {
-    16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
-    14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
-    18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
-    49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99};
-
 double QualityScale(int quality)
 {
     return (quality < 50 ? 5000.0 / quality : 200.0 - 2 * quality) / 100;
@@ -797,21 +792,22 @@ double QualityScale(int quality)
 // each entry's ratio to the standard entry averages to the standard table's own.
 std::array<unsigned int, DCTSIZE2> ShapedLuminanceTable(SampleTables tables, int quality)
 {
+    const int* standard = JpegStandardLuminanceTable;
     std::array<double, DCTSIZE2> ratio{};
     double scale = 0;   // the standard table's mean ratio at this quality, as libjpeg rounds it
     for (int i = 0; i < DCTSIZE2; ++i) {
-        const double entry = std::clamp(std::floor(StandardLuminance[i] * QualityScale(quality) + 0.5), 1.0, 255.0);
-        scale += entry / StandardLuminance[i] / DCTSIZE2;
+        const double entry = std::clamp(std::floor(standard[i] * QualityScale(quality) + 0.5), 1.0, 255.0);
+        scale += entry / standard[i] / DCTSIZE2;
         // Flat: every entry alike, so its ratio goes as the standard's inverse; steep: the ratio
         // grows as the root of the standard entry, which is largest for the finest detail.
-        ratio[i] = tables == SampleTables::Flat ? 1.0 / StandardLuminance[i] : std::sqrt(double(StandardLuminance[i]));
+        ratio[i] = tables == SampleTables::Flat ? 1.0 / standard[i] : std::sqrt(double(standard[i]));
     }
     double mean = 0;
     for (double r : ratio)
         mean += r / DCTSIZE2;
     std::array<unsigned int, DCTSIZE2> table{};
     for (int i = 0; i < DCTSIZE2; ++i)
-        table[i] = unsigned(std::clamp(std::lround(StandardLuminance[i] * ratio[i] * scale / mean), 1L, 255L));
+        table[i] = unsigned(std::clamp(std::lround(standard[i] * ratio[i] * scale / mean), 1L, 255L));
     return table;
 }
 
@@ -1092,7 +1088,7 @@ SampleTruth WriteSample(const SampleSpec& spec, const std::string& path)
     TBitmap picture;
     SampleTruth truth = RenderSample(spec, picture);
     truth.pictureFile = path;
-    if (IsJpegName(path))
+    if (HasJpegEnding(path))
         SaveJpeg(picture, spec.colour == SampleColour::Grey, spec.quality, spec.processing, path);
     else
         picture.SaveToFile(path);
