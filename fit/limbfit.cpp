@@ -768,12 +768,40 @@ void FitSectors(const std::vector<SectorProfile>& profiles, const ProfileTable& 
     }
 }
 
+// What is known of the limb darkening's terms (root, linear) before the limb is fitted: their
+// values and the information on them in units of the pixels' sum of squares (the inverse of
+// their covariance times the pixels' variance); none where information is zero.
+struct ShapePrior {
+    Eigen::Vector2d centre = Eigen::Vector2d::Zero();
+    Eigen::Matrix2d information = Eigen::Matrix2d::Zero();
+};
+
+Eigen::Vector2d PriorOffset(const ShapePrior& prior, const LimbShape& shape)
+{
+    return prior.centre - Eigen::Vector2d(shape.root, shape.linear);
+}
+
+// The prior's share of the sum of squares at the shape.
+double PriorRss(const ShapePrior& prior, const LimbShape& shape)
+{
+    const Eigen::Vector2d off = PriorOffset(prior, shape);
+    return off.dot(prior.information * off);
+}
+
+// The prior's share of the shape's normal equations at the shape.
+void AddPrior(const ShapePrior& prior, const LimbShape& shape, MatrixG& reduced, VectorG& right)
+{
+    reduced.bottomRightCorner<2, 2>() += prior.information;
+    right.tail<2>() += prior.information * PriorOffset(prior, shape);
+}
+
 // The limb's shape and blur fitted together with every active sector's own parameters: Gauss-
 // Newton on all of them, the sectors' parameters eliminated sector by sector (the normal
 // equations have one small block per sector and one shared block), until all the shape's terms
 // settle. Returns the covariance of the shape terms per unit pixel variance, or an empty matrix.
 Eigen::MatrixXd FitShape(const std::vector<SectorProfile>& profiles, LimbShape& shape, double halfWidth,
-                         std::vector<SectorState>& states, const std::vector<char>& active)
+                         std::vector<SectorState>& states, const std::vector<char>& active,
+                         const ShapePrior& prior = {})
 {
     auto systemsAt = [&](const LimbShape& sh, const std::vector<SectorState>& st, double& rss) {
         std::vector<SectorSystem> systems(profiles.size());
@@ -783,6 +811,7 @@ Eigen::MatrixXd FitShape(const std::vector<SectorProfile>& profiles, LimbShape& 
                 systems[k] = ShapeEquations(profiles[k], sh, st[k], halfWidth);
                 rss += systems[k].rss;
             }
+        rss += PriorRss(prior, sh);
         return systems;
     };
     double rss = 0;
@@ -799,6 +828,7 @@ Eigen::MatrixXd FitShape(const std::vector<SectorProfile>& profiles, LimbShape& 
             reduced += systems[k].hgg - systems[k].hlg.transpose() * solvers[k].solve(systems[k].hlg);
             right += systems[k].bg - systems[k].hlg.transpose() * solvers[k].solve(systems[k].bl);
         }
+        AddPrior(prior, shape, reduced, right);
         for (int i = 0; i < ShapeTerms; ++i)
             reduced(i, i) *= 1 + lambda;
         const VectorG dg = reduced.ldlt().solve(right);
@@ -834,6 +864,7 @@ Eigen::MatrixXd FitShape(const std::vector<SectorProfile>& profiles, LimbShape& 
     for (size_t k = 0; k < profiles.size(); ++k)
         if (active[k])
             reduced += systems[k].hgg - systems[k].hlg.transpose() * systems[k].hll.ldlt().solve(systems[k].hlg);
+    reduced.bottomRightCorner<2, 2>() += prior.information;
     const Eigen::FullPivLU<MatrixG> lu(reduced);
     if (!lu.isInvertible())
         return {};
@@ -903,10 +934,15 @@ void JudgeSectors(const std::vector<SectorProfile>& profiles, const ProfileTable
 // 0 to 45 degrees, which stand for all others.
 const std::vector<double> ReferenceAngles = {Pi / 16, 3 * Pi / 16};
 
+// The share of the prior's terms by which the limb darkening may differ from the Sun's beyond
+// its colours' spread (filters, the camera's colours).
+constexpr double PriorFloor = 0.25;
+
 struct ReferenceFit {
     bool ok = false;
     double edge = 0;     // pixels beyond the true edge: the mean of the sectors'
     double sigma = 0;    // the blur the model found
+    double root = 0, linear = 0;   // the limb darkening's terms it found
 };
 
 // The model fitted to the Sun's limb under the law, rendered with the optics' blur opticsSigma
@@ -950,6 +986,8 @@ ReferenceFit FitReferenceLimb(LimbShape shape, double sky, double step, double r
     for (const SectorState& state : states)
         fit.edge += state.edge / double(states.size());
     fit.sigma = shape.sigma;
+    fit.root = shape.root;
+    fit.linear = shape.linear;
     fit.ok = std::isfinite(fit.edge);
     return fit;
 }
@@ -1003,6 +1041,46 @@ ReferenceEdges ReferenceEdgesOf(const LimbShape& shape, double sky, double step,
     return edges;
 }
 
+// Where the disc's light is clipped, only the foot of the limb's step is measured, and the limb
+// darkening's terms trade off against each other and against the edge (the radius moving by
+// tenths of a pixel with them). The Sun's own limb stands in for what is not measured: the terms
+// the model finds on it (in luminance) are the prior's centre, and how far they lie in the Sun's
+// blue and red its spread.
+ShapePrior SolarShapePrior(LimbShape shape, double sky, double step, double radius, double halfWidth,
+                           double binWidth, double scatter)
+{
+    ShapePrior prior;
+    if (shape.edge != StepPower || !(radius > 4 * halfWidth) || !(step > 0) || !(scatter > 0))
+        return prior;
+    const double optics = std::sqrt(std::max(shape.sigma * shape.sigma - 1.0 / 12, 0.05 * 0.05));
+    shape.root = 3 * std::sqrt(2 / radius);
+    shape.linear = 0;
+    const ReferenceFit luminance =
+        FitReferenceLimb(shape, sky, step, radius, halfWidth, halfWidth, binWidth, false, optics, SolarLimbLuminance);
+    if (!luminance.ok)
+        return prior;
+    const LimbLaw bands[] = {[](double mu) { return SolarLimbDarkening(mu, SolarBand::Blue); },
+                             [](double mu) { return SolarLimbDarkening(mu, SolarBand::Red); }};
+    const Eigen::Vector2d centre(luminance.root, luminance.linear);
+    Eigen::Matrix2d covariance = Eigen::Matrix2d::Zero();
+    for (LimbLaw band : bands) {
+        const ReferenceFit other =
+            FitReferenceLimb(shape, sky, step, radius, halfWidth, halfWidth, binWidth, false, optics, band);
+        if (!other.ok)
+            return prior;
+        const Eigen::Vector2d off = Eigen::Vector2d(other.root, other.linear) - centre;
+        covariance += off * off.transpose();
+    }
+    covariance(0, 0) += std::pow(PriorFloor * centre(0), 2);
+    covariance(1, 1) += std::pow(PriorFloor * centre(1), 2);
+    const Eigen::FullPivLU<Eigen::Matrix2d> lu(covariance);
+    if (!lu.isInvertible())
+        return prior;
+    prior.centre = centre;
+    prior.information = scatter * lu.inverse();
+    return prior;
+}
+
 // ---- the whole limb fit ------------------------------------------------------------------------
 
 bool InsideLimits(double x, double y, double r)
@@ -1049,6 +1127,11 @@ struct PreciseLimb {
     // The edges the model finds on the Sun's own limb, fitted as this one was (taken off already).
     ReferenceEdges reference;
     double jpegScale = 0;   // the picture's (PixelView::JpegScale)
+    ShapePrior prior;       // what was known of the shape before (SolarShapePrior)
+    // The radius's variance from the shape as the limb alone tells it, the prior left out: where
+    // even the Sun's darkening taken for the limb's cannot make up for what the clipping hides,
+    // the fit is refused (FitSun).
+    double freeRadiusShapeVariance = 0;
 };
 
 // Every sector's edge point on the limb, with the sectors' typical sky, step and scatter.
@@ -1134,7 +1217,7 @@ void VariedWindow(const std::vector<SectorProfile>& profiles, const std::vector<
             }
     }
     std::vector<SectorState> varied = states;
-    FitShape(narrow, shape, halfWidth, varied, chosen);
+    FitShape(narrow, shape, halfWidth, varied, chosen, limb.prior);
     if (Plausible(shape))
         limb.variant = OutlineMove(profiles, states, varied, chosen, outline, limb.squeezed);
 }
@@ -1168,7 +1251,7 @@ void VariedClip(const std::vector<SectorProfile>& profiles, const std::vector<Se
         for (size_t b = 0; b < p.top.size(); ++b)
             p.bounded[b] = p.bounded[b] || p.top[b] >= LoweredClipLevel;
     std::vector<SectorState> varied = states;
-    FitShape(lowered, shape, halfWidth, varied, chosen);
+    FitShape(lowered, shape, halfWidth, varied, chosen, limb.prior);
     if (Plausible(shape))
         limb.clipVariant = OutlineMove(profiles, states, varied, chosen, outline, limb.squeezed);
 }
@@ -1228,13 +1311,13 @@ std::vector<char> ChooseShapeSectors(const LimbSectors& s, const ProfileTable& t
 // The shared shape fitted on the chosen sectors, kept when it comes out plausible; returns its
 // covariance per unit pixel variance, or an empty matrix when it was not fitted.
 Eigen::MatrixXd FitSharedShape(const LimbSectors& s, const std::vector<char>& chosen, int chosenCount,
-                               LimbShape& shape, std::vector<SectorState>& states)
+                               LimbShape& shape, std::vector<SectorState>& states, const ShapePrior& prior)
 {
     if (chosenCount < 8)
         return {};
     LimbShape trial = shape;
     std::vector<SectorState> trialStates = states;
-    const Eigen::MatrixXd covariance = FitShape(s.profiles, trial, s.halfWidth, trialStates, chosen);
+    const Eigen::MatrixXd covariance = FitShape(s.profiles, trial, s.halfWidth, trialStates, chosen, prior);
     if (!Plausible(trial))
         return {};
     shape = trial;
@@ -1287,6 +1370,21 @@ double RadiusShapeVariance(const LimbSectors& s, const LimbShape& shape, const s
     const VectorG sensitivity = RadiusSensitivity(s.profiles, shape, s.halfWidth, states, chosen);
     const double variance = TypicalScatter(states, chosen) * sensitivity.dot(shapeCovariance * sensitivity);
     return std::isfinite(variance) ? variance : 0;
+}
+
+// The shape fitted without the prior (on copies of the sectors' states), with its covariance.
+struct FreeShape {
+    LimbShape shape;
+    Eigen::MatrixXd covariance;
+};
+
+FreeShape FitFreeShape(const LimbSectors& s, const std::vector<char>& chosen, int chosenCount, LimbShape shape,
+                       std::vector<SectorState> states)
+{
+    FreeShape free;
+    free.covariance = FitSharedShape(s, chosen, chosenCount, shape, states, {});
+    free.shape = shape;
+    return free;
 }
 
 // The sectors' edges and the outline through them in turn until the outline stays; false when
@@ -1353,7 +1451,20 @@ PreciseLimb FitPreciseLimb(const PixelView& picture, Outline outline, LimbShape 
                 StartSector(s.profiles[k], table, s.halfWidth, states[k]);
         int chosenCount = 0;
         const std::vector<char> chosen = ChooseShapeSectors(s, table, shape, states, chosenCount);
-        const Eigen::MatrixXd shapeCovariance = FitSharedShape(s, chosen, chosenCount, shape, states);
+        limb.prior = {};
+        if (LimbOverexposed(s.profiles, chosen)) {
+            std::vector<double> skies, steps;
+            for (size_t k = 0; k < states.size(); ++k)
+                if (chosen[k]) {
+                    skies.push_back(states[k].sky);
+                    steps.push_back(states[k].step);
+                }
+            limb.prior = SolarShapePrior(shape, Median(skies), Median(steps), outline.r, s.halfWidth,
+                                         s.annulus.binWidth, TypicalScatter(states, chosen));
+        }
+        const bool priorKnown = !limb.prior.information.isZero();
+        const FreeShape free = priorKnown ? FitFreeShape(s, chosen, chosenCount, shape, states) : FreeShape{};
+        const Eigen::MatrixXd shapeCovariance = FitSharedShape(s, chosen, chosenCount, shape, states, limb.prior);
         // A much wider blur than guessed wants a wider window: once more with it.
         if (attempt == 0 && 4 * shape.sigma + 7 > 1.3 * s.halfWidth)
             continue;
@@ -1366,6 +1477,8 @@ PreciseLimb FitPreciseLimb(const PixelView& picture, Outline outline, LimbShape 
         FitSectors(s.profiles, table, s.halfWidth, states, s.active);
         JudgeSectors(s.profiles, table, shape, s.halfWidth, states, s.active);
         limb.radiusShapeVariance = RadiusShapeVariance(s, shape, states, chosen, shapeCovariance);
+        limb.freeRadiusShapeVariance =
+            priorKnown ? RadiusShapeVariance(s, free.shape, states, chosen, free.covariance) : limb.radiusShapeVariance;
         limb.shape = shape;
         if (!SettleOutline(s, table, states, outline, limb))
             return limb;
@@ -1734,7 +1847,10 @@ SunFit FitSun(const PixelView& picture, double startX, double startY, double sta
     fitted.EncodedChance =
         readings.readEncoded ? 1 - readings.others[EncodedWay].chance : readings.others[EncodedWay].chance;
     fitted.RampChance = readings.others[RampWay].chance;
-    if (!CertainEnough(fitted.Circle)) {
+    FittedCircle asToldByTheLimb = fitted.Circle;
+    asToldByTheLimb.Covariance[2][2] +=
+        std::max(0.0, limb.freeRadiusShapeVariance - limb.radiusShapeVariance) * longAxisScale * longAxisScale;
+    if (!CertainEnough(fitted.Circle) || !CertainEnough(asToldByTheLimb)) {
         fit.Failure = limb.overexposed ? FitFailure::Overexposed : FitFailure::TooUncertain;
         return fit;
     }

@@ -301,11 +301,17 @@ Photograph MakeVariedPhotograph(int i)
 
 // Overexposed: the disc centre's light 1.3 to 4 times what the levels hold, clipped at the top of
 // the scale (in the colour pictures the red channel first, the blue last); Mercury's size known
-// from the transit on every other one.
+// from the transit on every other one. Every third limb darkened by the linear law instead of
+// the Sun's, u from 0.3 to 0.85: the clipped limb shows little of its darkening, and what the fit
+// assumes of it must not decide the result.
 Photograph MakeOverexposedPhotograph(int i)
 {
     Photograph p = MakePhotograph(900 + i);
     p.spec.discLevel = 1.3 + 2.7 * Spread(i, 31);
+    if (i % 3 == 2) {
+        p.spec.limbLaw = SampleLimbLaw::Linear;
+        p.spec.limbDarkening = 0.3 + 0.55 * Spread(i, 32);
+    }
     p.knownShare = i % 2 == 0;
     return p;
 }
@@ -445,7 +451,7 @@ struct Figures {
     Tally sunX, sunY, sunR, mercuryX, mercuryY, mercuryR;   // coverage per coordinate
     Tally positionSigma, rhoSSigma;
     int failures = 0;
-    int refused = 0;                            // Mercuries washed out by overexposure, rightly refused
+    int refused = 0;                            // Suns and Mercuries washed out by overexposure, rightly refused
     int farMismatches = 0;                      // far starts that found another spot
     int photographs = 0;
 };
@@ -453,6 +459,17 @@ struct Figures {
 // A Mercury whose darkest pixel is this light (of 255) or lighter has lost most of its shadow to
 // the clipped light around it: a fit refused as overexposed is then no failure.
 constexpr double WashedOutLevel = 128;
+
+// The light of the Sun's sharp limb at its very edge, in units of the disc's unclipped level
+// (about what the levels hold): at 1 or more the limb's whole step is clipped and only its
+// blurred foot lies within the scale, and a Sun's fit refused as overexposed is no failure.
+double EdgeLight(const SampleSpec& spec)
+{
+    const double law = spec.limbLaw == SampleLimbLaw::Solar    ? SolarLimbLight(0)
+                       : spec.limbLaw == SampleLimbLaw::Linear ? 1 - spec.limbDarkening
+                                                               : 0;
+    return law * spec.discLevel;
+}
 
 // The darkest luminance within Mercury's disc (and a pixel beyond) around its true centre.
 double DarkestLevelNear(const PixelView& view, double x, double y, double radius)
@@ -520,6 +537,13 @@ void MeasurePhotograph(const Photograph& photo, int i, const char* kind, Figures
         const Circle sunStart = Moved(Displayed(sun, f), f, 30 * Spread(i, 30 + k) - 15, 30 * Spread(i, 40 + k) - 15,
                                       0.9 + 0.2 * Spread(i, 50 + k));
         const SunFit sunFit = FitSun(view, sunStart.x, sunStart.y, sunStart.r);
+        if (sunFit.Failure == FitFailure::Overexposed && EdgeLight(spec) >= 1) {
+            // Refused rightly where the limb's light is clipped down to its blurred foot.
+            std::printf("   refused: Sun %zu of photograph %s: overexposed, the sharp limb's light %.2f times the top\n",
+                        k + 1, label, EdgeLight(spec));
+            ++figures.refused;
+            return;
+        }
         if (sunFit.Failure != FitFailure::None) {
             PrintFailure("Sun", label, k, sunFit.Failure);
             ++figures.failures;

@@ -247,6 +247,8 @@ private slots:
     void limbsWithoutStepAreCounted();
     void overexposedPhotographsAreMeasured_data();
     void overexposedPhotographsAreMeasured();
+    void clippedLimbIsReadWithTheSunsDarkening_data();
+    void clippedLimbIsReadWithTheSunsDarkening();
     void washedOutMercuryIsRefused();
     void mercuryWhereverItFallsInItsPixels_data();
     void mercuryWhereverItFallsInItsPixels();
@@ -1226,6 +1228,46 @@ void TestLimbFit::overexposedPhotographsAreMeasured()
     QVERIFY2(mercuryWrong.isEmpty(), qPrintable(mercuryWrong));
     const MercuryFit mercury = FitMercury(view, centre.x + 1, centre.y - 1, 6, sun.Circle, &sun, known);
     QVERIFY_WITHIN(std::hypot(mercury.Circle.X - centre.x, mercury.Circle.Y - centre.y), 0.1, "Mercury's centre");
+}
+
+void TestLimbFit::clippedLimbIsReadWithTheSunsDarkening_data()
+{
+    QTest::addColumn<SampleSpec>("spec");
+
+    auto clipped = [](double level, SampleLimbLaw law, double u, int seed) {
+        SampleSpec spec = MercurySun();
+        spec.width = spec.height = 1100;
+        spec.sunRadius = 500;
+        spec.seeingPixels = 1.5;
+        spec.discLevel = level;
+        spec.limbLaw = law;
+        spec.limbDarkening = u;
+        spec.seed = seed;
+        return spec;
+    };
+    QTest::newRow("the Sun's darkening, 2 times what the levels hold") << clipped(2, SampleLimbLaw::Solar, 0, 31);
+    QTest::newRow("the Sun's darkening, 3.5 times") << clipped(3.5, SampleLimbLaw::Solar, 0, 32);
+    QTest::newRow("linear, u 0.4, 2.5 times") << clipped(2.5, SampleLimbLaw::Linear, 0.4, 33);
+    QTest::newRow("linear, u 0.7, 4 times") << clipped(4, SampleLimbLaw::Linear, 0.7, 34);
+}
+
+// Where the disc's light is clipped at the limb, the limb darkening behind the step's foot is not
+// measured; taken as the Sun's within its colours' spread, the radius's 1-sigma stays within a
+// quarter of a pixel and still covers its error three times over, also where the limb darkens
+// otherwise.
+void TestLimbFit::clippedLimbIsReadWithTheSunsDarkening()
+{
+    QFETCH(SampleSpec, spec);
+    TBitmap picture;
+    SampleTruth truth;
+    const SunFit sun = FitFirstSun(spec, 3, -2, picture, truth);
+    QCOMPARE(sun.Failure, FitFailure::None);
+    QVERIFY(sun.Overexposed);
+    // (With the darkening's terms free, the radius's 1-sigma came out 0.9 and 1.8 pixels at 3.5
+    // times and at u 0.4; so taken, 0.04 to 0.16.)
+    QVERIFY_WITHIN(std::sqrt(sun.Circle.Covariance[2][2]), 0.25, "radius's 1-sigma");
+    const QString wrong = SunBeyondThreeSigma(sun, truth);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
 
 // Where the light around Mercury is so overexposed that its blurred shadow hardly dips below the
