@@ -50,7 +50,10 @@
 // An overexposed disc is clipped at the top of the scale: a bin of the limb holding a level
 // within JPEG's rounding of the top counts only where the model lies below it, so that the edge
 // is measured from the step's foot; what the model misses there moves the circle when the levels
-// are taken as clipped from lower down, and that move is counted too (VariedClip). Mercury in
+// are taken as clipped from lower down, and that move is counted too (VariedClip). The limb
+// darkening behind the foot, which the clipped levels hide, is taken as the Sun's within the
+// spread of its colours (SolarShapePrior); where the limb alone could not tell the radius within
+// SunGreatestSigma, the fit is still refused as overexposed. Mercury in
 // clipped light is fitted as black on a background of one level (limbfit_mercury.cpp).
 //
 // Mercury. Near the start circle (within a quarter of the Sun's radius, and on the Sun) the
