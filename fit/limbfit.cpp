@@ -941,6 +941,20 @@ const std::vector<double> ReferenceAngles = {Pi / 16, 3 * Pi / 16};
 // its colours' spread (filters, the camera's colours).
 constexpr double PriorFloor = 0.25;
 
+// The Sun's colours at the ends of what a camera takes in, against which its luminance's limb is
+// compared.
+const LimbLaw OuterSolarBands[] = {[](double mu) { return SolarLimbDarkening(mu, SolarBand::Blue); },
+                                   [](double mu) { return SolarLimbDarkening(mu, SolarBand::Red); }};
+
+// The optics' blur that, with the pixel's square, gives the blur fitted (the square adds a
+// twelfth of a pixel squared to the variance, near enough for a start).
+constexpr double LeastOpticsSigma = 0.05;   // pixels
+
+double OpticsSigmaOf(double fittedSigma)
+{
+    return std::sqrt(std::max(fittedSigma * fittedSigma - 1.0 / 12, LeastOpticsSigma * LeastOpticsSigma));
+}
+
 struct ReferenceFit {
     bool ok = false;
     double edge = 0;     // pixels beyond the true edge: the mean of the sectors'
@@ -1011,10 +1025,7 @@ ReferenceEdges ReferenceEdgesOf(const LimbShape& shape, double sky, double step,
     ReferenceEdges edges;
     if (shape.edge != StepPower || !(radius > 4 * halfWidth) || !(step > 0))
         return edges;
-    // The optics' blur that, with the pixel's square, gives the blur fitted (the square adds a
-    // twelfth of a pixel squared to the variance, near enough for a start).
-    constexpr double LeastOpticsSigma = 0.05;
-    double optics = std::sqrt(std::max(shape.sigma * shape.sigma - 1.0 / 12, LeastOpticsSigma * LeastOpticsSigma));
+    double optics = OpticsSigmaOf(shape.sigma);
     ReferenceFit wide;
     for (int pass = 0; pass < 3; ++pass) {
         wide = FitReferenceLimb(shape, sky, step, radius, halfWidth, halfWidth, binWidth, clipped, optics,
@@ -1028,10 +1039,8 @@ ReferenceEdges ReferenceEdgesOf(const LimbShape& shape, double sky, double step,
     }
     const ReferenceFit narrow = FitReferenceLimb(shape, sky, step, radius, halfWidth, halfWidth / 2, binWidth,
                                                  clipped, optics, SolarLimbLuminance);
-    const LimbLaw bands[] = {[](double mu) { return SolarLimbDarkening(mu, SolarBand::Blue); },
-                             [](double mu) { return SolarLimbDarkening(mu, SolarBand::Red); }};
     double spread = 0;
-    for (LimbLaw band : bands) {
+    for (LimbLaw band : OuterSolarBands) {
         const ReferenceFit other =
             FitReferenceLimb(shape, sky, step, radius, halfWidth, halfWidth, binWidth, clipped, optics, band);
         if (other.ok)
@@ -1055,18 +1064,16 @@ ShapePrior SolarShapePrior(LimbShape shape, double sky, double step, double radi
     ShapePrior prior;
     if (shape.edge != StepPower || !(radius > 4 * halfWidth) || !(step > 0) || !(scatter > 0))
         return prior;
-    const double optics = std::sqrt(std::max(shape.sigma * shape.sigma - 1.0 / 12, 0.05 * 0.05));
+    const double optics = OpticsSigmaOf(shape.sigma);
     shape.root = 3 * std::sqrt(2 / radius);
     shape.linear = 0;
     const ReferenceFit luminance =
         FitReferenceLimb(shape, sky, step, radius, halfWidth, halfWidth, binWidth, false, optics, SolarLimbLuminance);
     if (!luminance.ok)
         return prior;
-    const LimbLaw bands[] = {[](double mu) { return SolarLimbDarkening(mu, SolarBand::Blue); },
-                             [](double mu) { return SolarLimbDarkening(mu, SolarBand::Red); }};
     const Eigen::Vector2d centre(luminance.root, luminance.linear);
     Eigen::Matrix2d covariance = Eigen::Matrix2d::Zero();
-    for (LimbLaw band : bands) {
+    for (LimbLaw band : OuterSolarBands) {
         const ReferenceFit other =
             FitReferenceLimb(shape, sky, step, radius, halfWidth, halfWidth, binWidth, false, optics, band);
         if (!other.ok)
@@ -1375,6 +1382,23 @@ double RadiusShapeVariance(const LimbSectors& s, const LimbShape& shape, const s
     return std::isfinite(variance) ? variance : 0;
 }
 
+// Where the chosen sectors are clipped, the prior on their limb darkening (SolarShapePrior) at
+// their typical sky, step and scatter; none elsewhere.
+ShapePrior ClippedLimbPrior(const LimbSectors& s, const LimbShape& shape, const std::vector<SectorState>& states,
+                            const std::vector<char>& chosen)
+{
+    if (!LimbOverexposed(s.profiles, chosen))
+        return {};
+    std::vector<double> skies, steps;
+    for (size_t k = 0; k < states.size(); ++k)
+        if (chosen[k]) {
+            skies.push_back(states[k].sky);
+            steps.push_back(states[k].step);
+        }
+    return SolarShapePrior(shape, Median(skies), Median(steps), s.annulus.outline.r, s.halfWidth, s.annulus.binWidth,
+                           TypicalScatter(states, chosen));
+}
+
 // The shape fitted without the prior (on copies of the sectors' states), with its covariance.
 struct FreeShape {
     LimbShape shape;
@@ -1454,23 +1478,15 @@ PreciseLimb FitPreciseLimb(const PixelView& picture, Outline outline, LimbShape 
                 StartSector(s.profiles[k], table, s.halfWidth, states[k]);
         int chosenCount = 0;
         const std::vector<char> chosen = ChooseShapeSectors(s, table, shape, states, chosenCount);
-        limb.prior = {};
-        if (LimbOverexposed(s.profiles, chosen)) {
-            std::vector<double> skies, steps;
-            for (size_t k = 0; k < states.size(); ++k)
-                if (chosen[k]) {
-                    skies.push_back(states[k].sky);
-                    steps.push_back(states[k].step);
-                }
-            limb.prior = SolarShapePrior(shape, Median(skies), Median(steps), outline.r, s.halfWidth,
-                                         s.annulus.binWidth, TypicalScatter(states, chosen));
-        }
+        limb.prior = ClippedLimbPrior(s, shape, states, chosen);
         const bool priorKnown = !limb.prior.information.isZero();
-        const FreeShape free = priorKnown ? FitFreeShape(s, chosen, chosenCount, shape, states) : FreeShape{};
+        const LimbShape startShape = shape;
+        const std::vector<SectorState> startStates = priorKnown ? states : std::vector<SectorState>{};
         const Eigen::MatrixXd shapeCovariance = FitSharedShape(s, chosen, chosenCount, shape, states, limb.prior);
         // A much wider blur than guessed wants a wider window: once more with it.
         if (attempt == 0 && 4 * shape.sigma + 7 > 1.3 * s.halfWidth)
             continue;
+        const FreeShape free = priorKnown ? FitFreeShape(s, chosen, chosenCount, startShape, startStates) : FreeShape{};
         if (shape.edge == StepPower && shapeCovariance.size() > 0)
             for (int way = 0; way < OtherWays; ++way)
                 if (way != EncodedWay || shape.tone == LinearTone)
