@@ -1192,6 +1192,45 @@ Eigen::Matrix<double, 5, 1> OutlineMove(const std::vector<SectorProfile>& profil
     return move;
 }
 
+// A sector's edge variance with the shape held as given.
+double EdgeVarianceUnder(const SectorProfile& p, const LimbShape& shape, const SectorState& s, double halfWidth)
+{
+    const Eigen::FullPivLU<Matrix4> lu(ShapeEquations(p, shape, s, halfWidth).hll);
+    return lu.isInvertible() ? s.scatter2 * lu.inverse()(0, 0) : HUGE_VAL;
+}
+
+// Of each term of a move, what is left beyond its noise's variance (as a root of the difference
+// of squares, its sign kept; nothing where the noise alone would give as much).
+Eigen::Matrix<double, 5, 1> CountBeyondNoise(const Eigen::Matrix<double, 5, 1>& move, const OutlineCovariance& noise)
+{
+    Eigen::Matrix<double, 5, 1> beyond;
+    for (int i = 0; i < 5; ++i)
+        beyond(i) = std::copysign(std::sqrt(std::max(0.0, move(i) * move(i) - noise(i, i))), move(i));
+    return beyond;
+}
+
+// The covariance of OutlineMove's move from noise alone: each chosen sector's edge as much more
+// uncertain in the varied fit as its fewer pixels make it.
+OutlineCovariance MoveNoise(const std::vector<SectorProfile>& profiles, const std::vector<SectorState>& states,
+                            const LimbShape& shape, const std::vector<SectorProfile>& variedProfiles,
+                            const std::vector<SectorState>& varied, const LimbShape& variedShape, double halfWidth,
+                            const std::vector<char>& chosen, const Outline& outline, bool squeezed)
+{
+    std::vector<EdgePoint> points;
+    std::vector<double> weights, added;
+    for (size_t k = 0; k < profiles.size(); ++k) {
+        if (!chosen[k] || !states[k].usable)
+            continue;
+        const double before = EdgeVarianceUnder(profiles[k], shape, states[k], halfWidth);
+        const double after = EdgeVarianceUnder(variedProfiles[k], variedShape, varied[k], halfWidth);
+        points.push_back(PointOf(outline, profiles[k].ux, profiles[k].uy, outline.r + states[k].edge,
+                                 states[k].edgeVariance, 0));
+        weights.push_back(1 / states[k].edgeVariance);
+        added.push_back(std::isfinite(before) && std::isfinite(after) ? std::max(0.0, after - before) : 0.0);
+    }
+    return OutlineNoise(points, weights, outline, squeezed, added);
+}
+
 // The chosen sectors' typical pixel variance about the model: the unit of their chi-square.
 double TypicalScatter(const std::vector<SectorState>& states, const std::vector<char>& chosen)
 {
@@ -1250,20 +1289,29 @@ bool LimbOverexposed(const std::vector<SectorProfile>& profiles, const std::vect
 // model misses there (the light scattered around the limb, the blur's wings) moves the edges
 // more than a full step would let it. The fit is repeated with the levels taken as clipped from
 // LoweredClipLevel, the shape fitted again on the chosen sectors; how far that moves the circle
-// is stored in limb.clipVariant.
+// beyond the move its fewer pixels' noise alone would give (CountBeyondNoise) is stored in
+// limb.clipVariant.
 constexpr uint8_t LoweredClipLevel = 225;
 
 void VariedClip(const std::vector<SectorProfile>& profiles, const std::vector<SectorState>& states, LimbShape shape,
                 double halfWidth, const std::vector<char>& chosen, const Outline& outline, PreciseLimb& limb)
 {
+    const LimbShape fitted = shape;
     std::vector<SectorProfile> lowered = profiles;
     for (SectorProfile& p : lowered)
         for (size_t b = 0; b < p.top.size(); ++b)
             p.bounded[b] = p.bounded[b] || p.top[b] >= LoweredClipLevel;
     std::vector<SectorState> varied = states;
     FitShape(lowered, shape, halfWidth, varied, chosen, limb.prior);
-    if (Plausible(shape))
-        limb.clipVariant = OutlineMove(profiles, states, varied, chosen, outline, limb.squeezed);
+    if (!Plausible(shape))
+        return;
+    // (The shape's own noise is not taken off: with the foot's brightest pixels gone its blur may
+    // be hardly told, and that would take off the whole of a radius's move, which is what
+    // clipping hides.)
+    const Eigen::Matrix<double, 5, 1> move = OutlineMove(profiles, states, varied, chosen, outline, limb.squeezed);
+    const OutlineCovariance noise = MoveNoise(profiles, states, fitted, lowered, varied, shape, halfWidth, chosen,
+                                              outline, limb.squeezed);
+    limb.clipVariant = CountBeyondNoise(move, noise);
 }
 
 // The pixels near the circle gathered once, by sector and distance, for the given shape's blur.

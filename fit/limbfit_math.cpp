@@ -565,6 +565,29 @@ bool WeightedOutline(const std::vector<EdgePoint>& points, const std::vector<dou
     return FitOutline<3>(points, weights, outline, covariance);
 }
 
+OutlineCovariance OutlineNoise(const std::vector<EdgePoint>& points, const std::vector<double>& weights,
+                               const Outline& outline, bool squeezed, const std::vector<double>& noiseVariances)
+{
+    const int terms = squeezed ? 5 : 3;
+    Eigen::MatrixXd normal = Eigen::MatrixXd::Zero(terms, terms), spread = Eigen::MatrixXd::Zero(terms, terms);
+    for (size_t k = 0; k < points.size(); ++k) {
+        double residual = 0;
+        Vector5 gradient;
+        if (weights[k] <= 0 || !PointResidual(points[k], outline, squeezed, residual, gradient))
+            continue;
+        const Eigen::VectorXd j = gradient.head(terms);
+        normal += weights[k] * j * j.transpose();
+        spread += weights[k] * weights[k] * noiseVariances[k] * j * j.transpose();
+    }
+    OutlineCovariance covariance = OutlineCovariance::Zero();
+    const Eigen::FullPivLU<Eigen::MatrixXd> lu(normal);
+    if (!lu.isInvertible())
+        return covariance;
+    const Eigen::MatrixXd inverse = lu.inverse();
+    covariance.topLeftCorner(terms, terms) = inverse * spread * inverse;
+    return covariance;
+}
+
 bool WeightedCircle(const std::vector<EdgePoint>& points, const std::vector<double>& weights, double& x, double& y,
                     double& radius)
 {

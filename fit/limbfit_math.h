@@ -298,6 +298,11 @@ OutlineEstimate RobustOutline(const std::vector<EdgePoint>& points, const Outlin
 bool WeightedOutline(const std::vector<EdgePoint>& points, const std::vector<double>& weights, Outline& outline,
                      bool squeezed, OutlineCovariance* covariance = nullptr);
 
+// The covariance of the weighted outline (fixed weights) from independent noise of the given
+// variance in each point's distance along its radius.
+OutlineCovariance OutlineNoise(const std::vector<EdgePoint>& points, const std::vector<double>& weights,
+                               const Outline& outline, bool squeezed, const std::vector<double>& noiseVariances);
+
 // Jackknife covariance of (x, y, r, p, q): the outline refitted with each group of points left
 // out in turn, weights held at the given ones; (n - 1) / n times the sum of squared deviations
 // from the groups' mean. Zero when fewer than three groups can be left out.
