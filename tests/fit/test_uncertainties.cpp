@@ -176,6 +176,8 @@ class TestUncertainties : public QObject {
 private slots:
     void outlineCovariancesMatchTheSpread_data();
     void outlineCovariancesMatchTheSpread();
+    void outlineNoiseMatchesTheSpread_data();
+    void outlineNoiseMatchesTheSpread();
     void sunScatterMatchesTheSpread_data();
     void sunScatterMatchesTheSpread();
     void mercuryScatterMatchesTheSpread_data();
@@ -251,6 +253,70 @@ void TestUncertainties::outlineCovariancesMatchTheSpread()
         QVERIFY_SIGMA(jackknife[i], values[i], 0.25, "jackknife " + name);
         QVERIFY_SIGMA(chosen[i], values[i], 0.25, "edge scatter " + name);
     }
+}
+
+// The outline's noise from noise of each point's own (as a varied fit's fewer pixels add it),
+// through weights that do not follow it, against the spread of outlines fitted with those
+// weights.
+void TestUncertainties::outlineNoiseMatchesTheSpread_data()
+{
+    QTest::addColumn<bool>("squeezed");
+    QTest::addColumn<double>("arcDegrees");
+    // The points' noise: its 1-sigma on the side towards +x, and towards -x (pixels).
+    QTest::addColumn<double>("nearSigma");
+    QTest::addColumn<double>("farSigma");
+
+    QTest::newRow("circle, the same noise all round") << false << 360.0 << 0.2 << 0.2;
+    QTest::newRow("circle, four times the noise on one side") << false << 360.0 << 0.1 << 0.4;
+    QTest::newRow("circle on a third of its limb, noise growing along it") << false << 120.0 << 0.05 << 0.3;
+    QTest::newRow("ellipse, four times the noise on one side") << true << 360.0 << 0.1 << 0.4;
+}
+
+void TestUncertainties::outlineNoiseMatchesTheSpread()
+{
+    QFETCH(bool, squeezed);
+    QFETCH(double, arcDegrees);
+    QFETCH(double, nearSigma);
+    QFETCH(double, farSigma);
+    PointSetting setting;
+    setting.truth = squeezed ? Outline{52.5, 47.25, 40, 0.02, -0.01} : Outline{52.5, 47.25, 40, 0, 0};
+    setting.arcDegrees = arcDegrees;
+    std::mt19937_64 unused(1);   // the setting scatters nothing
+    const std::vector<EdgePoint> exact = ScatteredPoints(setting, unused);
+    std::vector<double> noiseVariances, weights;
+    for (size_t k = 0; k < exact.size(); ++k) {
+        // From nearSigma at the first point to farSigma at the middle (the -x side of a whole
+        // outline) and back.
+        const double along = 1 - std::fabs(2.0 * k / (exact.size() - 1) - 1);
+        const double sigma = nearSigma + (farSigma - nearSigma) * along;
+        noiseVariances.push_back(sigma * sigma);
+        weights.push_back(1 / exact[k].variance);
+    }
+    const OutlineCovariance predicted =
+        limbfit::OutlineNoise(exact, weights, setting.truth, squeezed, noiseVariances);
+
+    constexpr int Trials = 400;   // the spread's 1-sigma then known to 4 %
+    std::mt19937_64 random(20270104);
+    std::normal_distribution<double> normal;
+    Spread values[5], reported[5];
+    for (int trial = 0; trial < Trials; ++trial) {
+        std::vector<EdgePoint> points = exact;
+        for (size_t k = 0; k < points.size(); ++k) {
+            const double offset = std::sqrt(noiseVariances[k]) * normal(random);
+            const double dx = points[k].x - setting.truth.x, dy = points[k].y - setting.truth.y;
+            const double length = std::hypot(dx, dy);
+            points[k].x += offset * dx / length;
+            points[k].y += offset * dy / length;
+        }
+        Outline fitted = setting.truth;
+        QVERIFY(limbfit::WeightedOutline(points, weights, fitted, squeezed));
+        for (int i = 0; i < (squeezed ? 5 : 3); ++i) {
+            values[i].Add(Term(fitted, i));
+            reported[i].Add(predicted(i, i));
+        }
+    }
+    for (int i = 0; i < (squeezed ? 5 : 3); ++i)
+        QVERIFY_SIGMA(reported[i], values[i], 0.12, QString("noise of ") + TermNames[i]);
 }
 
 // ---- the Sun's circle over noisy copies of a picture -----------------------------------------
