@@ -97,6 +97,8 @@ MercuryCircle FitMercuryCircle(const PixelView& picture, const PreciseCircle& st
     MercuryCircle mercury;
     mercury.failure = fit.Failure;
     mercury.darkness = fit.Darkness;
+    mercury.likeness = fit.Likeness;
+    mercury.radiusHeld = fit.RadiusHeld;
     mercury.circle = fit.Failure == FitFailure::None ? PreciseOf(fit.Circle, reductionFactor) : start;
     return mercury;
 }

@@ -54,6 +54,8 @@ struct MercuryCircle {
     PreciseCircle circle;
     FitFailure failure = FitFailure::None;
     double darkness = 0;   // share of the light behind it that the disc takes away
+    double likeness = 0;   // how much it looks like Mercury (MercuryFit::Likeness)
+    bool radiusHeld = false;
 };
 
 // Mercury on the given Sun searched from the circle `start` (see FitMercury in fit/limbfit.h),

@@ -134,6 +134,10 @@ struct MercuryFit {
     // Share of the photosphere's light around it that the disc takes away: about 1 for Mercury
     // (less where the other image of a double exposure adds its light).
     double Darkness = 0;
+    // How much the spot found looks like Mercury: dark (all the light behind it gone) and round
+    // (its pixels close to the model); for choosing among spots that all pass.
+    double Likeness = 0;
+    bool RadiusHeld = false;   // the radius held at the known one (in the notch, beside a penumbra)
 };
 
 // Mercury's radius as a share of the Sun's (k, about 0.0051 to 0.0064 over all transits), where it

@@ -1885,6 +1885,8 @@ void StoreMercury(const MercuryResult& best, const SunDisc& sun, MercuryFit& fit
     }
     fit.BlurSigma = best.model.sigma;
     fit.Darkness = best.darkness;
+    fit.Likeness = Likeness(best);
+    fit.RadiusHeld = best.radiusHeld;
     fit.Failure = FitFailure::None;
 }
 

@@ -38,6 +38,16 @@ std::array<double, 2> OffsetOf(const MercuryCircle& mercury, const SunCircle& su
     return {double(mercury.circle.X - sun.circle.X), double(mercury.circle.Y - sun.circle.Y)};
 }
 
+// Whether a is more like Mercury than b (as FitMercury chooses among spots).
+bool MoreMercuryLike(const MercuryCircle& a, const MercuryCircle& b)
+{
+    if (a.radiusHeld != b.radiusHeld) return !a.radiusHeld;
+    return a.likeness > b.likeness;
+}
+
+// Two fits closer than this (full-size pixels) found the same spot.
+constexpr double SameSpotPixels = 1;
+
 } // namespace
 
 std::vector<SunCircle> FindSuns(const PixelView& picture, bool* overexposed)
@@ -69,18 +79,28 @@ std::vector<SunCircle> FindSuns(const PixelView& picture, bool* overexposed)
     return suns;
 }
 
-std::optional<MercuryCircle> FirstMercuryOnDisc(const PixelView& picture, const SunCircle& sun,
-                                               const std::function<bool(const MercuryCircle&)>& accept,
-                                               const KnownMercuryShare& known)
+std::optional<MercuryOnDisc> BestMercuryOnDisc(
+    const PixelView& picture, const SunCircle& sun,
+    const std::function<std::optional<MercuryCircle>(const MercuryCircle&)>& confirm, const KnownMercuryShare& known)
 {
     const double radius = ExpectedMercuryRadius(sun);
+    std::optional<MercuryOnDisc> best;
+    std::vector<MercuryCircle> fitted;
     for (const MercuryCandidate& candidate : FindMercuryCandidates(picture, sun.fit.Circle)) {
         // The candidate is where the spot is: the fit looks close to it only.
         const MercuryCircle mercury =
             FitMercuryCircle(picture, StartAt(candidate.X, candidate.Y, radius), sun.circle, &sun.fit, 1, known, 0);
-        if (mercury.failure == FitFailure::None && accept(mercury)) return mercury;
+        if (mercury.failure != FitFailure::None) continue;
+        const bool again = std::any_of(fitted.begin(), fitted.end(), [&](const MercuryCircle& other) {
+            return std::hypot(double(other.circle.X - mercury.circle.X), double(other.circle.Y - mercury.circle.Y))
+                   < SameSpotPixels;
+        });
+        fitted.push_back(mercury);
+        if (again || (best && !MoreMercuryLike(mercury, best->mercury))) continue;
+        if (const std::optional<MercuryCircle> confirmed = confirm(mercury))
+            best = MercuryOnDisc{mercury, *confirmed};
     }
-    return std::nullopt;
+    return best;
 }
 
 std::optional<MercuryCircle> FindMercuryNear(const PixelView& picture, const SunCircle& sun, double x, double y,
@@ -140,10 +160,10 @@ PhotographFinding FindInPhotograph(const PixelView& picture, double leastMoveRad
         return finding;
     }
     if (finding.suns.size() == 1) {
-        const std::optional<MercuryCircle> found =
-            FirstMercuryOnDisc(picture, finding.suns[0], [](const MercuryCircle&) { return true; }, known);
+        const std::optional<MercuryOnDisc> found = BestMercuryOnDisc(
+            picture, finding.suns[0], [](const MercuryCircle& mercury) { return mercury; }, known);
         if (found)
-            finding.mercury = {*found};
+            finding.mercury = {found->mercury};
         else
             finding.failure = NothingFound(finding.suns, "nothing like Mercury on the Sun");
         return finding;
@@ -154,15 +174,13 @@ PhotographFinding FindInPhotograph(const PixelView& picture, double leastMoveRad
     for (int first : {0, 1}) {
         const SunCircle& sun = finding.suns[size_t(first)];
         const SunCircle& otherSun = finding.suns[size_t(1 - first)];
-        std::optional<MercuryCircle> other;
-        const std::optional<MercuryCircle> found = FirstMercuryOnDisc(picture, sun, [&](const MercuryCircle& mercury) {
-            other = MercuryLikeOn(picture, otherSun, sun, mercury, leastMoveRadii, known);
-            return other.has_value();
+        const std::optional<MercuryOnDisc> found = BestMercuryOnDisc(picture, sun, [&](const MercuryCircle& mercury) {
+            return MercuryLikeOn(picture, otherSun, sun, mercury, leastMoveRadii, known);
         }, known);
         if (!found) continue;
         finding.mercury.assign(2, MercuryCircle{});
-        finding.mercury[size_t(first)] = *found;
-        finding.mercury[size_t(1 - first)] = *other;
+        finding.mercury[size_t(first)] = found->mercury;
+        finding.mercury[size_t(1 - first)] = found->confirmation;
         return finding;
     }
     finding.failure = NothingFound(finding.suns, leastMoveRadii > 0 ? "nothing like Mercury on both Suns that moves as "

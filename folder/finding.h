@@ -16,12 +16,19 @@
 // overexposed, where given, is set when a disc was not fitted for its clipped light.
 std::vector<SunCircle> FindSuns(const PixelView& picture, bool* overexposed = nullptr);
 
-// Mercury anywhere on the Sun's disc: of the dark spots of Mercury's size, darkest first, the
-// first that the fit takes for Mercury (black, round, of its size, not a sunspot) and accept
-// takes too.
-std::optional<MercuryCircle> FirstMercuryOnDisc(const PixelView& picture, const SunCircle& sun,
-                                               const std::function<bool(const MercuryCircle&)>& accept,
-                                               const KnownMercuryShare& known = {});
+// Mercury anywhere on the Sun's disc: of the dark spots of Mercury's size that the fit takes for
+// Mercury (black, round, of its size, not a sunspot) and confirm confirms, the one most like
+// Mercury, as `f` chooses among the spots near its circle (a radius fitted before one held,
+// then the darker and rounder); with what confirm returned for it (the other Sun's Mercury).
+// Every spot is fitted: the darkest may be a sunspot that passes, where Mercury passes better.
+struct MercuryOnDisc {
+    MercuryCircle mercury;
+    MercuryCircle confirmation;
+};
+std::optional<MercuryOnDisc> BestMercuryOnDisc(
+    const PixelView& picture, const SunCircle& sun,
+    const std::function<std::optional<MercuryCircle>(const MercuryCircle&)>& confirm,
+    const KnownMercuryShare& known = {});
 
 // Mercury near a point (full-size pixels) on the Sun, where another image or the path puts it;
 // at the limb also in the notch it makes there.

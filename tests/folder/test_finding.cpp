@@ -57,20 +57,22 @@ private slots:
 void TestFinding::findsSunsAndMercuryWithoutStart_data()
 {
     QTest::addColumn<SampleSpec>("spec");
+    // Whether Mercury's size is known, as from the photograph's date.
+    QTest::addColumn<bool>("sizeKnown");
     SampleSpec spec = Photograph();
-    QTest::newRow("double exposure") << spec;
+    QTest::newRow("double exposure") << spec << false;
 
     spec = Photograph();
     spec.exposure = SampleExposure::Single;
     spec.psiDegrees = 35;
     spec.rho = 0.3;
     spec.thetaDegrees = 250;
-    QTest::newRow("single image") << spec;
+    QTest::newRow("single image") << spec << false;
 
     spec = Photograph();
     spec.rho = 1 - 0.0063;   // internal contact
     spec.thetaDegrees = 200;
-    QTest::newRow("Mercury at internal contact") << spec;
+    QTest::newRow("Mercury at internal contact") << spec << false;
 
     spec = Photograph();
     spec.psiDegrees = 250;
@@ -78,7 +80,7 @@ void TestFinding::findsSunsAndMercuryWithoutStart_data()
     spec.sunY = 200;
     spec.rho = 0.6;
     spec.thetaDegrees = 300;
-    QTest::newRow("Suns partly outside the picture") << spec;
+    QTest::newRow("Suns partly outside the picture") << spec << false;
 
     // A small spot 0.06 solar radii from Mercury, its umbra little larger than Mercury.
     spec = Photograph();
@@ -89,22 +91,52 @@ void TestFinding::findsSunsAndMercuryWithoutStart_data()
     spot.penumbraRadius = 0.016;
     spot.shape = 2;
     spec.spots.push_back(spot);
-    QTest::newRow("a dark spot near Mercury") << spec;
+    QTest::newRow("a dark spot near Mercury") << spec << false;
 
     spec = Photograph();
     spec.width = 4000;
     spec.height = 2400;
     spec.sunRadius = 900;
     spec.seed = 5;
-    QTest::newRow("larger picture") << spec;
+    QTest::newRow("larger picture") << spec << false;
+
+    // Single images, Mercury's size known, whose large spot, darker than Mercury and looked at
+    // first, passes for Mercury too (grey, its radius within Mercury's range; or, with its
+    // penumbra left out and the noise high, black): Mercury passes better.
+    spec = RealisticSampleSpec();
+    spec.exposure = SampleExposure::Single;
+    spec.width = 1275;
+    spec.height = 1328;
+    spec.sunRadius = 562.4;
+    spec.rho = 0.48692;
+    spec.thetaDegrees = 128.0431;
+    spec.seed = 331;
+    spec.seeingPixels = 2.21;
+    spec.noise = 1.98;
+    spec.quality = 98;
+    spec.discLevel = 1.22;
+    QTest::newRow("a grey spot that passes, in clipped light") << spec << true;
+
+    spec.width = 917;
+    spec.height = 872;
+    spec.sunRadius = 389.4;
+    spec.rho = 0.70861;
+    spec.thetaDegrees = 105.403;
+    spec.seed = 192;
+    spec.seeingPixels = 1.56;
+    spec.noise = 3.21;
+    spec.discLevel = 0.6;
+    QTest::newRow("a spot that passes beside its penumbra, noisy") << spec << true;
 }
 
 void TestFinding::findsSunsAndMercuryWithoutStart()
 {
     QFETCH(SampleSpec, spec);
+    QFETCH(bool, sizeKnown);
     TBitmap picture;
     const SampleTruth truth = RenderSampleThroughJpeg(spec, picture);
-    const PhotographFinding finding = FindInPhotograph(ViewOf(picture));
+    const KnownMercuryShare known{truth.mercuryRadius / truth.sunRadius, 0.03 * truth.mercuryRadius / truth.sunRadius};
+    const PhotographFinding finding = FindInPhotograph(ViewOf(picture), 0, sizeKnown ? known : KnownMercuryShare{});
     QVERIFY2(finding.failure.empty(), finding.failure.c_str());
     QCOMPARE(finding.suns.size(), truth.sunCentres.size());
     QCOMPARE(finding.mercury.size(), truth.sunCentres.size());
