@@ -98,7 +98,7 @@ MercuryCircle FitMercuryCircle(const PixelView& picture, const PreciseCircle& st
     mercury.failure = fit.Failure;
     mercury.darkness = fit.Darkness;
     mercury.likeness = fit.Likeness;
-    mercury.radiusHeld = fit.RadiusHeld;
+    mercury.besideSpot = fit.BesideSpot;
     mercury.circle = fit.Failure == FitFailure::None ? PreciseOf(fit.Circle, reductionFactor) : start;
     return mercury;
 }

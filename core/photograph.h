@@ -55,7 +55,7 @@ struct MercuryCircle {
     FitFailure failure = FitFailure::None;
     double darkness = 0;   // share of the light behind it that the disc takes away
     double likeness = 0;   // how much it looks like Mercury (MercuryFit::Likeness)
-    bool radiusHeld = false;
+    bool besideSpot = false;   // found beside a sunspot's penumbra (MercuryFit::BesideSpot)
 };
 
 // Mercury on the given Sun searched from the circle `start` (see FitMercury in fit/limbfit.h),

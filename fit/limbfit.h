@@ -137,7 +137,8 @@ struct MercuryFit {
     // How much the spot found looks like Mercury: dark (all the light behind it gone) and round
     // (its pixels close to the model); for choosing among spots that all pass.
     double Likeness = 0;
-    bool RadiusHeld = false;   // the radius held at the known one (in the notch, beside a penumbra)
+    // Fitted with a sunspot's pixels beside it left out: a spot found beside a penumbra.
+    bool BesideSpot = false;
 };
 
 // Mercury's radius as a share of the Sun's (k, about 0.0051 to 0.0064 over all transits), where it

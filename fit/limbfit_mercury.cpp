@@ -1886,7 +1886,7 @@ void StoreMercury(const MercuryResult& best, const SunDisc& sun, MercuryFit& fit
     fit.BlurSigma = best.model.sigma;
     fit.Darkness = best.darkness;
     fit.Likeness = Likeness(best);
-    fit.RadiusHeld = best.radiusHeld;
+    fit.BesideSpot = best.masked;
     fit.Failure = FitFailure::None;
 }
 

@@ -38,10 +38,14 @@ std::array<double, 2> OffsetOf(const MercuryCircle& mercury, const SunCircle& su
     return {double(mercury.circle.X - sun.circle.X), double(mercury.circle.Y - sun.circle.Y)};
 }
 
-// Whether a is more like Mercury than b (as FitMercury chooses among spots).
+// Whether a is more like Mercury than b: one found clear of any sunspot before one found beside a
+// penumbra (which a sunspot's umbra, its penumbra left out, may pass for), then the darker and
+// rounder, whether their radii were fitted or held. (Near its circle `f` takes a fitted radius
+// before a held one, for the notch at the limb; on the whole disc that would take a grey spot,
+// its radius fitted, before Mercury in clipped light, its radius held at the transit's.)
 bool MoreMercuryLike(const MercuryCircle& a, const MercuryCircle& b)
 {
-    if (a.radiusHeld != b.radiusHeld) return !a.radiusHeld;
+    if (a.besideSpot != b.besideSpot) return !a.besideSpot;
     return a.likeness > b.likeness;
 }
 

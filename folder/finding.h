@@ -18,9 +18,10 @@ std::vector<SunCircle> FindSuns(const PixelView& picture, bool* overexposed = nu
 
 // Mercury anywhere on the Sun's disc: of the dark spots of Mercury's size that the fit takes for
 // Mercury (black, round, of its size, not a sunspot) and confirm confirms, the one most like
-// Mercury, as `f` chooses among the spots near its circle (a radius fitted before one held,
-// then the darker and rounder); with what confirm returned for it (the other Sun's Mercury).
-// Every spot is fitted: the darkest may be a sunspot that passes, where Mercury passes better.
+// Mercury (clear of sunspots before beside one, then the darkest and roundest,
+// MercuryFit::Likeness); with what confirm returned for it
+// (the other Sun's Mercury). Every spot is fitted: the darkest may be a sunspot that passes,
+// where Mercury passes better.
 struct MercuryOnDisc {
     MercuryCircle mercury;
     MercuryCircle confirmation;
