@@ -15,9 +15,15 @@
 //  4. Accuracy: every photograph measured, rho', x', y' of both Mercuries against the truth
 //     (within 0.001 solar radii) and rhoS (within 0.02'); the Sun's declination taken as the
 //     pictures were made with.
+//  5. Photographs of every kind (RandomPhotograph: single and double, small and large, sharp
+//     and blurred, noisy, JPEG quality 60 to 100, dim and overexposed, three limb darkening
+//     laws, grey, cut, Mercury anywhere inside the limb), each looked at as the folder looks at
+//     it, Mercury's size known as from the date: how many show Mercury where it is, how many
+//     are refused and why, and how many take something else for it (the goal: none); the
+//     honesty of Mercury's centre and of the Suns' radius where found.
 //
 // Run: ./tessaro.sh bench (with the others), or build/tools/bench_folder [--photographs N]
-// [--folder PATH]. The exit code is 1 when a goal is missed.
+// [--folder PATH] [--random N]. The exit code is 1 when a goal is missed.
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -26,7 +32,9 @@
 #include <fstream>
 #include <iterator>
 #include <iostream>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QCommandLineParser>
@@ -39,6 +47,7 @@
 #include "library/commandline.h"
 #include "library/offscreen.h"
 #include "tools/exif.h"
+#include "tools/samples.h"
 #include "tools/seriessamples.h"
 
 namespace {
@@ -50,6 +59,7 @@ constexpr double WallGoalShare = 0.6;
 constexpr double PositionGoal = 0.001;   // solar radii
 constexpr double RhoSGoal = 0.02;        // arc minutes
 constexpr int CameraAheadMinutes = 120;
+constexpr double RadiansPerDegree = 0.017453292519943295;
 
 double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
@@ -174,6 +184,148 @@ Accuracy Compare(const FolderOutcome& outcome, const SeriesSample& sample)
     return accuracy;
 }
 
+// ---- 5. photographs of every kind, looked at without a start ------------------------------------
+
+constexpr int DefaultRandomPhotographs = 400;
+// A Mercury found farther than this from the true one, and this many times its 1-sigma, is
+// something else taken for it.
+constexpr double WrongPixels = 1;
+constexpr double WrongSigmas = 10;
+
+// A number from 0 to 1, the same on every machine (the standard fixes mt19937_64's numbers, not
+// those of its distributions).
+double UnitNumber(std::mt19937_64& random) { return double(random() >> 11) * 0x1.0p-53; }
+
+// Photograph i of the random set: single image or double exposure (Mercury moving 0.005 solar
+// radii along the drift between the exposures), Sun radius 150 to 1000 pixels, blur 0.6 to 2.5
+// pixels, noise 0.5 to 4 levels, JPEG quality 60 to 100, the disc's light 0.4 to 1.8 times what
+// the levels hold, the Sun's limb darkening on 6 of 10, the linear law (u 0.3 to 0.8) on 1 in 4
+// and mu^a (a 0.4 to 0.7) on the rest, grey on 1 in 5, cut by the picture's left edge on 1 in 4,
+// Mercury anywhere from 0.05 to 0.95 solar radii from the centre; two sunspots on each Sun.
+SampleSpec RandomPhotograph(int i)
+{
+    std::mt19937_64 random(uint64_t(1000 + i));
+    auto uniform = [&](double from, double to) { return from + (to - from) * UnitNumber(random); };
+    SampleSpec s = RealisticSampleSpec();
+    s.seed = uint64_t(1000 + i);
+    s.exposure = UnitNumber(random) < 0.5 ? SampleExposure::Double : SampleExposure::Single;
+    s.sunRadius = uniform(150, 1000);
+    const double drift = 2.258 * s.sunRadius;   // 150 s of the Sun's drift at 15.84'
+    s.width = int((s.exposure == SampleExposure::Double ? 2 * s.sunRadius + drift : 2 * s.sunRadius) + uniform(60, 300));
+    s.height = int(2 * s.sunRadius + uniform(60, 300));
+    s.rho = uniform(0.05, 0.95);
+    s.thetaDegrees = uniform(0, 360);
+    const double x = s.rho * std::cos(s.thetaDegrees * RadiansPerDegree) + 0.005;
+    const double y = s.rho * std::sin(s.thetaDegrees * RadiansPerDegree);
+    if (s.exposure == SampleExposure::Double) {
+        s.rho2 = std::hypot(x, y);
+        s.theta2Degrees = std::atan2(y, x) / RadiansPerDegree;
+    }
+    s.seeingPixels = uniform(0.6, 2.5);
+    s.noise = uniform(0.5, 4);
+    s.quality = int(uniform(60, 101));
+    s.discLevel = uniform(0.4, 1.8);
+    const double law = UnitNumber(random);
+    if (law < 0.25) {
+        s.limbLaw = SampleLimbLaw::Linear;
+        s.limbDarkening = uniform(0.3, 0.8);
+    } else if (law < 0.4) {
+        s.limbLaw = SampleLimbLaw::Power;
+        s.limbDarkening = uniform(0.4, 0.7);
+    }
+    if (UnitNumber(random) < 0.2) s.colour = SampleColour::Grey;
+    if (UnitNumber(random) < 0.25) s.sunX = 0.8 * s.sunRadius;
+    return s;
+}
+
+struct RandomLook {
+    bool found = false;
+    bool overexposed = false;   // not found, the light clipped
+    int wrong = 0;              // Mercuries found that are not Mercury
+    std::vector<double> sigmas; // Mercury's centre errors in units of their 1-sigma, where right
+    std::vector<double> sunRadii;   // the Suns' radius errors in units of their 1-sigma
+};
+
+// Photograph i found as the folder finds it, Mercury's size known as from the date.
+RandomLook LookAtRandom(int i)
+{
+    const SampleSpec spec = RandomPhotograph(i);
+    TBitmap picture;
+    std::vector<unsigned char> file;
+    const SampleTruth truth = RenderSampleThroughJpeg(spec, picture, file);
+    // Its quantization read from the file, as the program reads it.
+    PixelView view = ViewOf(picture);
+    view.JpegScale = JpegQuantizationScale(file);
+    const double k = truth.mercuryRadius / truth.sunRadius;
+    const KnownMercuryShare known{k, 0.03 * k};
+    const PhotographFinding finding = FindInPhotograph(view, 0.4 * MercuryMoveRadii(150), known);
+    RandomLook look;
+    for (const SunCircle& sun : finding.suns)
+        look.sunRadii.push_back((double(sun.circle.Radius) - truth.sunRadius)
+                                / std::sqrt(double(sun.circle.Covariance[2][2])));
+    look.found = finding.failure.empty() && !finding.mercury.empty();
+    look.overexposed = !look.found && finding.failure.find("overexposed") != std::string::npos;
+    for (const MercuryCircle& m : finding.mercury) {
+        double nearest = HUGE_VAL;
+        SamplePoint truePlace;
+        for (const SamplePoint& p : truth.mercuryCentres)
+            if (std::hypot(double(m.circle.X) - p.x, double(m.circle.Y) - p.y) < nearest) {
+                nearest = std::hypot(double(m.circle.X) - p.x, double(m.circle.Y) - p.y);
+                truePlace = p;
+            }
+        const double sigma = std::hypot(double(m.circle.SigmaX()), double(m.circle.SigmaY()));
+        if (nearest > WrongPixels && nearest > WrongSigmas * sigma) {
+            ++look.wrong;
+            continue;
+        }
+        look.sigmas.push_back((double(m.circle.X) - truePlace.x) / double(m.circle.SigmaX()));
+        look.sigmas.push_back((double(m.circle.Y) - truePlace.y) / double(m.circle.SigmaY()));
+    }
+    return look;
+}
+
+struct RandomSet {
+    int photographs = 0, found = 0, overexposed = 0, nothing = 0, wrong = 0;
+    std::vector<int> wrongOnes;   // the photographs' numbers
+    int errors = 0, within = 0, beyond = 0;
+    int radii = 0, radiiWithin = 0, radiiBeyond = 0;
+    double largestRadius = 0;   // in sigmas
+};
+
+RandomSet LookAtRandomSet(int photographs)
+{
+    std::vector<RandomLook> looks(static_cast<size_t>(photographs));
+    std::atomic<int> next{0};
+    std::vector<std::thread> workers;
+    for (unsigned w = 0; w < std::max(1u, std::thread::hardware_concurrency()); ++w)
+        workers.emplace_back([&] {
+            for (int i = next++; i < photographs; i = next++) looks[size_t(i)] = LookAtRandom(i);
+        });
+    for (std::thread& worker : workers) worker.join();
+    RandomSet set;
+    set.photographs = photographs;
+    for (int i = 0; i < photographs; ++i) {
+        const RandomLook& look = looks[size_t(i)];
+        set.found += look.found;
+        set.overexposed += look.overexposed;
+        set.nothing += !look.found && !look.overexposed;
+        set.wrong += look.wrong;
+        if (look.wrong > 0) set.wrongOnes.push_back(i);
+        for (double s : look.sigmas) {
+            ++set.errors;
+            set.within += std::fabs(s) <= 1;
+            set.beyond += std::fabs(s) > 3;
+        }
+        for (double s : look.sunRadii) {
+            ++set.radii;
+            set.radiiWithin += std::fabs(s) <= 1;
+            set.radiiBeyond += std::fabs(s) > 3;
+            set.largestRadius = std::max(set.largestRadius, std::fabs(s));
+        }
+    }
+    return set;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -183,13 +335,17 @@ int main(int argc, char** argv)
     parser.setApplicationDescription("Speed and accuracy of measuring a folder of 24-megapixel double exposures.");
     const QCommandLineOption photographsOption("photographs", "Photographs in the series (default 20).", "N");
     const QCommandLineOption folderOption("folder", "Where the photographs are kept (default bench-folder here).", "PATH");
-    parser.addOptions({photographsOption, folderOption});
-    if (const std::optional<int> done = ParseCommandLine(parser, QCoreApplication::arguments(), {"bench_folder", "1.0", "Usage: bench_folder [--photographs N] [--folder PATH]"}, std::cout, std::cerr))
+    const QCommandLineOption randomOption("random", "Photographs of every kind looked at without a start (default 400; 0: none).", "N");
+    parser.addOptions({photographsOption, folderOption, randomOption});
+    if (const std::optional<int> done = ParseCommandLine(parser, QCoreApplication::arguments(), {"bench_folder", "1.0", "Usage: bench_folder [--photographs N] [--folder PATH] [--random N]"}, std::cout, std::cerr))
         return *done;
     int photographs = DefaultPhotographs;
+    int randomPhotographs = DefaultRandomPhotographs;
     try {
         if (parser.isSet(photographsOption)) photographs = IntegerArgument(parser.value(photographsOption), "--photographs");
         if (photographs < 4 || photographs > 99) throw CommandLineError{"--photographs wants 4 to 99"};
+        if (parser.isSet(randomOption)) randomPhotographs = IntegerArgument(parser.value(randomOption), "--random");
+        if (randomPhotographs < 0) throw CommandLineError{"--random wants 0 or more"};
     } catch (const CommandLineError& error) {
         std::cerr << "bench_folder: " << error.message << "\n";
         return 1;
@@ -229,8 +385,31 @@ int main(int argc, char** argv)
                     accuracy.position <= PositionGoal ? "" : "(over) ");
         std::printf("| rhoS: largest error | %.4f' | <= %.2f' %s|\n", accuracy.rhoS, RhoSGoal,
                     accuracy.rhoS <= RhoSGoal ? "" : "(over) ");
-        const bool met = share <= WallGoalShare && allMeasured && accuracy.position <= PositionGoal && accuracy.rhoS <= RhoSGoal;
+        bool met = share <= WallGoalShare && allMeasured && accuracy.position <= PositionGoal && accuracy.rhoS <= RhoSGoal;
         RemoveResults(folder);
+
+        // 5. Photographs of every kind.
+        if (randomPhotographs > 0) {
+            const RandomSet set = LookAtRandomSet(randomPhotographs);
+            std::printf("\n%d photographs of every kind, looked at without a start, Mercury's size known:\n\n",
+                        set.photographs);
+            std::printf("| Figure | Count | Goal |\n|---|---|---|\n");
+            std::printf("| Mercury found | %d | |\n", set.found);
+            std::printf("| Not found, the light clipped | %d | |\n", set.overexposed);
+            std::printf("| Not found otherwise | %d | |\n", set.nothing);
+            std::string wrongOnes;
+            for (int i : set.wrongOnes) wrongOnes += (wrongOnes.empty() ? " (" : ", ") + std::to_string(i);
+            if (!wrongOnes.empty()) wrongOnes += ")";
+            std::printf("| Something else taken for Mercury | %d%s | none %s|\n", set.wrong, wrongOnes.c_str(),
+                        set.wrong == 0 ? "" : "(missed) ");
+            const double within = set.errors > 0 ? double(set.within) / set.errors : 0;
+            std::printf("| Mercury's centre where found: within 1 sigma, beyond 3 sigma | %.1f %% of %d, %d | |\n",
+                        100 * within, set.errors, set.beyond);
+            std::printf("| The Suns' radius: within 1 sigma, beyond 3 sigma, largest | %.1f %% of %d, %d, %.1f | |\n",
+                        set.radii > 0 ? 100.0 * set.radiiWithin / set.radii : 0.0, set.radii, set.radiiBeyond,
+                        set.largestRadius);
+            met &= set.wrong == 0;
+        }
         return met ? 0 : 1;
     } catch (const std::exception& error) {
         std::cerr << "bench_folder: " << error.what() << "\n";
