@@ -107,6 +107,12 @@ std::vector<EdgePoint> ScatteredPoints(const PointSetting& s, std::mt19937_64& r
     return points;
 }
 
+// The outline the points are drawn on: a circle of radius 40 pixels, or an ellipse.
+Outline TrueOutline(bool squeezed)
+{
+    return squeezed ? Outline{52.5, 47.25, 40, 0.02, -0.01} : Outline{52.5, 47.25, 40, 0, 0};
+}
+
 double Term(const Outline& o, int i)
 {
     const double terms[5] = {o.x, o.y, o.r, o.p, o.q};
@@ -216,7 +222,7 @@ void TestUncertainties::outlineCovariancesMatchTheSpread()
     QFETCH(double, statedSigma);
     QFETCH(bool, independent);
     PointSetting setting;
-    setting.truth = squeezed ? Outline{52.5, 47.25, 40, 0.02, -0.01} : Outline{52.5, 47.25, 40, 0, 0};
+    setting.truth = TrueOutline(squeezed);
     setting.arcDegrees = arcDegrees;
     setting.pointScatter = pointScatter;
     setting.groupScatter = groupScatter;
@@ -279,7 +285,7 @@ void TestUncertainties::outlineNoiseMatchesTheSpread()
     QFETCH(double, nearSigma);
     QFETCH(double, farSigma);
     PointSetting setting;
-    setting.truth = squeezed ? Outline{52.5, 47.25, 40, 0.02, -0.01} : Outline{52.5, 47.25, 40, 0, 0};
+    setting.truth = TrueOutline(squeezed);
     setting.arcDegrees = arcDegrees;
     std::mt19937_64 unused(1);   // the setting scatters nothing
     const std::vector<EdgePoint> exact = ScatteredPoints(setting, unused);

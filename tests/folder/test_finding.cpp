@@ -28,6 +28,33 @@ SampleSpec Photograph()
     return spec;
 }
 
+// A realistic single image of the given size, Sun, Mercury, blur, noise, JPEG quality and light.
+struct SingleImageSetting {
+    int width, height;
+    double sunRadius, rho, thetaDegrees;
+    uint64_t seed;
+    double seeingPixels, noise;
+    int quality;
+    double discLevel;
+};
+
+SampleSpec SingleImage(const SingleImageSetting& setting)
+{
+    SampleSpec spec = RealisticSampleSpec();
+    spec.exposure = SampleExposure::Single;
+    spec.width = setting.width;
+    spec.height = setting.height;
+    spec.sunRadius = setting.sunRadius;
+    spec.rho = setting.rho;
+    spec.thetaDegrees = setting.thetaDegrees;
+    spec.seed = setting.seed;
+    spec.seeingPixels = setting.seeingPixels;
+    spec.noise = setting.noise;
+    spec.quality = setting.quality;
+    spec.discLevel = setting.discLevel;
+    return spec;
+}
+
 double Distance(const PreciseCircle& c, SamplePoint p) { return std::hypot(double(c.X) - p.x, double(c.Y) - p.y); }
 
 // The Sun found nearest to each true Sun, and its Mercury.
@@ -100,66 +127,22 @@ void TestFinding::findsSunsAndMercuryWithoutStart_data()
     spec.seed = 5;
     QTest::newRow("larger picture") << spec << false;
 
-    // Single images, Mercury's size known, whose large spot, darker than Mercury and looked at
-    // first, passes for Mercury too (grey, its radius within Mercury's range; or, with its
-    // penumbra left out and the noise high, black): Mercury passes better.
-    spec = RealisticSampleSpec();
-    spec.exposure = SampleExposure::Single;
-    spec.width = 1275;
-    spec.height = 1328;
-    spec.sunRadius = 562.4;
-    spec.rho = 0.48692;
-    spec.thetaDegrees = 128.0431;
-    spec.seed = 331;
-    spec.seeingPixels = 2.21;
-    spec.noise = 1.98;
-    spec.quality = 98;
-    spec.discLevel = 1.22;
-    QTest::newRow("a grey spot that passes, in clipped light") << spec << true;
-
-    spec.width = 917;
-    spec.height = 872;
-    spec.sunRadius = 389.4;
-    spec.rho = 0.70861;
-    spec.thetaDegrees = 105.403;
-    spec.seed = 192;
-    spec.seeingPixels = 1.56;
-    spec.noise = 3.21;
-    spec.discLevel = 0.6;
-    QTest::newRow("a spot that passes beside its penumbra, noisy") << spec << true;
-
-    // A small grey spot near the limb passes with its radius fitted, Mercury in clipped light
-    // with its radius held; and a spot beside its penumbra passes as darker than a Mercury
-    // whose fit leaves it grey (a dim, blurred disc at JPEG quality 60).
-    spec = RealisticSampleSpec();
-    spec.exposure = SampleExposure::Single;
+    // Single images, Mercury's size known, where a sunspot passes for Mercury too: a large one,
+    // darker than Mercury and looked at first (grey, its radius within Mercury's range; or,
+    // with its penumbra left out and the noise high, black); a small grey one near the limb,
+    // its radius fitted, where Mercury in clipped light has its radius held; and one beside its
+    // penumbra that passes as darker than a Mercury whose fit leaves it grey (a dim, blurred
+    // disc at JPEG quality 60). Mercury passes better.
+    QTest::newRow("a grey spot that passes, in clipped light")
+        << SingleImage({1275, 1328, 562.4, 0.48692, 128.0431, 331, 2.21, 1.98, 98, 1.22}) << true;
+    QTest::newRow("a spot that passes beside its penumbra, noisy")
+        << SingleImage({917, 872, 389.4, 0.70861, 105.403, 192, 1.56, 3.21, 98, 0.6}) << true;
+    spec = SingleImage({694, 638, 219, 0.6114, 5.3908, 2247, 1.02, 2.49, 76, 1.32});
     spec.limbLaw = SampleLimbLaw::Power;
     spec.limbDarkening = 0.7;
-    spec.width = 694;
-    spec.height = 638;
-    spec.sunRadius = 219;
-    spec.rho = 0.6114;
-    spec.thetaDegrees = 5.3908;
-    spec.seed = 2247;
-    spec.seeingPixels = 1.02;
-    spec.noise = 2.49;
-    spec.quality = 76;
-    spec.discLevel = 1.32;
     QTest::newRow("a grey spot that passes, Mercury in clipped light") << spec << true;
-
-    spec = RealisticSampleSpec();
-    spec.exposure = SampleExposure::Single;
-    spec.width = 883;
-    spec.height = 889;
-    spec.sunRadius = 363.6;
-    spec.rho = 0.25717;
-    spec.thetaDegrees = 8.986;
-    spec.seed = 2268;
-    spec.seeingPixels = 2.12;
-    spec.noise = 2.28;
-    spec.quality = 60;
-    spec.discLevel = 0.4;
-    QTest::newRow("a spot beside its penumbra darker than a grey Mercury") << spec << true;
+    QTest::newRow("a spot beside its penumbra darker than a grey Mercury")
+        << SingleImage({883, 889, 363.6, 0.25717, 8.986, 2268, 2.12, 2.28, 60, 0.4}) << true;
 }
 
 void TestFinding::findsSunsAndMercuryWithoutStart()
