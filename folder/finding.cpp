@@ -83,12 +83,11 @@ std::vector<SunCircle> FindSuns(const PixelView& picture, bool* overexposed)
     return suns;
 }
 
-std::optional<MercuryOnDisc> BestMercuryOnDisc(
-    const PixelView& picture, const SunCircle& sun,
-    const std::function<std::optional<MercuryCircle>(const MercuryCircle&)>& confirm, const KnownMercuryShare& known)
+std::vector<MercuryCircle> SpotsLikeMercury(const PixelView& picture, const SunCircle& sun,
+                                            const KnownMercuryShare& known)
 {
     const double radius = ExpectedMercuryRadius(sun);
-    std::optional<MercuryOnDisc> best;
+    std::vector<MercuryCircle> passed;
     std::vector<MercuryCircle> fitted;
     for (const MercuryCandidate& candidate : FindMercuryCandidates(picture, sun.fit.Circle)) {
         // The candidate is where the spot is: the fit looks close to it only.
@@ -100,11 +99,19 @@ std::optional<MercuryOnDisc> BestMercuryOnDisc(
                    < SameSpotPixels;
         });
         fitted.push_back(mercury);
-        if (again || (best && !MoreMercuryLike(mercury, best->mercury))) continue;
-        if (const std::optional<MercuryCircle> confirmed = confirm(mercury))
-            best = MercuryOnDisc{mercury, *confirmed};
+        if (!again) passed.push_back(mercury);
     }
-    return best;
+    std::stable_sort(passed.begin(), passed.end(), MoreMercuryLike);
+    return passed;
+}
+
+std::optional<MercuryOnDisc> BestMercuryOnDisc(
+    const PixelView& picture, const SunCircle& sun,
+    const std::function<std::optional<MercuryCircle>(const MercuryCircle&)>& confirm, const KnownMercuryShare& known)
+{
+    for (const MercuryCircle& mercury : SpotsLikeMercury(picture, sun, known))
+        if (const std::optional<MercuryCircle> confirmed = confirm(mercury)) return MercuryOnDisc{mercury, *confirmed};
+    return std::nullopt;
 }
 
 std::optional<MercuryCircle> FindMercuryNear(const PixelView& picture, const SunCircle& sun, double x, double y,
@@ -164,12 +171,13 @@ PhotographFinding FindInPhotograph(const PixelView& picture, double leastMoveRad
         return finding;
     }
     if (finding.suns.size() == 1) {
-        const std::optional<MercuryOnDisc> found = BestMercuryOnDisc(
-            picture, finding.suns[0], [](const MercuryCircle& mercury) { return mercury; }, known);
-        if (found)
-            finding.mercury = {found->mercury};
-        else
+        std::vector<MercuryCircle> spots = SpotsLikeMercury(picture, finding.suns[0], known);
+        if (spots.empty()) {
             finding.failure = NothingFound(finding.suns, "nothing like Mercury on the Sun");
+            return finding;
+        }
+        finding.mercury = {spots.front()};
+        finding.otherSpots.assign(spots.begin() + 1, spots.end());
         return finding;
     }
     // Two Suns: Mercury searched on the whole of one, and confirmed on the other where the

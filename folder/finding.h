@@ -16,12 +16,15 @@
 // overexposed, where given, is set when a disc was not fitted for its clipped light.
 std::vector<SunCircle> FindSuns(const PixelView& picture, bool* overexposed = nullptr);
 
-// Mercury anywhere on the Sun's disc: of the dark spots of Mercury's size that the fit takes for
-// Mercury (black, round, of its size, not a sunspot) and confirm confirms, the one most like
-// Mercury (clear of sunspots before beside one, then the darkest and roundest,
-// MercuryFit::Likeness); with what confirm returned for it
-// (the other Sun's Mercury). Every spot is fitted: the darkest may be a sunspot that passes,
-// where Mercury passes better.
+// Every dark spot on the Sun's disc that the fit takes for Mercury (black, round, of its size,
+// not a sunspot), each once, the most like Mercury first (clear of sunspots before beside one,
+// then the darkest and roundest, MercuryFit::Likeness). Every spot is fitted: the darkest may
+// be a sunspot that passes, where Mercury passes better.
+std::vector<MercuryCircle> SpotsLikeMercury(const PixelView& picture, const SunCircle& sun,
+                                            const KnownMercuryShare& known = {});
+
+// Mercury anywhere on the Sun's disc: the first of those spots that confirm confirms, with what
+// confirm returned for it (the other Sun's Mercury).
 struct MercuryOnDisc {
     MercuryCircle mercury;
     MercuryCircle confirmation;
@@ -45,6 +48,9 @@ struct PhotographFinding {
     std::vector<SunCircle> suns;
     std::vector<MercuryCircle> mercury;   // mercury[i] on suns[i], when found on every Sun
     std::string failure;                  // why it cannot be measured; empty when it can
+    // A single image's other spots that passed for Mercury, the most like it first: one of them
+    // may be Mercury where the one taken is a sunspot.
+    std::vector<MercuryCircle> otherSpots;
 };
 
 PhotographFinding FindInPhotograph(const PixelView& picture, double leastMoveRadii = 0,

@@ -6,6 +6,7 @@
 #include <deque>
 #include <filesystem>
 #include <future>
+#include <map>
 #include <memory>
 #include <numbers>
 #include <set>
@@ -17,6 +18,7 @@
 #include "folder/exposures.h"
 #include "folder/finding.h"
 #include "folder/review.h"
+#include "folder/transitpath.h"
 #include "folder/workers.h"
 #include "library/angles.h"
 #include "library/ansi.h"
@@ -36,6 +38,8 @@ constexpr Real RadiansPerDegree = 0.017453292519943295L;   // as the program's p
 // a sunspot stands apart.
 constexpr double PathTolerance = 0.02;
 constexpr double PathScatters = 6;   // ... or this many times the others' scatter about their path
+// The path of the others judges a photograph when this many other photographs lie on it.
+constexpr int PathJudges = 3;
 // A prediction decides which Sun is the first exposure when the two orders' x' differ from it by
 // more than this (solar radii); x' near 0 leaves it to the other photographs.
 constexpr double DecisivePrediction = 0.05;
@@ -213,6 +217,8 @@ private:
     void OrderByMotion(const std::vector<int>& undecided);
     void Evaluate(int index);
     void CheckPath(std::vector<std::pair<int, Look>>& batch);
+    void CheckTransitPath(int index);
+    const std::optional<TransitPath>& TransitPathOf(const CalendarTime& ut);
     bool TryOtherOrder(int index, const std::vector<TimedPosition>& others);
     bool SearchOnPath(int index, Look& look, const std::vector<TimedPosition>& others);
     void SearchUnfoundOnPath(std::vector<std::pair<int, Look>>& batch);
@@ -238,6 +244,7 @@ private:
     std::vector<int> first_;                // which found Sun is the first exposure, per photograph
     std::vector<PhotographFinding> findings_;
     std::set<int> unfound_;                 // photographs with Suns but no Mercury found, to search on the path
+    std::map<std::string, std::optional<TransitPath>> transitPaths_;   // by UT date
     std::optional<double> referenceDrift_;  // radians: the drift on the pictures of this series
     std::vector<int> written_;              // photographs in the files, by time
     std::vector<std::future<void>> reviews_;
@@ -354,8 +361,37 @@ void FolderRun::JudgeBatch(std::vector<std::pair<int, Look>>& batch)
     if (!undecided.empty()) OrderByMotion(undecided);
     for (auto& [index, look] : batch)
         if (!findings_[size_t(index)].suns.empty() && outcome_.photographs[size_t(index)].reason.empty()) Evaluate(index);
+    for (auto& [index, look] : batch) CheckTransitPath(index);
     CheckPath(batch);
     SearchUnfoundOnPath(batch);
+}
+
+const std::optional<TransitPath>& FolderRun::TransitPathOf(const CalendarTime& ut)
+{
+    const std::string date = ut.DateText();
+    auto found = transitPaths_.find(date);
+    if (found == transitPaths_.end()) found = transitPaths_.emplace(date, TransitPathAround(ut)).first;
+    return found->second;
+}
+
+// A single image that too few other photographs judge is judged against the line of the day's
+// transit across the Sun instead: a sunspot elsewhere on the disc is not taken for Mercury.
+void FolderRun::CheckTransitPath(int index)
+{
+    PhotographOutcome& photograph = outcome_.photographs[size_t(index)];
+    if (photograph.sunImages != 1 || !photograph.reason.empty() || !photograph.evaluation.single) return;
+    std::set<int> others;
+    for (const TimedPosition& p : KnownPositions({index})) others.insert(p.photograph);
+    if (int(others.size()) >= PathJudges) return;
+    const std::optional<TransitPath>& path = TransitPathOf(*photograph.ut);
+    if (!path) return;
+    PhotographFinding& finding = findings_[size_t(index)];
+    KeepOnTransitPath(finding, photograph.setting, *path);
+    if (!finding.failure.empty()) {
+        photograph.evaluation = PhotographEvaluation{};
+        return Skip(index, finding.failure);
+    }
+    Evaluate(index);
 }
 
 // The photographs of the batch that showed Suns but nothing like Mercury on them (a notch at
