@@ -144,6 +144,7 @@ class TestMeasureCommand : public QObject {
 private slots:
     void measuresEveryPhotographWithoutAKey();
     void searchesAgainOnThePath();
+    void judgesLoneSingleImagesByTheTransitsPath();
     void measuresMercuryAtTheLimb_data();
     void measuresMercuryAtTheLimb();
     void measuresPhonesPhotographsAtContact();
@@ -226,6 +227,58 @@ void TestMeasureCommand::searchesAgainOnThePath()
     QVERIFY(std::fabs(position["x"].toDouble() - sample.photographs[2].truth.xPrime) < 0.001);
     QVERIFY(std::fabs(position["y"].toDouble() - sample.photographs[2].truth.yPrime) < 0.001);
     QCOMPARE(outcome["totals"].toObject()["mercury_searched_again"].toInt(), 1);
+}
+
+// Two single images of the 2016 transit, too few for a path of their own, each with a black
+// spot like Mercury off the transit's path, and a sunspot whose penumbra touches Mercury: the
+// spot, clear of sunspots, is what the photograph shows first. On the one it is passed over for
+// Mercury, where the day's path lies; on the other, Mercury off the Sun, nothing is measured,
+// and the reason says why.
+void TestMeasureCommand::judgesLoneSingleImagesByTheTransitsPath()
+{
+    const QString folder = scratch_.filePath("lone");
+    QDir().mkpath(folder);
+    SampleSpec single = RealisticSampleSpec();
+    single.exposure = SampleExposure::Single;
+    single.width = 900;
+    single.height = 900;
+    single.sunRadius = 330;
+    single.psiDegrees = 20;
+    single.time = "14:00:00";
+    const std::array<double, 2> onPath = SeriesPositionAt(DefaultSeriesSettings(), 14 * 3600);
+    single.rho = std::hypot(onPath[0], onPath[1]);
+    single.thetaDegrees = std::atan2(onPath[1], onPath[0]) * 180 / M_PI;
+    SampleSpot blot;
+    blot.rho = 0.45;
+    blot.directionDegrees = single.psiDegrees + single.thetaDegrees + 100;
+    blot.umbraRadius = 0.0075;
+    blot.penumbraRadius = 0.0078;
+    blot.umbraLight = 0;
+    blot.penumbraLight = 0;
+    blot.shape = 1;
+    single.spots.push_back(blot);
+    SampleSpot beside;   // a sunspot whose penumbra touches Mercury
+    beside.rho = single.rho + 0.03;
+    beside.directionDegrees = single.psiDegrees + single.thetaDegrees;
+    beside.umbraRadius = 0.008;
+    beside.penumbraRadius = 0.02;
+    single.spots.push_back(beside);
+    SampleSpec lost = single;
+    lost.rho = 1.5;   // Mercury on the sky: only the spot is on the Sun
+    const SampleTruth truth = SampleGeometry(single);
+    for (const auto& [name, spec] : {std::pair{"mercury.jpg", single}, std::pair{"spot.jpg", lost}}) {
+        const std::string path = (folder + "/" + name).toStdString();
+        WriteSample(spec, path);
+        AddExifToJpegFile(path, {"2016:05:09 14:00:00", "", "+00:00"});
+    }
+    const CommandResult result = Measure({folder, "--rotation", "20", "--no-review", "--json"});
+    QCOMPARE(result.exitCode, 0);
+    const QJsonObject outcome = QJsonDocument::fromJson(result.out.toUtf8()).object();
+    const QString wrong = PositionWrong(PhotographNamed(outcome, "mercury.jpg"), truth, 0.001);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    const QJsonObject spot = PhotographNamed(outcome, "spot.jpg");
+    QVERIFY(!spot["measured"].toBool());
+    QVERIFY2(spot["reason"].toString().contains("off the transit's path"), qPrintable(spot["reason"].toString()));
 }
 
 // Single images around the contacts, Mercury from partly outside the limb to wholly on the
