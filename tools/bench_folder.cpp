@@ -24,6 +24,7 @@
 //
 // Run: ./tessaro.sh bench (with the others), or build/tools/bench_folder [--photographs N]
 // [--folder PATH] [--random N]. The exit code is 1 when a goal is missed.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -31,6 +32,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <numbers>
+#include <optional>
 #include <iostream>
 #include <random>
 #include <string>
@@ -43,6 +47,7 @@
 #include "core/picturefile.h"
 #include "folder/finding.h"
 #include "folder/run.h"
+#include "folder/transitpath.h"
 #include "library/bitmap.h"
 #include "library/commandline.h"
 #include "library/offscreen.h"
@@ -196,13 +201,54 @@ constexpr double WrongSigmas = 10;
 // those of its distributions).
 double UnitNumber(std::mt19937_64& random) { return double(random() >> 11) * 0x1.0p-53; }
 
+// The transits a single image of the random set shows, and how far the west direction given
+// for it may be off (degrees).
+constexpr predict::CalendarDate RandomTransits[] = {{2016, 5, 9}, {2019, 11, 11}, {2032, 11, 13}, {2039, 11, 7},
+                                                    {2049, 5, 7}};
+constexpr double GivenRotationError = 2;
+
+struct RandomCase {
+    SampleSpec spec;
+    // A single image's: the UT of its transit and the west direction given for it.
+    std::optional<CalendarTime> ut;
+    double givenRotationDegrees = 0;
+};
+
+// A single image's Mercury where one of the transits puts it as seen from a place anywhere on
+// the Earth (latitude within 60 degrees), at a time between the inner contacts and from 0.05 to
+// 0.95 solar radii from the centre; the picture turned at random, mirrored on 1 in 4, and its
+// west direction given up to GivenRotationError off. Its own random numbers, so that the
+// double exposures stay as they were.
+void PutOnTransit(int i, RandomCase& c)
+{
+    std::mt19937_64 random(uint64_t(5000 + i));
+    auto uniform = [&](double from, double to) { return from + (to - from) * UnitNumber(random); };
+    const predict::CalendarDate date = RandomTransits[random() % std::size(RandomTransits)];
+    const predict::Site site{std::asin(uniform(-0.866, 0.866)) * 180 / std::numbers::pi, uniform(-180, 180), 0};
+    SeriesSampleSettings settings = SeriesSettingsFor(date, site);
+    settings.mirrored = UnitNumber(random) < 0.25;
+    double time = 0;
+    std::array<double, 2> at{};
+    do {
+        time = std::round(uniform(settings.firstTime, settings.lastTime));
+        at = SeriesPositionAt(settings, time);
+    } while (std::hypot(at[0], at[1]) < 0.05 || std::hypot(at[0], at[1]) > 0.95);
+    c.spec.psiDegrees = uniform(0, 360);
+    c.spec.rho = std::hypot(at[0], at[1]);
+    c.spec.thetaDegrees = std::atan2(at[1], at[0]) * 180 / std::numbers::pi;
+    c.ut = CalendarTime{date.year, date.month, date.day, time};
+    c.givenRotationDegrees = c.spec.psiDegrees + uniform(-GivenRotationError, GivenRotationError);
+}
+
 // Photograph i of the random set: single image or double exposure (Mercury moving 0.005 solar
 // radii along the drift between the exposures), Sun radius 150 to 1000 pixels, blur 0.6 to 2.5
 // pixels, noise 0.5 to 4 levels, JPEG quality 60 to 100, the disc's light 0.4 to 1.8 times what
 // the levels hold, the Sun's limb darkening on 6 of 10, the linear law (u 0.3 to 0.8) on 1 in 4
-// and mu^a (a 0.4 to 0.7) on the rest, grey on 1 in 5, cut by the picture's left edge on 1 in 4,
-// Mercury anywhere from 0.05 to 0.95 solar radii from the centre; two sunspots on each Sun.
-SampleSpec RandomPhotograph(int i)
+// and mu^a (a 0.4 to 0.7) on the rest, grey on 1 in 5, cut by the picture's left edge on 1 in 4;
+// Mercury anywhere from 0.05 to 0.95 solar radii from the centre on a double exposure, on a
+// transit's path on a single image (PutOnTransit); two sunspots on each Sun. Not thread-safe:
+// the transits' skies are kept for the run.
+RandomCase RandomPhotograph(int i)
 {
     std::mt19937_64 random(uint64_t(1000 + i));
     auto uniform = [&](double from, double to) { return from + (to - from) * UnitNumber(random); };
@@ -235,21 +281,47 @@ SampleSpec RandomPhotograph(int i)
     }
     if (UnitNumber(random) < 0.2) s.colour = SampleColour::Grey;
     if (UnitNumber(random) < 0.25) s.sunX = 0.8 * s.sunRadius;
-    return s;
+    RandomCase c{s, std::nullopt, 0};
+    if (s.exposure == SampleExposure::Single) PutOnTransit(i, c);
+    return c;
 }
 
 struct RandomLook {
     bool found = false;
     bool overexposed = false;   // not found, the light clipped
+    bool offPath = false;       // a single image refused: what passed for Mercury lies off the path
+    bool mercuryOffPath = false;   // ... and that was Mercury
     int wrong = 0;              // Mercuries found that are not Mercury
     std::vector<double> sigmas; // Mercury's centre errors in units of their 1-sigma, where right
     std::vector<double> sunRadii;   // the Suns' radius errors in units of their 1-sigma
 };
 
-// Photograph i found as the folder finds it, Mercury's size known as from the date.
-RandomLook LookAtRandom(int i)
+// Whether a Mercury found lies where the truth puts one: the nearest true centre (pixels).
+SamplePoint NearestTrue(const MercuryCircle& m, const SampleTruth& truth, double& distance)
 {
-    const SampleSpec spec = RandomPhotograph(i);
+    distance = HUGE_VAL;
+    SamplePoint nearest;
+    for (const SamplePoint& p : truth.mercuryCentres)
+        if (std::hypot(double(m.circle.X) - p.x, double(m.circle.Y) - p.y) < distance) {
+            distance = std::hypot(double(m.circle.X) - p.x, double(m.circle.Y) - p.y);
+            nearest = p;
+        }
+    return nearest;
+}
+
+bool Wrong(const MercuryCircle& m, const SampleTruth& truth)
+{
+    double distance = 0;
+    NearestTrue(m, truth, distance);
+    const double sigma = std::hypot(double(m.circle.SigmaX()), double(m.circle.SigmaY()));
+    return distance > WrongPixels && distance > WrongSigmas * sigma;
+}
+
+// Photograph i found as the folder finds it, Mercury's size known as from the date; a single
+// image then judged against its transit's path, as one that too few others judge is.
+RandomLook LookAtRandom(const RandomCase& c, const TransitPath* path)
+{
+    const SampleSpec& spec = c.spec;
     TBitmap picture;
     std::vector<unsigned char> file;
     const SampleTruth truth = RenderSampleThroughJpeg(spec, picture, file);
@@ -258,26 +330,32 @@ RandomLook LookAtRandom(int i)
     view.JpegScale = JpegQuantizationScale(file);
     const double k = truth.mercuryRadius / truth.sunRadius;
     const KnownMercuryShare known{k, 0.03 * k};
-    const PhotographFinding finding = FindInPhotograph(view, 0.4 * MercuryMoveRadii(150), known);
+    PhotographFinding finding = FindInPhotograph(view, 0.4 * MercuryMoveRadii(150), known);
     RandomLook look;
+    if (path && finding.failure.empty()) {
+        PhotographSetting setting;
+        setting.sunImages = 1;
+        setting.rotationRadians = Real(c.givenRotationDegrees * std::numbers::pi / 180);
+        std::vector<MercuryCircle> passed = finding.otherSpots;
+        passed.push_back(finding.mercury.front());
+        KeepOnTransitPath(finding, setting, *path);
+        look.offPath = !finding.failure.empty();
+        look.mercuryOffPath = look.offPath && std::any_of(passed.begin(), passed.end(), [&](const MercuryCircle& m) {
+            return !Wrong(m, truth);
+        });
+    }
     for (const SunCircle& sun : finding.suns)
         look.sunRadii.push_back((double(sun.circle.Radius) - truth.sunRadius)
                                 / std::sqrt(double(sun.circle.Covariance[2][2])));
     look.found = finding.failure.empty() && !finding.mercury.empty();
-    look.overexposed = !look.found && finding.failure.find("overexposed") != std::string::npos;
+    look.overexposed = !look.found && !look.offPath && finding.failure.find("overexposed") != std::string::npos;
     for (const MercuryCircle& m : finding.mercury) {
-        double nearest = HUGE_VAL;
-        SamplePoint truePlace;
-        for (const SamplePoint& p : truth.mercuryCentres)
-            if (std::hypot(double(m.circle.X) - p.x, double(m.circle.Y) - p.y) < nearest) {
-                nearest = std::hypot(double(m.circle.X) - p.x, double(m.circle.Y) - p.y);
-                truePlace = p;
-            }
-        const double sigma = std::hypot(double(m.circle.SigmaX()), double(m.circle.SigmaY()));
-        if (nearest > WrongPixels && nearest > WrongSigmas * sigma) {
+        if (Wrong(m, truth)) {
             ++look.wrong;
             continue;
         }
+        double distance = 0;
+        const SamplePoint truePlace = NearestTrue(m, truth, distance);
         look.sigmas.push_back((double(m.circle.X) - truePlace.x) / double(m.circle.SigmaX()));
         look.sigmas.push_back((double(m.circle.Y) - truePlace.y) / double(m.circle.SigmaY()));
     }
@@ -285,7 +363,7 @@ RandomLook LookAtRandom(int i)
 }
 
 struct RandomSet {
-    int photographs = 0, found = 0, overexposed = 0, nothing = 0, wrong = 0;
+    int photographs = 0, found = 0, overexposed = 0, offPath = 0, mercuryOffPath = 0, nothing = 0, wrong = 0;
     std::vector<int> wrongOnes;   // the photographs' numbers
     int errors = 0, within = 0, beyond = 0;
     int radii = 0, radiiWithin = 0, radiiBeyond = 0;
@@ -294,12 +372,24 @@ struct RandomSet {
 
 RandomSet LookAtRandomSet(int photographs)
 {
+    // The photographs and the transits' paths made on this thread, the ephemeris's skies kept.
+    std::vector<RandomCase> cases;
+    std::map<std::string, std::optional<TransitPath>> paths;
+    for (int i = 0; i < photographs; ++i) {
+        cases.push_back(RandomPhotograph(i));
+        if (const std::optional<CalendarTime>& ut = cases.back().ut; ut && !paths.count(ut->DateText()))
+            paths[ut->DateText()] = TransitPathAround(*ut);
+    }
     std::vector<RandomLook> looks(static_cast<size_t>(photographs));
     std::atomic<int> next{0};
     std::vector<std::thread> workers;
     for (unsigned w = 0; w < std::max(1u, std::thread::hardware_concurrency()); ++w)
         workers.emplace_back([&] {
-            for (int i = next++; i < photographs; i = next++) looks[size_t(i)] = LookAtRandom(i);
+            for (int i = next++; i < photographs; i = next++) {
+                const RandomCase& c = cases[size_t(i)];
+                const std::optional<TransitPath>* path = c.ut ? &paths.at(c.ut->DateText()) : nullptr;
+                looks[size_t(i)] = LookAtRandom(c, path && *path ? &**path : nullptr);
+            }
         });
     for (std::thread& worker : workers) worker.join();
     RandomSet set;
@@ -308,7 +398,9 @@ RandomSet LookAtRandomSet(int photographs)
         const RandomLook& look = looks[size_t(i)];
         set.found += look.found;
         set.overexposed += look.overexposed;
-        set.nothing += !look.found && !look.overexposed;
+        set.offPath += look.offPath;
+        set.mercuryOffPath += look.mercuryOffPath;
+        set.nothing += !look.found && !look.overexposed && !look.offPath;
         set.wrong += look.wrong;
         if (look.wrong > 0) set.wrongOnes.push_back(i);
         for (double s : look.sigmas) {
@@ -396,6 +488,10 @@ int main(int argc, char** argv)
             std::printf("| Figure | Count | Goal |\n|---|---|---|\n");
             std::printf("| Mercury found | %d | |\n", set.found);
             std::printf("| Not found, the light clipped | %d | |\n", set.overexposed);
+            std::printf("| Single images refused: what passed for Mercury lies off the transit's path | %d | |\n",
+                        set.offPath);
+            std::printf("| ... of them Mercury itself | %d | none %s|\n", set.mercuryOffPath,
+                        set.mercuryOffPath == 0 ? "" : "(missed) ");
             std::printf("| Not found otherwise | %d | |\n", set.nothing);
             std::string wrongOnes;
             for (int i : set.wrongOnes) wrongOnes += (wrongOnes.empty() ? " (" : ", ") + std::to_string(i);
@@ -408,7 +504,7 @@ int main(int argc, char** argv)
             std::printf("| The Suns' radius: within 1 sigma, beyond 3 sigma, largest | %.1f %% of %d, %d, %.1f | |\n",
                         set.radii > 0 ? 100.0 * set.radiiWithin / set.radii : 0.0, set.radii, set.radiiBeyond,
                         set.largestRadius);
-            met &= set.wrong == 0;
+            met &= set.wrong == 0 && set.mercuryOffPath == 0;
         }
         return met ? 0 : 1;
     } catch (const std::exception& error) {
