@@ -120,6 +120,23 @@ QString PositionWrong(const QJsonObject& row, const SampleTruth& truth, double l
     return {};
 }
 
+// A realistic single image of 900 x 900 pixels taken at 14:00:00 UT of the 2016 transit, its
+// west direction 20 degrees from +x, Mercury where the transit puts it then.
+SampleSpec SingleImageAtTwo()
+{
+    SampleSpec single = RealisticSampleSpec();
+    single.exposure = SampleExposure::Single;
+    single.width = 900;
+    single.height = 900;
+    single.sunRadius = 330;
+    single.psiDegrees = 20;
+    single.time = "14:00:00";
+    const std::array<double, 2> onPath = SeriesPositionAt(DefaultSeriesSettings(), 14 * 3600);
+    single.rho = std::hypot(onPath[0], onPath[1]);
+    single.thetaDegrees = std::atan2(onPath[1], onPath[0]) * 180 / M_PI;
+    return single;
+}
+
 // The name a series' photograph i (from 0) is written under.
 QString SeriesName(size_t i)
 {
@@ -238,16 +255,7 @@ void TestMeasureCommand::judgesLoneSingleImagesByTheTransitsPath()
 {
     const QString folder = scratch_.filePath("lone");
     QDir().mkpath(folder);
-    SampleSpec single = RealisticSampleSpec();
-    single.exposure = SampleExposure::Single;
-    single.width = 900;
-    single.height = 900;
-    single.sunRadius = 330;
-    single.psiDegrees = 20;
-    single.time = "14:00:00";
-    const std::array<double, 2> onPath = SeriesPositionAt(DefaultSeriesSettings(), 14 * 3600);
-    single.rho = std::hypot(onPath[0], onPath[1]);
-    single.thetaDegrees = std::atan2(onPath[1], onPath[0]) * 180 / M_PI;
+    SampleSpec single = SingleImageAtTwo();
     SampleSpot blot;
     blot.rho = 0.45;
     blot.directionDegrees = single.psiDegrees + single.thetaDegrees + 100;
@@ -450,13 +458,7 @@ void TestMeasureCommand::skipsWhatItCannotMeasure()
 {
     const QString folder = scratch_.filePath("kinds");
     QDir().mkpath(folder);
-    SampleSpec single = RealisticSampleSpec();
-    single.exposure = SampleExposure::Single;
-    single.width = 900;
-    single.height = 900;
-    single.sunRadius = 330;
-    single.psiDegrees = 20;
-    single.time = "14:00:00";
+    const SampleSpec single = SingleImageAtTwo();
     WriteSample(single, (folder + "/single.jpg").toStdString());
     AddExifToJpegFile((folder + "/single.jpg").toStdString(), {"2016:05:09 14:00:00", "", "+00:00"});
     WriteSample(single, (folder + "/notime.JPG").toStdString());   // without EXIF data
