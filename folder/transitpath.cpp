@@ -56,7 +56,7 @@ std::string OffPathReason(double turnDegrees)
     char text[256];
     std::snprintf(text, sizeof text,
                   "what passed for Mercury lies %.1f\u00b0 about the Sun's centre off the transit's path: a sunspot, "
-                  "or the direction of west (--rotation) is that far off",
+                  "or the direction of west (--rotation) is at least that far off",
                   turnDegrees);
     return text;
 }
