@@ -214,11 +214,12 @@ struct RandomCase {
     double givenRotationDegrees = 0;
 };
 
-// A single image's Mercury where one of the transits puts it as seen from a place anywhere on
-// the Earth (latitude within 60 degrees), at a time between the inner contacts and from 0.05 to
-// 0.95 solar radii from the centre; the picture turned at random, mirrored on 1 in 4, and its
-// west direction given up to GivenRotationError off. Its own random numbers, so that the
-// double exposures stay as they were.
+// Mercury where one of the transits puts it as seen from a place anywhere on the Earth
+// (latitude within 60 degrees), at a time between the inner contacts and from 0.05 to 0.95
+// solar radii from the centre, on a double exposure's second Sun where it stands the interval
+// later; the picture mirrored on 1 in 4. A single image is turned at random and its west
+// direction given up to GivenRotationError off. Its own random numbers, so that the rest of the
+// photograph stays as it was.
 void PutOnTransit(int i, RandomCase& c)
 {
     std::mt19937_64 random(uint64_t(5000 + i));
@@ -227,26 +228,34 @@ void PutOnTransit(int i, RandomCase& c)
     const predict::Site site{std::asin(uniform(-0.866, 0.866)) * 180 / std::numbers::pi, uniform(-180, 180), 0};
     SeriesSampleSettings settings = SeriesSettingsFor(date, site);
     settings.mirrored = UnitNumber(random) < 0.25;
+    const bool twice = c.spec.exposure == SampleExposure::Double;
+    const double interval = twice ? c.spec.timeDifferenceSeconds : 0;
     double time = 0;
     std::array<double, 2> at{};
     do {
-        time = std::round(uniform(settings.firstTime, settings.lastTime));
+        time = std::round(uniform(settings.firstTime, settings.lastTime - interval));
         at = SeriesPositionAt(settings, time);
     } while (std::hypot(at[0], at[1]) < 0.05 || std::hypot(at[0], at[1]) > 0.95);
-    c.spec.psiDegrees = uniform(0, 360);
     c.spec.rho = std::hypot(at[0], at[1]);
     c.spec.thetaDegrees = std::atan2(at[1], at[0]) * 180 / std::numbers::pi;
+    if (twice) {
+        // The drift along +x: west.
+        const std::array<double, 2> later = SeriesPositionAt(settings, time + interval);
+        c.spec.rho2 = std::hypot(later[0], later[1]);
+        c.spec.theta2Degrees = std::atan2(later[1], later[0]) * 180 / std::numbers::pi;
+        return;
+    }
+    c.spec.psiDegrees = uniform(0, 360);
     c.ut = CalendarTime{date.year, date.month, date.day, time};
     c.givenRotationDegrees = c.spec.psiDegrees + uniform(-GivenRotationError, GivenRotationError);
 }
 
-// Photograph i of the random set: single image or double exposure (Mercury moving 0.005 solar
-// radii along the drift between the exposures), Sun radius 150 to 1000 pixels, blur 0.6 to 2.5
+// Photograph i of the random set: single image or double exposure (150 s apart, the drift along
+// +x), Sun radius 150 to 1000 pixels, blur 0.6 to 2.5
 // pixels, noise 0.5 to 4 levels, JPEG quality 60 to 100, the disc's light 0.4 to 1.8 times what
 // the levels hold, the Sun's limb darkening on 6 of 10, the linear law (u 0.3 to 0.8) on 1 in 4
 // and mu^a (a 0.4 to 0.7) on the rest, grey on 1 in 5, cut by the picture's left edge on 1 in 4;
-// Mercury anywhere from 0.05 to 0.95 solar radii from the centre on a double exposure, on a
-// transit's path on a single image (PutOnTransit); two sunspots on each Sun. Not thread-safe:
+// Mercury on a transit's path (PutOnTransit); two sunspots on each Sun. Not thread-safe:
 // the transits' skies are kept for the run.
 RandomCase RandomPhotograph(int i)
 {
@@ -259,14 +268,7 @@ RandomCase RandomPhotograph(int i)
     const double drift = 2.258 * s.sunRadius;   // 150 s of the Sun's drift at 15.84'
     s.width = int((s.exposure == SampleExposure::Double ? 2 * s.sunRadius + drift : 2 * s.sunRadius) + uniform(60, 300));
     s.height = int(2 * s.sunRadius + uniform(60, 300));
-    s.rho = uniform(0.05, 0.95);
-    s.thetaDegrees = uniform(0, 360);
-    const double x = s.rho * std::cos(s.thetaDegrees * RadiansPerDegree) + 0.005;
-    const double y = s.rho * std::sin(s.thetaDegrees * RadiansPerDegree);
-    if (s.exposure == SampleExposure::Double) {
-        s.rho2 = std::hypot(x, y);
-        s.theta2Degrees = std::atan2(y, x) / RadiansPerDegree;
-    }
+    (void)uniform(0.05, 0.95), (void)uniform(0, 360);   // where Mercury once stood: the rest stays as it was
     s.seeingPixels = uniform(0.6, 2.5);
     s.noise = uniform(0.5, 4);
     s.quality = int(uniform(60, 101));
@@ -282,7 +284,7 @@ RandomCase RandomPhotograph(int i)
     if (UnitNumber(random) < 0.2) s.colour = SampleColour::Grey;
     if (UnitNumber(random) < 0.25) s.sunX = 0.8 * s.sunRadius;
     RandomCase c{s, std::nullopt, 0};
-    if (s.exposure == SampleExposure::Single) PutOnTransit(i, c);
+    PutOnTransit(i, c);
     return c;
 }
 
