@@ -70,6 +70,7 @@ public:
         }
     }
     int Count() const { return first_.back(); }
+    int Rings() const { return rings_; }
     // The cell at distance rho (reduced pixels) and direction angle (radians), or -1 beyond.
     int Of(double rho, double angle) const
     {
@@ -121,6 +122,17 @@ MissingLight MeasureMissingLight(const ReducedDisc& disc, double cx, double cy, 
         std::nth_element(from, middle, to);
         usual[c] = *middle;
     }
+    // The usual light at a pixel's own distance: between the medians of the two rings whose
+    // middles lie either side of it, in its direction. At the limb the light falls by much of
+    // the disc's within a ring, and a ring's median alone makes its outer pixels look dark.
+    const auto expectedAt = [&](int x, int y) {
+        const double dx = x - cx, dy = y - cy;
+        const double rho = std::sqrt(dx * dx + dy * dy), angle = FastAtan2(float(dy), float(dx));
+        const double inner = std::clamp(std::floor(rho - 0.5), 0.0, double(cells.Rings() - 1));
+        const double outer = std::min(inner + 1, double(cells.Rings() - 1));
+        const double t = std::clamp(rho - 0.5 - inner, 0.0, 1.0);
+        return float((1 - t) * usual[size_t(cells.Of(inner + 0.5, angle))] + t * usual[size_t(cells.Of(outer + 0.5, angle))]);
+    };
     MissingLight result;
     result.missing.assign(count, 0.0f);
     result.light.assign(count, 0.0f);
@@ -128,7 +140,7 @@ MissingLight MeasureMissingLight(const ReducedDisc& disc, double cx, double cy, 
     deviations.reserve(sorted.size());
     for (size_t at = 0; at < count; ++at) {
         if (cellOf[at] < 0) continue;
-        const float expected = usual[size_t(cellOf[at])];
+        const float expected = expectedAt(int(at % size_t(disc.width)), int(at / size_t(disc.width)));
         result.missing[at] = expected - disc.light[at];
         result.light[at] = std::max(0.0f, float(expected - sky));
         deviations.push_back(result.missing[at]);
