@@ -8,6 +8,7 @@
 #include "core/picturefile.h"
 #include "fit/limbfit.h"
 #include "fit/limbfit_math.h"
+#include "fit/mercurysearch.h"
 #include "library/bitmap.h"
 #include "tools/samples.h"
 
@@ -254,6 +255,8 @@ private slots:
     void mercuryWhereverItFallsInItsPixels();
     void darkSpotsStandApart_data();
     void darkSpotsStandApart();
+    void faintMercuryOutranksTheLimb_data();
+    void faintMercuryOutranksTheLimb();
 };
 
 void TestLimbFit::sunLimbIsFound_data()
@@ -1442,6 +1445,49 @@ void TestLimbFit::darkSpotsStandApart()
         if (k > 0)
             QVERIFY(found[k].value <= found[k - 1].value);
     }
+}
+
+// Small, dim, blurred Suns without sunspots, Mercury a faint dot on them: the search on the
+// whole disc names Mercury first. The limb's light falls by much of the disc's within a ring of
+// the search's map, so that against the ring's light alone the ring's outer pixels looked as
+// dark as Mercury, and filled the places of the candidates.
+void TestLimbFit::faintMercuryOutranksTheLimb_data()
+{
+    QTest::addColumn<SampleSpec>("spec");
+    const auto faint = [](double radius, double seeing, double level, double noise, double rho, double theta, uint64_t seed) {
+        SampleSpec spec = RealisticSampleSpec();
+        spec.exposure = SampleExposure::Single;
+        spec.sunRadius = radius;
+        spec.width = spec.height = int(2 * radius + 80);
+        spec.seeingPixels = seeing;
+        spec.discLevel = level;
+        spec.noise = noise;
+        spec.quality = 95;
+        spec.rho = rho;
+        spec.thetaDegrees = theta;
+        spec.spots.clear();
+        spec.seed = seed;
+        return spec;
+    };
+    QTest::newRow("radius 154, blur 1.9, near the limb") << faint(154, 1.86, 0.47, 1.5, 0.908, 86, 1);
+    QTest::newRow("radius 154, blur 1.9, halfway") << faint(154, 1.86, 0.47, 1.5, 0.5, 200, 2);
+    QTest::newRow("radius 200, blur 2.4, noisy") << faint(200, 2.4, 0.87, 4, 0.8, 170, 3);
+    QTest::newRow("radius 250, blur 2.4, dim") << faint(250, 2.4, 0.5, 2.5, 0.9, 300, 4);
+}
+
+void TestLimbFit::faintMercuryOutranksTheLimb()
+{
+    QFETCH(SampleSpec, spec);
+    TBitmap picture;
+    const SampleTruth truth = RenderSampleThroughJpeg(spec, picture);
+    FittedCircle sun;
+    sun.X = truth.sunCentres[0].x;
+    sun.Y = truth.sunCentres[0].y;
+    sun.Radius = truth.sunRadius;
+    const std::vector<MercuryCandidate> candidates = FindMercuryCandidates(ViewOf(picture), sun);
+    QVERIFY(!candidates.empty());
+    const double miss = std::hypot(candidates[0].X - truth.mercuryCentres[0].x, candidates[0].Y - truth.mercuryCentres[0].y);
+    QVERIFY2(miss < 2, qPrintable(QString("the first candidate %1 pixels from Mercury").arg(miss)));
 }
 
 QTEST_GUILESS_MAIN(TestLimbFit)
