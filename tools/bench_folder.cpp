@@ -33,7 +33,6 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <numbers>
 #include <optional>
 #include <iostream>
 #include <random>
@@ -225,7 +224,7 @@ void PutOnTransit(int i, RandomCase& c)
     std::mt19937_64 random(uint64_t(5000 + i));
     auto uniform = [&](double from, double to) { return from + (to - from) * UnitNumber(random); };
     const predict::CalendarDate date = RandomTransits[random() % std::size(RandomTransits)];
-    const predict::Site site{std::asin(uniform(-0.866, 0.866)) * 180 / std::numbers::pi, uniform(-180, 180), 0};
+    const predict::Site site{std::asin(uniform(-0.866, 0.866)) / RadiansPerDegree, uniform(-180, 180), 0};
     SeriesSampleSettings settings = SeriesSettingsFor(date, site);
     settings.mirrored = UnitNumber(random) < 0.25;
     const bool twice = c.spec.exposure == SampleExposure::Double;
@@ -237,12 +236,12 @@ void PutOnTransit(int i, RandomCase& c)
         at = SeriesPositionAt(settings, time);
     } while (std::hypot(at[0], at[1]) < 0.05 || std::hypot(at[0], at[1]) > 0.95);
     c.spec.rho = std::hypot(at[0], at[1]);
-    c.spec.thetaDegrees = std::atan2(at[1], at[0]) * 180 / std::numbers::pi;
+    c.spec.thetaDegrees = std::atan2(at[1], at[0]) / RadiansPerDegree;
     if (twice) {
         // The drift along +x: west.
         const std::array<double, 2> later = SeriesPositionAt(settings, time + interval);
         c.spec.rho2 = std::hypot(later[0], later[1]);
-        c.spec.theta2Degrees = std::atan2(later[1], later[0]) * 180 / std::numbers::pi;
+        c.spec.theta2Degrees = std::atan2(later[1], later[0]) / RadiansPerDegree;
         return;
     }
     c.spec.psiDegrees = uniform(0, 360);
@@ -337,7 +336,7 @@ RandomLook LookAtRandom(const RandomCase& c, const TransitPath* path)
     if (path && finding.failure.empty()) {
         PhotographSetting setting;
         setting.sunImages = 1;
-        setting.rotationRadians = Real(c.givenRotationDegrees * std::numbers::pi / 180);
+        setting.rotationRadians = Real(c.givenRotationDegrees * RadiansPerDegree);
         std::vector<MercuryCircle> passed = finding.otherSpots;
         passed.push_back(finding.mercury.front());
         KeepOnTransitPath(finding, setting, *path);

@@ -28,7 +28,7 @@ double PositionAngleDegrees(const std::array<double, 2>& p)
 
 CalendarTime Ut(int year, int month, int day, double hours) { return {year, month, day, hours * 3600}; }
 
-// The 2016 transit's path at its middle point, turned about the Sun's centre.
+// A position turned about the Sun's centre, counter-clockwise.
 std::array<double, 2> Turned(const std::array<double, 2>& p, double degrees)
 {
     const double c = std::cos(degrees * RadiansPerDegree), s = std::sin(degrees * RadiansPerDegree);
