@@ -61,6 +61,11 @@ constexpr double GreatestLimbRadiusShare = 1.25;
 // ragged umbra do not fit a black disc so well.
 constexpr double GreatestMisfit = 0.065;   // a sharp Mercury's edge rings in JPEG by some 5 %; a sunspot 11 % and more
 constexpr double GreatestLoss = 0.15;
+// The pixels tell a disc's radius where its 1-sigma is within this share of it: under a blur
+// wider than Mercury its radius trades off against its darkness (1-sigma some 20 % of it, the
+// darkness's 30 %), while a Mercury of 2 pixels' radius under a blur of 1.5 is told to 2 %, also
+// where a second Sun's light makes it grey.
+constexpr double RadiusToldShare = 0.1;
 // JPEG's ringing grows as the shadow's edge sharpens: under a blur below this (pixels; the
 // pixel's square alone is 0.29) the misfit allowed grows as the blur's inverse. Unblurred, at
 // JPEG quality 70 to 85, a Mercury strays by up to 8 %.
@@ -908,6 +913,7 @@ struct MercuryResult {
     double scatter[3][3] = {};      // its part from the pixels' scatter alone
     double darkness = 0;            // blocked light over the photosphere's light at the centre
     double lightRadius = 0;         // radius of a black disc taking the same light away, pixels
+    bool radiusTold = true;         // the radius fitted to RadiusToldShare, or held
     // Over the disc and its blur: the pixels' scatter about the model, and the noise of single
     // pixels, both as shares of the blocked light; and the share of pixels given up as strays.
     double coreMisfit = 0;
@@ -1254,9 +1260,10 @@ void JudgeCore(const MercuryWindow& window, const Evaluation& e, const std::vect
 }
 
 // The circle and its covariance from the model's. A disc blacker than black is a smaller disc's
-// blur mistaken for size: its fitted radius is then taken as that of a black disc taking the
-// same light (the light taken is what the pixels measure well). Its variance follows from those
-// of radius and blocked light. A held radius stays.
+// blur mistaken for size, and a grey one whose radius the pixels do not tell (radiusTold) may be
+// a black one's blur mistaken for size: its fitted radius is then taken as that of a black disc
+// taking the same light (the light taken is what the pixels measure well). Its variance follows
+// from those of radius and blocked light. A held radius stays.
 void StoreCircle(const MercuryModel& m, const Eigen::MatrixXd& covariance, const Eigen::MatrixXd& scatter, double light,
                  bool radiusHeld, MercuryResult& result)
 {
@@ -1265,7 +1272,8 @@ void StoreCircle(const MercuryModel& m, const Eigen::MatrixXd& covariance, const
     Eigen::MatrixXd change = Eigen::MatrixXd::Zero(3, parameters);
     change(0, 0) = 1;
     change(1, 1) = 1;
-    if (result.darkness > 1 && !radiusHeld) {
+    result.radiusTold = radiusHeld || std::sqrt(covariance(2, 2)) <= RadiusToldShare * m.radius;
+    if ((result.darkness > 1 || !result.radiusTold) && !radiusHeld) {
         result.model.radius = result.lightRadius;
         change(2, 2) = std::sqrt(result.darkness);
         change(2, blocked) = m.radius / (2 * std::sqrt(m.blocked * light));
@@ -1347,7 +1355,8 @@ MercuryResult SolveModel(ShadowModel& model, MercuryModel m, const MercuryWindow
 }
 
 // A disc smaller than the blur shows only the light it takes, not its radius and darkness apart:
-// a darkness beyond black is then no sign against it.
+// a darkness beyond black is then no sign against it; nor is a grey one where the pixels do not
+// tell its radius.
 bool MercuryLike(const MercuryResult& r, double sunRadius)
 {
     const double least = r.atLimb ? LeastLimbRadiusShare : LeastRadiusShare;
@@ -1358,7 +1367,8 @@ bool MercuryLike(const MercuryResult& r, double sunRadius)
     const double greatestMisfit = r.masked || r.overexposed
                                       ? GreatestMaskedMisfit
                                       : GreatestMisfit * std::max(1.0, SharpEdgeBlur / r.model.sigma);
-    return r.ok && r.darkness >= leastDarkness && (r.darkness <= GreatestDarkness || !resolved)
+    return r.ok && (r.darkness >= leastDarkness || !r.radiusTold)
+           && (r.darkness <= GreatestDarkness || !resolved)
            && r.lightRadius >= least * MercuryLeastRadius * sunRadius
            && r.lightRadius <= greatest * MercuryGreatestRadius * sunRadius
            && r.coreMisfit <= std::max(greatestMisfit, 3 * r.noiseShare) && r.coreLost <= GreatestLoss

@@ -13,7 +13,9 @@ using namespace limbfit;
 
 constexpr double ExpectedRadius = 0.5 * (MercuryLeastRadius + MercuryGreatestRadius);   // solar radii
 constexpr double ReducedMercuryRadius = 2;   // reduced pixels Mercury keeps at least
-constexpr double LeastContrast = 0.08;       // of the usual light, over the spot's square
+// Of the usual light, over the spot's square: a Mercury of the least size on a Sun of 150 pixels'
+// radius (0.77 pixels) under a blur of 2.5 takes 0.042 of it.
+constexpr double LeastContrast = 0.04;
 constexpr int LeastCellPixels = 48;          // reduced pixels behind each usual light
 
 // The disc's part of the picture, averaged over squares of factor x factor full-size pixels.

@@ -219,6 +219,8 @@ private slots:
     void badInputFailsClearly();
     void mercuryIsFound_data();
     void mercuryIsFound();
+    void mercuryUnderTheBlurIsFound_data();
+    void mercuryUnderTheBlurIsFound();
     void processedMercuryAtContactIsFound_data();
     void processedMercuryAtContactIsFound();
     void nothingMercuryLikeChangesNothing_data();
@@ -516,6 +518,57 @@ void TestLimbFit::mercuryIsFound()
     QVERIFY_WITHIN(fit.Circle.Y - mercury.y, MercuryTolerance, "y");
     QVERIFY_WITHIN(fit.Circle.Radius - truth.mercuryRadius, 0.5, "radius");
     QVERIFY(fit.Darkness > 0.4);
+}
+
+// Under a blur wider than Mercury on a small Sun its shadow shows the light it takes, not its
+// radius and darkness apart: the fit may end on a grey disc too large for Mercury, which is
+// Mercury all the same, of the size of a black disc taking that light.
+void TestLimbFit::mercuryUnderTheBlurIsFound_data()
+{
+    QTest::addColumn<SampleSpec>("spec");
+    const auto small = [](double sunRadius, double seeing, double level, double noise, int quality, double rho,
+                          double theta, uint64_t seed) {
+        SampleSpec spec = MercurySun();
+        spec.sunRadius = sunRadius;
+        spec.width = spec.height = int(2 * sunRadius + 120);
+        spec.seeingPixels = seeing;
+        spec.discLevel = level;
+        spec.noise = noise;
+        spec.quality = quality;
+        spec.rho = rho;
+        spec.thetaDegrees = theta;
+        spec.spots.clear();
+        spec.seed = seed;
+        return spec;
+    };
+    QTest::newRow("radius 254, blur 2.4, dim") << small(254, 2.43, 0.54, 2.6, 99, 0.9, 156, 126);
+    QTest::newRow("radius 198, blur 2.5, noisy") << small(198, 2.45, 0.87, 4, 70, 0.8, 0, 200);
+    QTest::newRow("radius 170, blur 2.2, halfway") << small(170, 2.2, 0.7, 2, 85, 0.5, 42, 307);
+}
+
+void TestLimbFit::mercuryUnderTheBlurIsFound()
+{
+    QFETCH(SampleSpec, spec);
+    TBitmap picture;
+    const SampleTruth truth = RenderSampleThroughJpeg(spec, picture);
+    const PixelView view = ViewOf(picture);
+    const SunFit sun = FitSun(view, truth.sunCentres[0].x, truth.sunCentres[0].y, truth.sunRadius);
+    QCOMPARE(sun.Failure, FitFailure::None);
+    // Started where the search on the whole disc puts it, its size known from the transit's date.
+    const SamplePoint mercury = truth.mercuryCentres[0];
+    const std::vector<MercuryCandidate> candidates = FindMercuryCandidates(view, sun.Circle);
+    QVERIFY(!candidates.empty());
+    const MercuryCandidate& nearest = *std::min_element(candidates.begin(), candidates.end(), [&](const auto& a, const auto& b) {
+        return std::hypot(a.X - mercury.x, a.Y - mercury.y) < std::hypot(b.X - mercury.x, b.Y - mercury.y);
+    });
+    const double k = truth.mercuryRadius / truth.sunRadius;
+    const MercuryFit fit = FitMercury(view, nearest.X, nearest.Y, 0.00575 * truth.sunRadius, sun.Circle, &sun,
+                                      KnownMercuryShare{k, 0.03 * k}, 0);
+    QCOMPARE(fit.Failure, FitFailure::None);
+    QVERIFY_WITHIN(fit.Circle.X - mercury.x, 3 * std::sqrt(fit.Circle.Covariance[0][0]), "x, 3 sigma");
+    QVERIFY_WITHIN(fit.Circle.Y - mercury.y, 3 * std::sqrt(fit.Circle.Covariance[1][1]), "y, 3 sigma");
+    QVERIFY_WITHIN(fit.Circle.Radius - truth.mercuryRadius, 3 * std::sqrt(fit.Circle.Covariance[2][2]), "radius, 3 sigma");
+    QVERIFY_WITHIN(fit.Circle.Radius - truth.mercuryRadius, 0.5, "radius");
 }
 
 void TestLimbFit::processedMercuryAtContactIsFound_data()
@@ -1473,6 +1526,10 @@ void TestLimbFit::faintMercuryOutranksTheLimb_data()
     QTest::newRow("radius 154, blur 1.9, halfway") << faint(154, 1.86, 0.47, 1.5, 0.5, 200, 2);
     QTest::newRow("radius 200, blur 2.4, noisy") << faint(200, 2.4, 0.87, 4, 0.8, 170, 3);
     QTest::newRow("radius 250, blur 2.4, dim") << faint(250, 2.4, 0.5, 2.5, 0.9, 300, 4);
+    // Mercury of 0.9 pixels' radius under a blur of 2.4: its shadow takes only some 0.07 of the
+    // light over its square.
+    QTest::newRow("radius 156, blur 2.4, Mercury under a pixel") << faint(156, 2.4, 0.92, 0.8, 0.6, 120, 5);
+    QTest::newRow("radius 160, blur 2.5, halfway") << faint(160, 2.5, 0.7, 1.5, 0.4, 250, 6);
 }
 
 void TestLimbFit::faintMercuryOutranksTheLimb()
