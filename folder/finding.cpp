@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "fit/limbfit_detect.h"
+#include "fit/limbfit_math.h"
 #include "fit/mercurysearch.h"
 
 namespace {
@@ -149,12 +150,36 @@ std::optional<MercuryCircle> MercuryLikeOn(const PixelView& picture, const SunCi
     return found;
 }
 
-// Why nothing like Mercury was found, with what the Suns' fits tell of it: an overexposed
-// Sun's light may have swallowed Mercury's shadow.
-std::string NothingFound(const std::vector<SunCircle>& suns, const std::string& reason)
+// A disc whose light is clipped over this share of it may have swallowed Mercury's shadow there
+// (a disc 1.5 times as bright as the levels hold, its limb darkened as the Sun's, is clipped
+// out to some nine tenths of its radius, while its limb is not).
+constexpr double LeastClippedShare = 0.05;
+
+// The share of the Sun's disc (within 0.95 of its radius, where the picture shows it) whose
+// pixels are clipped at the top of the scale, from some 3000 of them.
+double ClippedShare(const PixelView& picture, const SunCircle& sun)
 {
-    const bool overexposed =
-        std::any_of(suns.begin(), suns.end(), [](const SunCircle& sun) { return sun.fit.Overexposed; });
+    const double radius = 0.95 * double(sun.circle.Radius);
+    const double step = std::max(1.0, radius / 30);
+    int pixels = 0, clipped = 0;
+    for (double dy = -radius; dy <= radius; dy += step)
+        for (double dx = -radius; dx <= radius; dx += step) {
+            if (dx * dx + dy * dy > radius * radius) continue;
+            const long x = std::lround(double(sun.circle.X) + dx), y = std::lround(double(sun.circle.Y) + dy);
+            if (x < 0 || y < 0 || x >= picture.Width || y >= picture.Height) continue;
+            ++pixels;
+            clipped += limbfit::Clipped(limbfit::RowOf(picture, int(y))[x]);
+        }
+    return pixels > 0 ? double(clipped) / pixels : 0;
+}
+
+// Why nothing like Mercury was found, with what the Suns tell of it: an overexposed Sun's light
+// may have swallowed Mercury's shadow, whether its limb is clipped too or not.
+std::string NothingFound(const PixelView& picture, const std::vector<SunCircle>& suns, const std::string& reason)
+{
+    const bool overexposed = std::any_of(suns.begin(), suns.end(), [&](const SunCircle& sun) {
+        return sun.fit.Overexposed || ClippedShare(picture, sun) >= LeastClippedShare;
+    });
     return overexposed ? reason + " (the Sun's light is clipped: overexposed)" : reason;
 }
 
@@ -173,7 +198,7 @@ PhotographFinding FindInPhotograph(const PixelView& picture, double leastMoveRad
     if (finding.suns.size() == 1) {
         std::vector<MercuryCircle> spots = SpotsLikeMercury(picture, finding.suns[0], known);
         if (spots.empty()) {
-            finding.failure = NothingFound(finding.suns, "nothing like Mercury on the Sun");
+            finding.failure = NothingFound(picture, finding.suns, "nothing like Mercury on the Sun");
             return finding;
         }
         finding.mercury = {spots.front()};
@@ -195,7 +220,7 @@ PhotographFinding FindInPhotograph(const PixelView& picture, double leastMoveRad
         finding.mercury[size_t(1 - first)] = found->confirmation;
         return finding;
     }
-    finding.failure = NothingFound(finding.suns, leastMoveRadii > 0 ? "nothing like Mercury on both Suns that moves as "
+    finding.failure = NothingFound(picture, finding.suns, leastMoveRadii > 0 ? "nothing like Mercury on both Suns that moves as "
                                                                       "Mercury does between the exposures"
                                                                     : "nothing like Mercury on both Suns");
     return finding;
@@ -211,7 +236,7 @@ PhotographFinding FindAgainNear(const PixelView& picture, const PhotographFindin
         if (!mercury) {
             finding.mercury.clear();
             finding.failure =
-                NothingFound(finding.suns, "nothing like Mercury where the path of the other photographs puts it");
+                NothingFound(picture, finding.suns, "nothing like Mercury where the path of the other photographs puts it");
             return finding;
         }
         finding.mercury.push_back(*mercury);

@@ -292,6 +292,7 @@ struct RandomLook {
     bool overexposed = false;   // not found, the light clipped
     bool offPath = false;       // a single image refused: what passed for Mercury lies off the path
     bool mercuryOffPath = false;   // ... and that was Mercury
+    bool mercuryOutside = false;   // a Mercury's centre outside the picture (a Sun cut by its edge)
     int wrong = 0;              // Mercuries found that are not Mercury
     std::vector<double> sigmas; // Mercury's centre errors in units of their 1-sigma, where right
     std::vector<double> sunRadii;   // the Suns' radius errors in units of their 1-sigma
@@ -350,6 +351,9 @@ RandomLook LookAtRandom(const RandomCase& c, const TransitPath* path)
                                 / std::sqrt(double(sun.circle.Covariance[2][2])));
     look.found = finding.failure.empty() && !finding.mercury.empty();
     look.overexposed = !look.found && !look.offPath && finding.failure.find("overexposed") != std::string::npos;
+    look.mercuryOutside = std::any_of(truth.mercuryCentres.begin(), truth.mercuryCentres.end(), [&](const SamplePoint& p) {
+        return p.x < 0 || p.y < 0 || p.x > spec.width || p.y > spec.height;
+    });
     for (const MercuryCircle& m : finding.mercury) {
         if (Wrong(m, truth)) {
             ++look.wrong;
@@ -364,7 +368,7 @@ RandomLook LookAtRandom(const RandomCase& c, const TransitPath* path)
 }
 
 struct RandomSet {
-    int photographs = 0, found = 0, overexposed = 0, offPath = 0, mercuryOffPath = 0, nothing = 0, wrong = 0;
+    int photographs = 0, found = 0, overexposed = 0, offPath = 0, mercuryOffPath = 0, outside = 0, nothing = 0, wrong = 0;
     std::vector<int> wrongOnes;   // the photographs' numbers
     int errors = 0, within = 0, beyond = 0;
     int radii = 0, radiiWithin = 0, radiiBeyond = 0;
@@ -398,10 +402,12 @@ RandomSet LookAtRandomSet(int photographs)
     for (int i = 0; i < photographs; ++i) {
         const RandomLook& look = looks[size_t(i)];
         set.found += look.found;
-        set.overexposed += look.overexposed;
+        set.overexposed += look.overexposed && !look.mercuryOutside;
         set.offPath += look.offPath;
         set.mercuryOffPath += look.mercuryOffPath;
-        set.nothing += !look.found && !look.overexposed && !look.offPath;
+        const bool missed = !look.found && !look.offPath;
+        set.outside += missed && look.mercuryOutside;
+        set.nothing += missed && !look.mercuryOutside && !look.overexposed;
         set.wrong += look.wrong;
         if (look.wrong > 0) set.wrongOnes.push_back(i);
         for (double s : look.sigmas) {
@@ -493,6 +499,7 @@ int main(int argc, char** argv)
                         set.offPath);
             std::printf("| ... of them Mercury itself | %d | none %s|\n", set.mercuryOffPath,
                         set.mercuryOffPath == 0 ? "" : "(missed) ");
+            std::printf("| Not found, Mercury outside the picture | %d | |\n", set.outside);
             std::printf("| Not found otherwise | %d | |\n", set.nothing);
             std::string wrongOnes;
             for (int i : set.wrongOnes) wrongOnes += (wrongOnes.empty() ? " (" : ", ") + std::to_string(i);

@@ -168,7 +168,7 @@ void TestFinding::findsSunsAndMercuryWithoutStart()
     }
 }
 
-// A photograph of the Sun without Mercury: nothing is taken for Mercury, and the reason says so.
+// Photographs of the Sun without Mercury: nothing is taken for Mercury, and the reason says so.
 void TestFinding::saysWhyWhenThereIsNoMercury()
 {
     SampleSpec spec = Photograph();
@@ -179,6 +179,16 @@ void TestFinding::saysWhyWhenThereIsNoMercury()
     QCOMPARE(finding.suns.size(), size_t(2));
     QVERIFY(finding.mercury.empty());
     QCOMPARE(QString::fromStdString(finding.failure), QString("nothing like Mercury on both Suns"));
+
+    // A disc 1.5 times as bright as the levels hold: clipped over most of it, though not at its
+    // limb, where Mercury's shadow may be lost; the reason says so.
+    SampleSpec bright = SingleImage({900, 900, 400, 1.5, 30, 21, 1.3, 1.5, 90, 1.5});
+    RenderSampleThroughJpeg(bright, picture);
+    const PhotographFinding clipped = FindInPhotograph(ViewOf(picture));
+    QCOMPARE(clipped.suns.size(), size_t(1));
+    QVERIFY(!clipped.suns[0].fit.Overexposed);
+    QCOMPARE(QString::fromStdString(clipped.failure),
+             QString("nothing like Mercury on the Sun (the Sun's light is clipped: overexposed)"));
 
     picture.SetSize(400, 300);
     for (int y = 0; y < 300; ++y) std::fill(picture.ScanLine(y), picture.ScanLine(y) + 400, 0xff101010u);
