@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string>
 
 #include "fit/limbfit_detect.h"
 #include "fit/limbfit_math.h"
@@ -55,14 +56,23 @@ constexpr double SameSpotPixels = 1;
 
 } // namespace
 
-std::vector<SunCircle> FindSuns(const PixelView& picture, bool* overexposed)
+// Of two reasons why discs were not fitted, the one that tells the user more.
+FitFailure MoreTelling(FitFailure a, FitFailure b)
+{
+    for (const FitFailure telling : {FitFailure::Overexposed, FitFailure::TooUncertain})
+        if (a == telling || b == telling) return telling;
+    return a != FitFailure::None ? a : b;
+}
+
+std::vector<SunCircle> FindSuns(const PixelView& picture, FitFailure* unfitted)
 {
     std::vector<SunCircle> suns;
+    if (unfitted) *unfitted = FitFailure::None;
     const limbfit::DiscSurvey survey = limbfit::SurveyDiscs(picture);
     if (!survey.ok) return suns;
     for (const limbfit::DiscCandidate& disc : survey.discs) {
         const SunCircle sun = FitSunCircle(picture, StartAt(disc.x, disc.y, disc.radius), 1);
-        if (overexposed && sun.fit.Failure == FitFailure::Overexposed) *overexposed = true;
+        if (unfitted) *unfitted = MoreTelling(*unfitted, sun.fit.Failure);
         if (sun.fit.Failure != FitFailure::None) continue;
         const auto same = std::find_if(suns.begin(), suns.end(), [&](const SunCircle& other) {
             return CentreDistance(sun, other) < SameSunShare * double(other.circle.Radius);
@@ -188,11 +198,15 @@ std::string NothingFound(const PixelView& picture, const std::vector<SunCircle>&
 PhotographFinding FindInPhotograph(const PixelView& picture, double leastMoveRadii, const KnownMercuryShare& known)
 {
     PhotographFinding finding;
-    bool overexposed = false;
-    finding.suns = FindSuns(picture, &overexposed);
+    FitFailure unfitted = FitFailure::None;
+    finding.suns = FindSuns(picture, &unfitted);
     if (finding.suns.empty()) {
-        finding.failure = overexposed ? "no Sun measured: its light is clipped (overexposed) down to its limb's foot"
-                                      : "no Sun found";
+        finding.failure = unfitted == FitFailure::Overexposed
+                              ? "no Sun measured: its light is clipped (overexposed) down to its limb's foot"
+                          : unfitted == FitFailure::TooUncertain
+                              ? "no Sun measured: its limb leaves the circle uncertain by more than "
+                                    + std::to_string(int(SunGreatestSigma)) + " pixels"
+                              : "no Sun found";
         return finding;
     }
     if (finding.suns.size() == 1) {

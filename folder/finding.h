@@ -13,8 +13,9 @@
 // The Sun images of a picture: every bright disc the coarse survey finds, fitted; the same
 // Sun found twice counts once, and a disc whose radius is not the Sun's (some other bright
 // thing) is left out. One or two, largest support first; none when no Sun can be fitted.
-// overexposed, where given, is set when a disc was not fitted for its clipped light.
-std::vector<SunCircle> FindSuns(const PixelView& picture, bool* overexposed = nullptr);
+// unfitted, where given, tells why a disc was not fitted: Overexposed (its clipped light) before
+// TooUncertain (a circle no real fit gives) before any other failure; None when none failed.
+std::vector<SunCircle> FindSuns(const PixelView& picture, FitFailure* unfitted = nullptr);
 
 // Every dark spot on the Sun's disc that the fit takes for Mercury (black, round, of its size,
 // not a sunspot), each once, the most like Mercury first (clear of sunspots before beside one,

@@ -190,6 +190,15 @@ void TestFinding::saysWhyWhenThereIsNoMercury()
     QCOMPARE(QString::fromStdString(clipped.failure),
              QString("nothing like Mercury on the Sun (the Sun's light is clipped: overexposed)"));
 
+    // A disc whose light falls to nothing at its limb (as mu^0.68), clipped inside: its edge may
+    // be read linear or gamma-encoded, as a step or a ramp, and the circle is too uncertain.
+    SampleSpec ramp = SingleImage({1000, 1000, 437, 1.5, 30, 609, 2.05, 0.9, 96, 1.35});
+    ramp.limbLaw = SampleLimbLaw::Power;
+    ramp.limbDarkening = 0.68;
+    RenderSampleThroughJpeg(ramp, picture);
+    QCOMPARE(QString::fromStdString(FindInPhotograph(ViewOf(picture)).failure),
+             QString("no Sun measured: its limb leaves the circle uncertain by more than 2 pixels"));
+
     picture.SetSize(400, 300);
     for (int y = 0; y < 300; ++y) std::fill(picture.ScanLine(y), picture.ScanLine(y) + 400, 0xff101010u);
     QCOMPARE(QString::fromStdString(FindInPhotograph(ViewOf(picture)).failure), QString("no Sun found"));
