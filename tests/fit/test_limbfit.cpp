@@ -59,6 +59,31 @@ SampleSpec MercurySun()
     return spec;
 }
 
+// A realistic single image of a Sun without sunspots, the picture 80 pixels wider and higher.
+struct SpotlessSetting {
+    double sunRadius, seeingPixels, discLevel, noise;
+    int quality;
+    double rho, thetaDegrees;
+    uint64_t seed;
+};
+
+SampleSpec SpotlessSun(const SpotlessSetting& setting)
+{
+    SampleSpec spec = RealisticSampleSpec();
+    spec.exposure = SampleExposure::Single;
+    spec.sunRadius = setting.sunRadius;
+    spec.width = spec.height = int(2 * setting.sunRadius + 80);
+    spec.seeingPixels = setting.seeingPixels;
+    spec.discLevel = setting.discLevel;
+    spec.noise = setting.noise;
+    spec.quality = setting.quality;
+    spec.rho = setting.rho;
+    spec.thetaDegrees = setting.thetaDegrees;
+    spec.spots.clear();
+    spec.seed = setting.seed;
+    return spec;
+}
+
 // The point distance away from p in the direction degrees (counter-clockwise from +x, y up).
 SamplePoint Away(SamplePoint p, double distance, double degrees)
 {
@@ -526,24 +551,9 @@ void TestLimbFit::mercuryIsFound()
 void TestLimbFit::mercuryUnderTheBlurIsFound_data()
 {
     QTest::addColumn<SampleSpec>("spec");
-    const auto small = [](double sunRadius, double seeing, double level, double noise, int quality, double rho,
-                          double theta, uint64_t seed) {
-        SampleSpec spec = MercurySun();
-        spec.sunRadius = sunRadius;
-        spec.width = spec.height = int(2 * sunRadius + 120);
-        spec.seeingPixels = seeing;
-        spec.discLevel = level;
-        spec.noise = noise;
-        spec.quality = quality;
-        spec.rho = rho;
-        spec.thetaDegrees = theta;
-        spec.spots.clear();
-        spec.seed = seed;
-        return spec;
-    };
-    QTest::newRow("radius 254, blur 2.4, dim") << small(254, 2.43, 0.54, 2.6, 99, 0.9, 156, 126);
-    QTest::newRow("radius 198, blur 2.5, noisy") << small(198, 2.45, 0.87, 4, 70, 0.8, 0, 200);
-    QTest::newRow("radius 170, blur 2.2, halfway") << small(170, 2.2, 0.7, 2, 85, 0.5, 42, 307);
+    QTest::newRow("radius 254, blur 2.4, dim") << SpotlessSun({254, 2.43, 0.54, 2.6, 99, 0.9, 45, 105});
+    QTest::newRow("radius 198, blur 2.5, noisy") << SpotlessSun({198, 2.45, 0.87, 4, 70, 0.8, 99, 211});
+    QTest::newRow("radius 170, blur 2.2, halfway") << SpotlessSun({170, 2.2, 0.7, 2, 85, 0.5, 180, 320});
 }
 
 void TestLimbFit::mercuryUnderTheBlurIsFound()
@@ -1507,29 +1517,14 @@ void TestLimbFit::darkSpotsStandApart()
 void TestLimbFit::faintMercuryOutranksTheLimb_data()
 {
     QTest::addColumn<SampleSpec>("spec");
-    const auto faint = [](double radius, double seeing, double level, double noise, double rho, double theta, uint64_t seed) {
-        SampleSpec spec = RealisticSampleSpec();
-        spec.exposure = SampleExposure::Single;
-        spec.sunRadius = radius;
-        spec.width = spec.height = int(2 * radius + 80);
-        spec.seeingPixels = seeing;
-        spec.discLevel = level;
-        spec.noise = noise;
-        spec.quality = 95;
-        spec.rho = rho;
-        spec.thetaDegrees = theta;
-        spec.spots.clear();
-        spec.seed = seed;
-        return spec;
-    };
-    QTest::newRow("radius 154, blur 1.9, near the limb") << faint(154, 1.86, 0.47, 1.5, 0.908, 86, 1);
-    QTest::newRow("radius 154, blur 1.9, halfway") << faint(154, 1.86, 0.47, 1.5, 0.5, 200, 2);
-    QTest::newRow("radius 200, blur 2.4, noisy") << faint(200, 2.4, 0.87, 4, 0.8, 170, 3);
-    QTest::newRow("radius 250, blur 2.4, dim") << faint(250, 2.4, 0.5, 2.5, 0.9, 300, 4);
+    QTest::newRow("radius 154, blur 1.9, near the limb") << SpotlessSun({154, 1.86, 0.47, 1.5, 95, 0.908, 86, 1});
+    QTest::newRow("radius 154, blur 1.9, halfway") << SpotlessSun({154, 1.86, 0.47, 1.5, 95, 0.5, 200, 2});
+    QTest::newRow("radius 200, blur 2.4, noisy") << SpotlessSun({200, 2.4, 0.87, 4, 95, 0.8, 170, 3});
+    QTest::newRow("radius 250, blur 2.4, dim") << SpotlessSun({250, 2.4, 0.5, 2.5, 95, 0.9, 300, 4});
     // Mercury of 0.9 pixels' radius under a blur of 2.4: its shadow takes only some 0.07 of the
     // light over its square.
-    QTest::newRow("radius 156, blur 2.4, Mercury under a pixel") << faint(156, 2.4, 0.92, 0.8, 0.6, 120, 5);
-    QTest::newRow("radius 160, blur 2.5, halfway") << faint(160, 2.5, 0.7, 1.5, 0.4, 250, 6);
+    QTest::newRow("radius 156, blur 2.4, Mercury under a pixel") << SpotlessSun({156, 2.4, 0.92, 0.8, 95, 0.6, 120, 5});
+    QTest::newRow("radius 160, blur 2.5, halfway") << SpotlessSun({160, 2.5, 0.7, 1.5, 95, 0.4, 250, 6});
 }
 
 void TestLimbFit::faintMercuryOutranksTheLimb()
