@@ -165,32 +165,52 @@ std::optional<MercuryCircle> MercuryLikeOn(const PixelView& picture, const SunCi
 // out to some nine tenths of its radius, while its limb is not).
 constexpr double LeastClippedShare = 0.05;
 
-// The share of the Sun's disc (within 0.95 of its radius, where the picture shows it) whose
-// pixels are clipped at the top of the scale, from some 3000 of them.
-double ClippedShare(const PixelView& picture, const SunCircle& sun)
+// A disc this share of which lies beyond the picture's edges may have Mercury there.
+constexpr double LeastCutShare = 0.01;
+
+// Of the Sun's disc within 0.95 of its radius, from some 3000 of its pixels: the share beyond the
+// picture's edges, and of the rest the share clipped at the top of the scale.
+struct DiscShares {
+    double cut = 0;
+    double clipped = 0;
+};
+
+DiscShares SharesOf(const PixelView& picture, const SunCircle& sun)
 {
     const double radius = 0.95 * double(sun.circle.Radius);
     const double step = std::max(1.0, radius / 30);
-    int pixels = 0, clipped = 0;
+    int inside = 0, outside = 0, clipped = 0;
     for (double dy = -radius; dy <= radius; dy += step)
         for (double dx = -radius; dx <= radius; dx += step) {
             if (dx * dx + dy * dy > radius * radius) continue;
             const long x = std::lround(double(sun.circle.X) + dx), y = std::lround(double(sun.circle.Y) + dy);
-            if (x < 0 || y < 0 || x >= picture.Width || y >= picture.Height) continue;
-            ++pixels;
+            if (x < 0 || y < 0 || x >= picture.Width || y >= picture.Height) {
+                ++outside;
+                continue;
+            }
+            ++inside;
             clipped += limbfit::Clipped(limbfit::RowOf(picture, int(y))[x]);
         }
-    return pixels > 0 ? double(clipped) / pixels : 0;
+    DiscShares shares;
+    if (inside + outside > 0) shares.cut = double(outside) / (inside + outside);
+    if (inside > 0) shares.clipped = double(clipped) / inside;
+    return shares;
 }
 
 // Why nothing like Mercury was found, with what the Suns tell of it: an overexposed Sun's light
-// may have swallowed Mercury's shadow, whether its limb is clipped too or not.
+// may have swallowed Mercury's shadow, whether its limb is clipped too or not; else on a Sun cut
+// by the picture's edge Mercury may stand beyond it.
 std::string NothingFound(const PixelView& picture, const std::vector<SunCircle>& suns, const std::string& reason)
 {
-    const bool overexposed = std::any_of(suns.begin(), suns.end(), [&](const SunCircle& sun) {
-        return sun.fit.Overexposed || ClippedShare(picture, sun) >= LeastClippedShare;
-    });
-    return overexposed ? reason + " (the Sun's light is clipped: overexposed)" : reason;
+    bool overexposed = false, cut = false;
+    for (const SunCircle& sun : suns) {
+        const DiscShares shares = SharesOf(picture, sun);
+        overexposed = overexposed || sun.fit.Overexposed || shares.clipped >= LeastClippedShare;
+        cut = cut || shares.cut >= LeastCutShare;
+    }
+    if (overexposed) return reason + " (the Sun's light is clipped: overexposed)";
+    if (cut) return reason + " (a Sun is cut by the picture's edge: Mercury may stand beyond it)";
+    return reason;
 }
 
 } // namespace

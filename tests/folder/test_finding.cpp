@@ -190,6 +190,14 @@ void TestFinding::saysWhyWhenThereIsNoMercury()
     QCOMPARE(QString::fromStdString(clipped.failure),
              QString("nothing like Mercury on the Sun (the Sun's light is clipped: overexposed)"));
 
+    // A Sun cut by the picture's left edge, Mercury beyond it.
+    SampleSpec cut = SingleImage({700, 900, 400, 0.9, 180, 31, 1.3, 1.5, 90, 0.9});
+    cut.sunX = 0.5 * cut.sunRadius;
+    cut.spots.clear();
+    RenderSampleThroughJpeg(cut, picture);
+    QCOMPARE(QString::fromStdString(FindInPhotograph(ViewOf(picture)).failure),
+             QString("nothing like Mercury on the Sun (a Sun is cut by the picture's edge: Mercury may stand beyond it)"));
+
     // A disc whose light falls to nothing at its limb (as mu^0.68), clipped inside: its edge may
     // be read linear or gamma-encoded, as a step or a ramp, and the circle is too uncertain.
     SampleSpec ramp = SingleImage({1000, 1000, 437, 1.5, 30, 609, 2.05, 0.9, 96, 1.35});
