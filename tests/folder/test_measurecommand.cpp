@@ -166,6 +166,7 @@ private slots:
     void measuresMercuryAtTheLimb();
     void measuresPhonesPhotographsAtContact();
     void measuresOverexposedPhotographs();
+    void measuresMercuryUnderTheBlur();
     void secondRunAddsNothing();
     void timesFileInsteadOfExif();
     void skipsWhatItCannotMeasure();
@@ -412,6 +413,29 @@ void TestMeasureCommand::measuresOverexposedPhotographs()
     QVERIFY2(refused["reason"].toString().contains("overexposed"), qPrintable(refused["reason"].toString()));
     QVERIFY2(!QString::fromUtf8(FileBytes(folder + "/mercury.csv")).contains("washed out"),
              "the washed-out photograph in the record file");
+}
+
+// Small Suns (radius 250 pixels) under a blur of 2.4 pixels, the light dim: Mercury, 1.6 pixels
+// in radius, shows only the light it takes, and each one is measured all the same.
+void TestMeasureCommand::measuresMercuryUnderTheBlur()
+{
+    const QString folder = scratch_.filePath("blurred");
+    SeriesSampleSettings settings = SmallSeries(8);
+    settings.picture.width = 1250;
+    settings.picture.height = 650;
+    settings.picture.sunRadius = 250;
+    settings.picture.seeingPixels = 2.4;
+    settings.picture.discLevel = 0.55;
+    settings.picture.noise = 2.6;
+    settings.picture.quality = 99;
+    const SeriesSample sample = WriteSeries(settings, folder);
+    const CommandResult result = Measure({folder, "--interval", "150", "--no-review", "--json"});
+    QCOMPARE(result.exitCode, 0);
+    const QJsonObject outcome = QJsonDocument::fromJson(result.out.toUtf8()).object();
+    for (size_t i = 0; i < sample.photographs.size(); ++i) {
+        const QString wrong = PositionWrong(PhotographNamed(outcome, SeriesName(i)), sample.photographs[i].truth, 0.002);
+        QVERIFY2(wrong.isEmpty(), qPrintable(SeriesName(i) + ": " + wrong));
+    }
 }
 
 void TestMeasureCommand::secondRunAddsNothing()
