@@ -20,10 +20,12 @@
 //     laws, grey, cut, Mercury anywhere inside the limb), each looked at as the folder looks at
 //     it, Mercury's size known as from the date: how many show Mercury where it is, how many
 //     are refused and why, and how many take something else for it (the goal: none); the
-//     honesty of Mercury's centre and of the Suns' radius where found.
+//     honesty of Mercury's centre and of the Suns' radius where found. With --bright, the same
+//     photographs with the disc's light 1.8 to 4 times what the levels hold instead of 0.4 to
+//     1.8: how far harder clipping reaches.
 //
 // Run: ./tessaro.sh bench (with the others), or build/tools/bench_folder [--photographs N]
-// [--folder PATH] [--random N]. The exit code is 1 when a goal is missed.
+// [--folder PATH] [--random N] [--bright]. The exit code is 1 when a goal is missed.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -191,6 +193,13 @@ Accuracy Compare(const FolderOutcome& outcome, const SeriesSample& sample)
 // ---- 5. photographs of every kind, looked at without a start ------------------------------------
 
 constexpr int DefaultRandomPhotographs = 400;
+
+// The disc's light over what the levels hold: from, to.
+struct LightRange {
+    double from = 0.4;
+    double to = 1.8;
+};
+constexpr LightRange BrightLight{1.8, 4};
 // A Mercury found farther than this from the true one, and this many times its 1-sigma, is
 // something else taken for it.
 constexpr double WrongPixels = 1;
@@ -250,13 +259,13 @@ void PutOnTransit(int i, RandomCase& c)
 }
 
 // Photograph i of the random set: single image or double exposure (150 s apart, the drift along
-// +x), Sun radius 150 to 1000 pixels, blur 0.6 to 2.5
-// pixels, noise 0.5 to 4 levels, JPEG quality 60 to 100, the disc's light 0.4 to 1.8 times what
-// the levels hold, the Sun's limb darkening on 6 of 10, the linear law (u 0.3 to 0.8) on 1 in 4
-// and mu^a (a 0.4 to 0.7) on the rest, grey on 1 in 5, cut by the picture's left edge on 1 in 4;
+// +x), Sun radius 150 to 1000 pixels, blur 0.6 to 2.5 pixels, noise 0.5 to 4 levels, JPEG
+// quality 60 to 100, the disc's light in the range given (0.4 to 1.8 times what the levels
+// hold), the Sun's limb darkening on 6 of 10, the linear law (u 0.3 to 0.8) on 1 in 4 and mu^a
+// (a 0.4 to 0.7) on the rest, grey on 1 in 5, cut by the picture's left edge on 1 in 4;
 // Mercury on a transit's path (PutOnTransit); two sunspots on each Sun. Not thread-safe:
 // the transits' skies are kept for the run.
-RandomCase RandomPhotograph(int i)
+RandomCase RandomPhotograph(int i, LightRange light)
 {
     std::mt19937_64 random(uint64_t(1000 + i));
     auto uniform = [&](double from, double to) { return from + (to - from) * UnitNumber(random); };
@@ -271,7 +280,7 @@ RandomCase RandomPhotograph(int i)
     s.seeingPixels = uniform(0.6, 2.5);
     s.noise = uniform(0.5, 4);
     s.quality = int(uniform(60, 101));
-    s.discLevel = uniform(0.4, 1.8);
+    s.discLevel = uniform(light.from, light.to);
     const double law = UnitNumber(random);
     if (law < 0.25) {
         s.limbLaw = SampleLimbLaw::Linear;
@@ -375,13 +384,13 @@ struct RandomSet {
     double largestRadius = 0;   // in sigmas
 };
 
-RandomSet LookAtRandomSet(int photographs)
+RandomSet LookAtRandomSet(int photographs, LightRange light)
 {
     // The photographs and the transits' paths made on this thread, the ephemeris's skies kept.
     std::vector<RandomCase> cases;
     std::map<std::string, std::optional<TransitPath>> paths;
     for (int i = 0; i < photographs; ++i) {
-        cases.push_back(RandomPhotograph(i));
+        cases.push_back(RandomPhotograph(i, light));
         if (const std::optional<CalendarTime>& ut = cases.back().ut; ut && !paths.count(ut->DateText()))
             paths[ut->DateText()] = TransitPathAround(*ut);
     }
@@ -435,8 +444,9 @@ int main(int argc, char** argv)
     const QCommandLineOption photographsOption("photographs", "Photographs in the series (default 20).", "N");
     const QCommandLineOption folderOption("folder", "Where the photographs are kept (default bench-folder here).", "PATH");
     const QCommandLineOption randomOption("random", "Photographs of every kind looked at without a start (default 400; 0: none).", "N");
-    parser.addOptions({photographsOption, folderOption, randomOption});
-    if (const std::optional<int> done = ParseCommandLine(parser, QCoreApplication::arguments(), {"bench_folder", "1.0", "Usage: bench_folder [--photographs N] [--folder PATH] [--random N]"}, std::cout, std::cerr))
+    const QCommandLineOption brightOption("bright", "Those photographs with the disc's light 1.8 to 4 times what the levels hold.");
+    parser.addOptions({photographsOption, folderOption, randomOption, brightOption});
+    if (const std::optional<int> done = ParseCommandLine(parser, QCoreApplication::arguments(), {"bench_folder", "1.0", "Usage: bench_folder [--photographs N] [--folder PATH] [--random N] [--bright]"}, std::cout, std::cerr))
         return *done;
     int photographs = DefaultPhotographs;
     int randomPhotographs = DefaultRandomPhotographs;
@@ -489,9 +499,11 @@ int main(int argc, char** argv)
 
         // 5. Photographs of every kind.
         if (randomPhotographs > 0) {
-            const RandomSet set = LookAtRandomSet(randomPhotographs);
-            std::printf("\n%d photographs of every kind, looked at without a start, Mercury's size known:\n\n",
-                        set.photographs);
+            const LightRange light = parser.isSet(brightOption) ? BrightLight : LightRange{};
+            const RandomSet set = LookAtRandomSet(randomPhotographs, light);
+            std::printf("\n%d photographs of every kind, the disc's light %.1f to %.1f times what the levels hold, looked "
+                        "at without a start, Mercury's size known:\n\n",
+                        set.photographs, light.from, light.to);
             std::printf("| Figure | Count | Goal |\n|---|---|---|\n");
             std::printf("| Mercury found | %d | |\n", set.found);
             std::printf("| Not found, the light clipped | %d | |\n", set.overexposed);
