@@ -74,6 +74,12 @@ constexpr double SharpEdgeBlur = 0.75;
 // a chi-square): a notch in the limb's unevenness barely on the Sun reaches some 10, Mercury
 // from internal contact to half its radius beyond the limb many hundreds.
 constexpr double LeastNotchSignificance = 100;
+// Nor is a notch Mercury that fits only as much better than a notch elsewhere along the limb at
+// its depth does: it must reach this many times that. Where the model follows the limb, those
+// reach 0 to 35 and Mercury from internal contact outwards 740 and more; on a clipped limb that
+// falls to nothing at the edge (mu^0.68 at 3.6 times the top) the limb's own unevenness gave
+// notches of 27, and one of 202 was taken for Mercury.
+constexpr double NotchOverLimb = 10;
 
 // The blur at Mercury may differ from the blur the limb's fit measured by this share of it; and
 // where the pixel's square is most of the blur a Gaussian misses of it this (1-sigma, pixels,
@@ -924,6 +930,7 @@ struct MercuryResult {
     bool masked = false;            // with a sunspot's pixels beside it left out
     bool overexposed = false;       // in clipped light (ShadowOnBackground's black Mercury)
     double significance = HUGE_VAL; // at the limb: how much better it fits than the limb alone
+    double limbSignificance = 0;    // ... and the most a notch elsewhere along the limb reaches (JudgeAgainstLimb)
 };
 
 // Mercury's radius held at a value known beside the picture, with its 1-sigma (pixels), where the
@@ -1372,7 +1379,7 @@ bool MercuryLike(const MercuryResult& r, double sunRadius)
            && r.lightRadius >= least * MercuryLeastRadius * sunRadius
            && r.lightRadius <= greatest * MercuryGreatestRadius * sunRadius
            && r.coreMisfit <= std::max(greatestMisfit, 3 * r.noiseShare) && r.coreLost <= GreatestLoss
-           && r.significance >= LeastNotchSignificance;
+           && r.significance >= std::max(LeastNotchSignificance, NotchOverLimb * r.limbSignificance);
 }
 
 // How much a candidate looks like Mercury: dark (all the light behind it gone) and round (the
@@ -1460,13 +1467,19 @@ public:
         // The dark spot found at the limb may lie a little outside it.
         if (sun.Depth(startX, startY) >= -known_.radius) {
             free = FitOnce(startX, startY, true, {});
-            if (MercuryLike(free, sun.Radius) && sun.Depth(free.model.x, free.model.y) >= free.model.radius - Beyond)
-                return free;
+            if (MercuryLike(free, sun.Radius) && sun.Depth(free.model.x, free.model.y) >= free.model.radius - Beyond) {
+                JudgeAgainstLimb(free, {});
+                if (MercuryLike(free, sun.Radius))
+                    return free;
+            }
         }
         // Held only in the notch: a dark spot further inside is a sunspot at the limb.
-        const MercuryResult held = FitOnce(startX, startY, true, known_);
-        if (held.ok && sun.Depth(held.model.x, held.model.y) <= held.model.radius + Beyond)
+        MercuryResult held = FitOnce(startX, startY, true, known_);
+        if (held.ok && sun.Depth(held.model.x, held.model.y) <= held.model.radius + Beyond) {
+            if (MercuryLike(held, sun.Radius))
+                JudgeAgainstLimb(held, known_);
             return held;
+        }
         return free;
     }
 
@@ -1488,6 +1501,28 @@ public:
     }
 
 private:
+    // The limb's own unevenness where Mercury was found at it: the largest significance that a
+    // notch fitted as found (its radius held or not) reaches at Mercury's depth elsewhere along
+    // the limb, two and three windows away on either side (where the picture holds them). These
+    // fits have a budget of their own.
+    void JudgeAgainstLimb(MercuryResult& found, const RadiusHold& hold)
+    {
+        EvaluationBudget budget;
+        const SunDisc& sun = around_.disc;
+        const double depth = sun.Depth(found.model.x, found.model.y);
+        const double angle = std::atan2(found.model.y - sun.Y, found.model.x - sun.X);   // radians
+        const double side = 2 * (1.3 * expected_ + 3.5 * around_.sigma + 4);              // pixels, as GatherWindow's
+        for (const int windows : {-3, -2, 2, 3}) {
+            const double direction = angle + windows * side / sun.Radius;   // radians
+            const double ux = std::cos(direction), uy = std::sin(direction);
+            const double limb = sun.outline.Round() ? sun.Radius : sun.outline.RadiusToward(sun.X + ux, sun.Y + uy);
+            const MercuryResult elsewhere =
+                FitOnce(sun.X + (limb - depth) * ux, sun.Y + (limb - depth) * uy, true, hold, budget);
+            if (elsewhere.ok)
+                found.limbSignificance = std::max(found.limbSignificance, elsewhere.significance);
+        }
+    }
+
     // Beyond this 1-sigma (pixels) of its centre, a fit may be disturbed by a sunspot beside it.
     static constexpr double DisturbedSigma = 0.1;
 
@@ -1669,9 +1704,15 @@ private:
     // One fit of the candidate: the window gathered, the model started and solved.
     MercuryResult FitOnce(double startX, double startY, bool atLimb, const RadiusHold& hold)
     {
+        return FitOnce(startX, startY, atLimb, hold, budget_);
+    }
+
+    // The same, its model's evaluations spent from budget.
+    MercuryResult FitOnce(double startX, double startY, bool atLimb, const RadiusHold& hold, EvaluationBudget& budget)
+    {
         const double sigma = around_.sigma;
         const int most = EvaluationBudget::Most(around_.fitSigma);
-        if (budget_.spent >= most)
+        if (budget.spent >= most)
             return {};
         MercuryWindow window;
         if (!GatherWindow(picture_, around_.disc, startX, startY, sigma, expected_, atLimb, window))
@@ -1694,14 +1735,14 @@ private:
             std::unique_ptr<ShadowModel> model;
             if (atLimb)
                 model = std::make_unique<ShadowAtLimb>(
-                    window, around_.disc.LimbNear(startX, startY, around_.root, around_.linear), noise, budget_);
+                    window, around_.disc.LimbNear(startX, startY, around_.root, around_.linear), noise, budget);
             else
                 model = std::make_unique<ShadowOnBackground>(
-                    window, around_.sky, noise, around_.fitSigma, budget_, overexposed,
+                    window, around_.sky, noise, around_.fitSigma, budget, overexposed,
                     std::array<double, 2>{slopeShare * slope[0], slopeShare * slope[1]});
             if (!model->Start(m))
                 return MercuryResult{};
-            return SolveModel(*model, m, window, expected_, noise, most, budget_, atLimb, radius);
+            return SolveModel(*model, m, window, expected_, noise, most, budget, atLimb, radius);
         };
         MercuryResult result = solve(startX, startY, sigma, 1);
         if (!result.ok || !overexposed)

@@ -250,6 +250,7 @@ private slots:
     void processedMercuryAtContactIsFound();
     void nothingMercuryLikeChangesNothing_data();
     void nothingMercuryLikeChangesNothing();
+    void limbUnevennessIsNoNotch();
     void madeOtherwiseIsFitted_data();
     void madeOtherwiseIsFitted();
     void mercuryBadInputFailsClearly_data();
@@ -671,6 +672,44 @@ void TestLimbFit::nothingMercuryLikeChangesNothing()
     QCOMPARE(fit.Circle.X, start.x);
     QCOMPARE(fit.Circle.Y, start.y);
     QCOMPARE(fit.Circle.Radius, 6.0);
+}
+
+// A single image overexposed 3.6 times, its limb darkened as mu^0.68 and so falling to nothing at
+// the edge: where its clipped limb leaves the model, a notch there fits so much better than the
+// limb alone as Mercury does, but no better than notches elsewhere along that limb.
+void TestLimbFit::limbUnevennessIsNoNotch()
+{
+    SampleSpec spec = RealisticSampleSpec();
+    spec.exposure = SampleExposure::Single;
+    spec.width = 904;
+    spec.height = 939;
+    spec.sunRadius = 368.91361477903865;
+    spec.seeingPixels = 1.4819658110912699;
+    spec.noise = 0.86365256219494824;
+    spec.quality = 75;
+    spec.discLevel = 3.6231387854399797;
+    spec.limbLaw = SampleLimbLaw::Power;
+    spec.limbDarkening = 0.68263824360403458;
+    spec.rho = 0.58751679352718733;
+    spec.thetaDegrees = 112.71506627661633;
+    spec.psiDegrees = 213.21356853755574;
+    spec.seed = 1421;
+    TBitmap picture;
+    std::vector<unsigned char> file;
+    const SampleTruth truth = RenderSampleThroughJpeg(spec, picture, file);
+    PixelView view = ViewOf(picture);
+    view.JpegScale = JpegQuantizationScale(file);
+    const SunFit sun = FitSun(view, truth.sunCentres[0].x, truth.sunCentres[0].y, truth.sunRadius);
+    QCOMPARE(sun.Failure, FitFailure::None);
+    // Every candidate of the whole disc's search fitted where it is, as for a photograph without
+    // a start; one lies at the limb below the Sun's centre, where a notch fits 1.1 pixels out.
+    const double share = truth.mercuryRadius / truth.sunRadius;
+    for (const MercuryCandidate& candidate : FindMercuryCandidates(view, sun.Circle)) {
+        const MercuryFit fit = FitMercury(view, candidate.X, candidate.Y, 0.0058 * sun.Circle.Radius, sun.Circle, &sun,
+                                          {share, 0.03 * share}, 0);
+        QVERIFY2(fit.Failure != FitFailure::None,
+                 qPrintable(QString("the limb taken for Mercury at %1, %2").arg(fit.Circle.X).arg(fit.Circle.Y)));
+    }
 }
 
 void TestLimbFit::madeOtherwiseIsFitted_data()
