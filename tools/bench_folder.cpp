@@ -302,6 +302,7 @@ struct RandomLook {
     bool offPath = false;       // a single image refused: what passed for Mercury lies off the path
     bool mercuryOffPath = false;   // ... and that was Mercury
     bool mercuryOutside = false;   // a Mercury's centre outside the picture (a Sun cut by its edge)
+    bool oneSunOfTwo = false;   // a double exposure of which one Sun alone was measured
     int wrong = 0;              // Mercuries found that are not Mercury
     std::vector<double> sigmas; // Mercury's centre errors in units of their 1-sigma, where right
     std::vector<double> sunRadii;   // the Suns' radius errors in units of their 1-sigma
@@ -343,6 +344,14 @@ RandomLook LookAtRandom(const RandomCase& c, const TransitPath* path)
     const KnownMercuryShare known{k, 0.03 * k};
     PhotographFinding finding = FindInPhotograph(view, 0.4 * MercuryMoveRadii(150), known);
     RandomLook look;
+    for (const SunCircle& sun : finding.suns)
+        look.sunRadii.push_back((double(sun.circle.Radius) - truth.sunRadius)
+                                / std::sqrt(double(sun.circle.Covariance[2][2])));
+    // A double exposure of which one Sun alone was measured is a single image to tessaro-measure,
+    // which refuses it without the direction of west on the picture: a folder of double exposures
+    // is given none.
+    look.oneSunOfTwo = spec.exposure == SampleExposure::Double && finding.suns.size() == 1;
+    if (look.oneSunOfTwo) return look;
     if (path && finding.failure.empty()) {
         PhotographSetting setting;
         setting.sunImages = 1;
@@ -355,9 +364,6 @@ RandomLook LookAtRandom(const RandomCase& c, const TransitPath* path)
             return !Wrong(m, truth);
         });
     }
-    for (const SunCircle& sun : finding.suns)
-        look.sunRadii.push_back((double(sun.circle.Radius) - truth.sunRadius)
-                                / std::sqrt(double(sun.circle.Covariance[2][2])));
     look.found = finding.failure.empty() && !finding.mercury.empty();
     look.overexposed = !look.found && !look.offPath && finding.failure.find("overexposed") != std::string::npos;
     look.mercuryOutside = std::any_of(truth.mercuryCentres.begin(), truth.mercuryCentres.end(), [&](const SamplePoint& p) {
@@ -377,7 +383,8 @@ RandomLook LookAtRandom(const RandomCase& c, const TransitPath* path)
 }
 
 struct RandomSet {
-    int photographs = 0, found = 0, overexposed = 0, offPath = 0, mercuryOffPath = 0, outside = 0, nothing = 0, wrong = 0;
+    int photographs = 0, found = 0, overexposed = 0, offPath = 0, mercuryOffPath = 0, outside = 0, oneSun = 0, nothing = 0,
+        wrong = 0;
     std::vector<int> wrongOnes;   // the photographs' numbers
     int errors = 0, within = 0, beyond = 0;
     int radii = 0, radiiWithin = 0, radiiBeyond = 0;
@@ -411,10 +418,11 @@ RandomSet LookAtRandomSet(int photographs, LightRange light)
     for (int i = 0; i < photographs; ++i) {
         const RandomLook& look = looks[size_t(i)];
         set.found += look.found;
+        set.oneSun += look.oneSunOfTwo;
         set.overexposed += look.overexposed && !look.mercuryOutside;
         set.offPath += look.offPath;
         set.mercuryOffPath += look.mercuryOffPath;
-        const bool missed = !look.found && !look.offPath;
+        const bool missed = !look.found && !look.offPath && !look.oneSunOfTwo;
         set.outside += missed && look.mercuryOutside;
         set.nothing += missed && !look.mercuryOutside && !look.overexposed;
         set.wrong += look.wrong;
@@ -512,6 +520,8 @@ int main(int argc, char** argv)
             std::printf("| ... of them Mercury itself | %d | none %s|\n", set.mercuryOffPath,
                         set.mercuryOffPath == 0 ? "" : "(missed) ");
             std::printf("| Not found, Mercury outside the picture | %d | |\n", set.outside);
+            std::printf("| Double exposures with one Sun measured: refused as a single image without west | %d | |\n",
+                        set.oneSun);
             std::printf("| Not found otherwise | %d | |\n", set.nothing);
             std::string wrongOnes;
             for (int i : set.wrongOnes) wrongOnes += (wrongOnes.empty() ? " (" : ", ") + std::to_string(i);
