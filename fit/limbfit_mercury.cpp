@@ -525,13 +525,20 @@ struct MercuryWindow {
     }
 };
 
+// Half the side (pixels) of the square fitted around a Mercury of the expected radius under the
+// blur sigma (pixels): its disc, its blur and some background.
+int WindowHalf(double expected, double sigma)
+{
+    return int(std::ceil(1.3 * expected + 3.5 * sigma + 4));
+}
+
 // The square around (x, y) for a Mercury of the expected radius and the blur sigma (pixels);
 // pixels near the limb are left out unless the limb is modelled. False when too little of it
 // lies in the picture.
 bool GatherWindow(const PixelView& picture, const SunDisc& sun, double x, double y, double sigma,
                   double expected, bool withLimb, MercuryWindow& window)
 {
-    const int half = int(std::ceil(1.3 * expected + 3.5 * sigma + 4));
+    const int half = WindowHalf(expected, sigma);
     const int x0 = int(std::lround(x));
     const int y0 = int(std::lround(y));
     window.half = half;
@@ -1511,7 +1518,7 @@ private:
         const SunDisc& sun = around_.disc;
         const double depth = sun.Depth(found.model.x, found.model.y);
         const double angle = std::atan2(found.model.y - sun.Y, found.model.x - sun.X);   // radians
-        const double side = 2 * (1.3 * expected_ + 3.5 * around_.sigma + 4);              // pixels, as GatherWindow's
+        const double side = 2 * WindowHalf(expected_, around_.sigma);                     // pixels
         for (const int windows : {-3, -2, 2, 3}) {
             const double direction = angle + windows * side / sun.Radius;   // radians
             const double ux = std::cos(direction), uy = std::sin(direction);
