@@ -53,8 +53,12 @@
 // are taken as clipped from lower down, and that move is counted too (VariedClip). The limb
 // darkening behind the foot, which the clipped levels hide, is taken as the Sun's within the
 // spread of its colours (SolarShapePrior); where the limb alone could not tell the radius within
-// SunGreatestSigma, the fit is still refused as overexposed. Mercury in
-// clipped light is fitted as black on a background of one level (limbfit_mercury.cpp).
+// SunGreatestSigma, the fit is still refused as overexposed. Where the levels are clipped below
+// the height of the sharp step itself, only its foot is left to tell the edge by, and it trades
+// off against the step's height: what the model misses there moves the edge the more, the less
+// certain the clipping leaves it, and the misfit counted grows with that (ClippedMisfitGrowth).
+// Mercury in clipped light is fitted as black on a background of one level
+// (limbfit_mercury.cpp).
 //
 // Mercury. Near the start circle (within a quarter of the Sun's radius, and on the Sun) the
 // picture is searched for dark round spots of Mercury's size, which follows from the Sun's
@@ -1142,6 +1146,10 @@ struct PreciseLimb {
     // even the Sun's darkening taken for the limb's cannot make up for what the clipping hides,
     // the fit is refused (FitSun).
     double freeRadiusShapeVariance = 0;
+    // Where the disc's light is clipped: how many times the clipping makes the sectors' edges
+    // less certain than they would be were the clipped levels measured (1 elsewhere;
+    // ClippedEdgeGrowth).
+    double clippedEdgeGrowth = 1;
 };
 
 // Every sector's edge point on the limb, with the sectors' typical sky, step and scatter.
@@ -1312,6 +1320,34 @@ void VariedClip(const std::vector<SectorProfile>& profiles, const std::vector<Se
     const OutlineCovariance noise = MoveNoise(profiles, states, fitted, lowered, varied, shape, halfWidth, chosen,
                                               outline, limb.squeezed);
     limb.clipVariant = CountBeyondNoise(move, noise);
+}
+
+// How many times less certain the clipping leaves the chosen sectors' edges: the median, over
+// them, of an edge's 1-sigma as fitted (a clipped bin counting only where the model lies below
+// it) over its 1-sigma were the clipped bins measured as the model has them; 1 for a sector
+// without clipped bins. Where the levels are clipped near the edge, only the foot of the step is
+// left to tell the edge by, and it trades off against the step's height.
+double ClippedEdgeGrowth(const std::vector<SectorProfile>& profiles, const LimbShape& shape,
+                         const std::vector<SectorState>& states, const std::vector<char>& chosen, double halfWidth)
+{
+    std::vector<double> growths;
+    for (size_t k = 0; k < profiles.size(); ++k) {
+        if (!chosen[k] || !states[k].usable)
+            continue;
+        const SectorProfile& clipped = profiles[k];
+        if (std::none_of(clipped.bounded.begin(), clipped.bounded.end(), [](char b) { return b != 0; })) {
+            growths.push_back(1);
+            continue;
+        }
+        // (The normal equations do not depend on the levels, only on which bins count.)
+        SectorProfile measured = clipped;
+        std::fill(measured.bounded.begin(), measured.bounded.end(), 0);
+        const double asFitted = EdgeVarianceUnder(clipped, shape, states[k], halfWidth);
+        const double asMeasured = EdgeVarianceUnder(measured, shape, states[k], halfWidth);
+        if (std::isfinite(asFitted) && asMeasured > 0)
+            growths.push_back(std::max(1.0, std::sqrt(asFitted / asMeasured)));
+    }
+    return growths.empty() ? 1 : Median(growths);
 }
 
 // The pixels near the circle gathered once, by sector and distance, for the given shape's blur.
@@ -1550,6 +1586,7 @@ PreciseLimb FitPreciseLimb(const PixelView& picture, Outline outline, LimbShape 
         if (!SettleOutline(s, table, states, outline, limb))
             return limb;
         limb.ok = true;
+        limb.clippedEdgeGrowth = ClippedEdgeGrowth(s.profiles, shape, states, chosen, s.halfWidth);
         VariedWindow(s.profiles, states, shape, s.halfWidth, chosen, outline, limb);
         limb.overexposed = LimbOverexposed(s.profiles, chosen);
         TakeOffReferenceEdge(shape, s, limb);
@@ -1635,11 +1672,23 @@ double JpegEdgeMove(const PreciseLimb& limb)
     return JpegEdgeBias * coarseness * coarseness;
 }
 
+// Where the disc's light is clipped, the same miss of the light moves an edge told by the step's
+// foot alone the more, the less the clipping leaves to tell it by: the misfit grows by this much
+// for each time the edges' 1-sigma grows (ClippedEdgeGrowth). On generated photographs whose disc
+// was 1.8 to 4 times as bright as the levels hold, the edges' 1-sigma grew 2 to 5 times, and the
+// radius's error was 2 to 4 times the misfit at the median, up to 13 times under the Sun's limb
+// darkening and 49 under the linear law; with the growth so counted, no radius of 837 under the
+// Sun's darkening lay beyond 3 sigma, where 27 of them had (up to 7.3 sigma), and 1 of 317 under
+// the linear law (at 3.1), where 16 had (up to 9.6). Those under the Sun's darkening are then
+// counted generously: 95 % fall within 1 sigma, where 86 % did.
+constexpr double ClippedMisfitGrowth = 2;
+
 double Misfit(const PreciseLimb& limb)
 {
     const double sigma = limb.shape.sigma;
-    return std::hypot(std::hypot(limb.reference.bandSpread, ShapeMisfitShare * sigma),
-                      std::hypot(PixelMisfit / (12 * sigma * sigma), JpegEdgeMove(limb)));
+    const double unclipped = std::hypot(std::hypot(limb.reference.bandSpread, ShapeMisfitShare * sigma),
+                                        std::hypot(PixelMisfit / (12 * sigma * sigma), JpegEdgeMove(limb)));
+    return unclipped * (1 + ClippedMisfitGrowth * (limb.clippedEdgeGrowth - 1));
 }
 
 // The edges' scatter, the radius's share from the shared shape and from what the shape misses,

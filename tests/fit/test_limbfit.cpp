@@ -278,6 +278,8 @@ private slots:
     void overexposedPhotographsAreMeasured();
     void clippedLimbIsReadWithTheSunsDarkening_data();
     void clippedLimbIsReadWithTheSunsDarkening();
+    void hardClippedRadiusIsHonest_data();
+    void hardClippedRadiusIsHonest();
     void washedOutMercuryIsRefused();
     void mercuryWhereverItFallsInItsPixels_data();
     void mercuryWhereverItFallsInItsPixels();
@@ -1371,6 +1373,51 @@ void TestLimbFit::clippedLimbIsReadWithTheSunsDarkening()
     // (With the darkening's terms free, the radius's 1-sigma came out 0.9 and 1.8 pixels at 3.5
     // times and at u 0.4; so taken, 0.04 to 0.16.)
     QVERIFY_WITHIN(std::sqrt(sun.Circle.Covariance[2][2]), 0.25, "radius's 1-sigma");
+    const QString wrong = SunBeyondThreeSigma(sun, truth);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+}
+
+void TestLimbFit::hardClippedRadiusIsHonest_data()
+{
+    QTest::addColumn<SampleSpec>("spec");
+
+    auto clipped = [](double level, double sunRadius, double seeing, int quality, double noise, SampleColour colour,
+                      int seed) {
+        SampleSpec spec = RealisticSampleSpec();
+        spec.exposure = SampleExposure::Single;
+        spec.sunRadius = sunRadius;
+        spec.width = spec.height = int(2 * sunRadius + 160);
+        spec.seeingPixels = seeing;
+        spec.quality = quality;
+        spec.noise = noise;
+        spec.discLevel = level;
+        spec.colour = colour;
+        spec.seed = seed;
+        return spec;
+    };
+    QTest::newRow("4 times, small Sun, quality 63") << clipped(3.98, 169, 1.13, 63, 2.4, SampleColour::Warm, 1242);
+    QTest::newRow("3.75 times, hardly blurred, quality 100")
+        << clipped(3.75, 682, 0.71, 100, 2, SampleColour::Warm, 1227);
+    QTest::newRow("3.7 times, quality 72") << clipped(3.7, 614, 1.07, 72, 3.2, SampleColour::Warm, 1109);
+    QTest::newRow("3.3 times, grey, quality 95") << clipped(3.33, 932, 0.82, 95, 2.9, SampleColour::Grey, 1332);
+}
+
+// Where the disc is so bright that the levels are clipped below the height of the limb's sharp
+// step, only its foot tells the edge, and what the limb model misses of it moves the radius the
+// more: still within 3 sigma. (Counted as on an unclipped limb, these radii came out 0.1 to 0.4
+// pixels off, 4 to 9 sigma.)
+void TestLimbFit::hardClippedRadiusIsHonest()
+{
+    QFETCH(SampleSpec, spec);
+    TBitmap picture;
+    std::vector<unsigned char> file;
+    const SampleTruth truth = RenderSampleThroughJpeg(spec, picture, file);
+    PixelView view = ViewOf(picture);
+    view.JpegScale = JpegQuantizationScale(file);
+    const SamplePoint centre = truth.sunCentres[0];
+    const SunFit sun = FitSun(view, centre.x + 3, centre.y - 2, 1.02 * truth.sunRadius);
+    QCOMPARE(sun.Failure, FitFailure::None);
+    QVERIFY(sun.Overexposed);
     const QString wrong = SunBeyondThreeSigma(sun, truth);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
