@@ -475,6 +475,12 @@ struct SectorProfile {
     double uy = 0;
 };
 
+// Whether any of the profile's bins holds clipped pixels.
+bool HasClippedBins(const SectorProfile& p)
+{
+    return std::any_of(p.bounded.begin(), p.bounded.end(), [](char b) { return b != 0; });
+}
+
 struct SectorState {
     double edge = 0;      // pixels beyond the circle's radius
     double sky = 0;       // level outside, at the edge
@@ -1288,7 +1294,7 @@ bool LimbOverexposed(const std::vector<SectorProfile>& profiles, const std::vect
         if (!chosen[k])
             continue;
         ++counted;
-        clipped += std::any_of(profiles[k].bounded.begin(), profiles[k].bounded.end(), [](char b) { return b != 0; });
+        clipped += HasClippedBins(profiles[k]);
     }
     return counted > 0 && clipped >= 0.5 * counted;
 }
@@ -1335,7 +1341,7 @@ double ClippedEdgeGrowth(const std::vector<SectorProfile>& profiles, const LimbS
         if (!chosen[k] || !states[k].usable)
             continue;
         const SectorProfile& clipped = profiles[k];
-        if (std::none_of(clipped.bounded.begin(), clipped.bounded.end(), [](char b) { return b != 0; })) {
+        if (!HasClippedBins(clipped)) {
             growths.push_back(1);
             continue;
         }

@@ -208,6 +208,17 @@ struct SunTrial {
     SunFit sun;
 };
 
+// The sample rendered through JPEG into picture, viewed as the program views the file read
+// (with its quantization).
+PixelView ViewThroughJpeg(const SampleSpec& spec, TBitmap& picture, SampleTruth& truth)
+{
+    std::vector<unsigned char> file;
+    truth = RenderSampleThroughJpeg(spec, picture, file);
+    PixelView view = ViewOf(picture);
+    view.JpegScale = JpegQuantizationScale(file);
+    return view;
+}
+
 SunTrial FitCameraSun(uint64_t seed, double sunRadius, double seeing, int quality, double dx, double dy, double scale)
 {
     SampleSpec spec = RealisticSampleSpec();
@@ -218,11 +229,8 @@ SunTrial FitCameraSun(uint64_t seed, double sunRadius, double seeing, int qualit
     spec.seeingPixels = seeing;
     spec.quality = quality;
     TBitmap picture;
-    std::vector<unsigned char> file;
     SunTrial trial;
-    trial.truth = RenderSampleThroughJpeg(spec, picture, file);
-    PixelView view = ViewOf(picture);
-    view.JpegScale = JpegQuantizationScale(file);
+    const PixelView view = ViewThroughJpeg(spec, picture, trial.truth);
     const SamplePoint centre = trial.truth.sunCentres[0];
     trial.sun = FitSun(view, centre.x + dx, centre.y + dy, trial.truth.sunRadius * scale);
     return trial;
@@ -697,10 +705,8 @@ void TestLimbFit::limbUnevennessIsNoNotch()
     spec.psiDegrees = 213.21356853755574;
     spec.seed = 1421;
     TBitmap picture;
-    std::vector<unsigned char> file;
-    const SampleTruth truth = RenderSampleThroughJpeg(spec, picture, file);
-    PixelView view = ViewOf(picture);
-    view.JpegScale = JpegQuantizationScale(file);
+    SampleTruth truth;
+    const PixelView view = ViewThroughJpeg(spec, picture, truth);
     const SunFit sun = FitSun(view, truth.sunCentres[0].x, truth.sunCentres[0].y, truth.sunRadius);
     QCOMPARE(sun.Failure, FitFailure::None);
     // Every candidate of the whole disc's search fitted where it is, as for a photograph without
@@ -1410,10 +1416,8 @@ void TestLimbFit::hardClippedRadiusIsHonest()
 {
     QFETCH(SampleSpec, spec);
     TBitmap picture;
-    std::vector<unsigned char> file;
-    const SampleTruth truth = RenderSampleThroughJpeg(spec, picture, file);
-    PixelView view = ViewOf(picture);
-    view.JpegScale = JpegQuantizationScale(file);
+    SampleTruth truth;
+    const PixelView view = ViewThroughJpeg(spec, picture, truth);
     const SamplePoint centre = truth.sunCentres[0];
     const SunFit sun = FitSun(view, centre.x + 3, centre.y - 2, 1.02 * truth.sunRadius);
     QCOMPARE(sun.Failure, FitFailure::None);
